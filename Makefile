@@ -1,0 +1,42 @@
+# Front door of the project. `make deps` installs what is missing, `make` builds the host
+# library and tools, `make test` runs everything CI runs.
+JOBS ?= $(shell nproc)
+CTEST_FLAGS ?= -j$(JOBS)
+EXTRA_TEST_TARGETS :=
+-include mk/*.mk
+
+.PHONY: all deps build test test-native test-asan test-arm11 clean
+all: build
+
+deps:
+	@sh scripts/deps.sh
+
+build:
+	cmake --preset native >/dev/null
+	cmake --build --preset native -j$(JOBS)
+
+define build_and_test
+	cmake --preset $(1) >/dev/null
+	cmake --build --preset $(1) -j$(JOBS)
+	ctest --preset $(1) $(CTEST_FLAGS)
+endef
+
+test-native:
+	$(call build_and_test,native)
+
+test-asan:
+	$(call build_and_test,asan)
+
+test-arm11:
+	$(call build_and_test,arm11)
+
+# The builds run one after the other, each using every core.
+test:
+	$(MAKE) test-native
+	$(MAKE) test-asan
+	$(MAKE) test-arm11
+	@for t in $(EXTRA_TEST_TARGETS); do $(MAKE) $$t || exit 1; done
+	@echo "make test: all builds passed"
+
+clean:
+	rm -rf build out

@@ -1,0 +1,8 @@
+// The codec's version text: a constant, so every call returns the same address.
+#include "gif_dec.h"
+
+namespace {
+const char kVersionText[] = "QUORVEL_GIFD_ARM11_00.03.00  build on Nov 19 2008 13:07:38";
+}
+
+extern "C" const char *GIFD_CodecVersionInfo(void) { return kVersionText; }

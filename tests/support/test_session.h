@@ -1,0 +1,79 @@
+// A small host for the library's tests: a pull callback over a byte vector (any chunk size,
+// optional failure or end of input at a byte offset), blocks allocated for every request with
+// guard bytes around them, and the calls of the decoding protocol in order.
+#ifndef GIFDEC_TESTS_SUPPORT_TEST_SESSION_H
+#define GIFDEC_TESTS_SUPPORT_TEST_SESSION_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gif_dec.h"
+
+namespace testhost {
+
+// Status the feed returns when told to fail; chosen to collide with no library code.
+constexpr int32_t kFeedFailure = 0x7e57;
+
+struct Feed {
+    std::vector<uint8_t> bytes;
+    size_t chunk = SIZE_MAX;    // bytes per callback call (at least 1)
+    size_t pos = 0;             // next byte to deliver
+    int calls = 0;              // callback calls so far
+    long fail_at = -1;          // >= 0: once this many bytes are delivered, return kFeedFailure
+    long end_at = -1;           // >= 0: the input ends (count 0) after this many bytes
+    void restart() { pos = 0; }
+};
+
+// One host-allocated block: `size` bytes at a 16-byte aligned address, guard bytes around it.
+class GuardedBlock {
+  public:
+    explicit GuardedBlock(size_t size, size_t misalign = 0);
+    uint8_t *data() { return data_; }
+    size_t size() const { return size_; }
+    bool guards_intact() const;
+
+  private:
+    std::vector<uint8_t> storage_;
+    uint8_t *data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// The context must stay the first member: the callback finds the session from the context.
+struct Session {
+    GIF_decoder_context ctx{};
+    Feed feed;
+    std::vector<std::unique_ptr<GuardedBlock>> blocks; // indexed by memory-table entry
+
+    explicit Session(std::vector<uint8_t> gif, size_t chunk = SIZE_MAX);
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Allocates every entry from `first` to mem_count - 1 and writes its base.
+    void allocate(int first);
+    // The stream-level calls: query, allocate, restart the input, init.
+    int32_t open(int32_t scale_enable = 0, uint16_t out_width = 0, uint16_t out_height = 0);
+    // The frame-level calls before GIF_decode: frame query, allocate, frame init.
+    int32_t next_frame();
+    // Whole stream into `picture` (resized to the scaled picture, filled with `fill`):
+    // returns the last status (GIFD_END_OF_STREAM when every frame decoded).
+    int32_t decode_all(std::vector<uint8_t> &picture, int32_t format, uint8_t fill = 0,
+                       int *frames = nullptr);
+    int first_frame_entry() const { return ctx.gct_flag ? 2 : 1; }
+    bool guards_intact() const;
+    // Bytes the library has taken so far (delivered minus what is left in its pull buffer).
+    size_t taken() const;
+};
+
+int bytes_per_pixel(int32_t format);
+
+// Reads a whole file; empty when it cannot be read.
+std::vector<uint8_t> read_file(const std::string &path);
+// The shared corpus folder, or "" when it is absent (tests then skip).
+std::string corpus_dir();
+
+} // namespace testhost
+
+#endif
