@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks the built shared library: its dynamic symbol table defines exactly the names of the
-# export map, and (in a plain build) its only NEEDED entry is the C library.
+# export map, it never needs the C++ runtime, and (in a plain build) it needs nothing but the
+# C library.
 # usage: check_exports.sh READELF LIBRARY EXPORT_MAP plain|sanitized
 set -eu
 readelf=$1 lib=$2 map=$3 kind=$4
@@ -9,7 +10,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 sed -n 's/^ *\([A-Za-z_][A-Za-z0-9_]*\);$/\1/p' "$map" | sort >"$tmp/wanted"
 "$readelf" --dyn-syms -W "$lib" |
-  awk '$5 != "LOCAL" && $7 != "UND" && $8 != "" && $1 ~ /:$/ { sub(/@.*/, "", $8); print $8 }' |
+  awk '$1 ~ /^[0-9]+:$/ && $5 != "LOCAL" && $7 != "UND" && $8 != "" { sub(/@.*/, "", $8); print $8 }' |
   sort -u >"$tmp/exported"
 if ! diff -u "$tmp/wanted" "$tmp/exported"; then
   echo "FAIL: the exported names differ from $map (- missing, + extra)"
@@ -23,8 +24,8 @@ if grep -q 'libstdc++' "$tmp/needed"; then
   echo "FAIL: the library needs the C++ runtime"
   exit 1
 fi
-if [ "$kind" = plain ] && [ "$(cat "$tmp/needed")" != "libc.so.6" ]; then
-  echo "FAIL: the only NEEDED entry must be libc.so.6"
+if [ "$kind" = plain ] && grep -v -x 'libc.so.6' "$tmp/needed"; then
+  echo "FAIL: the C library must be the only NEEDED entry"
   exit 1
 fi
 echo "PASS"
