@@ -1,0 +1,97 @@
+// The pull buffer: every byte of the stream leaves the host's buffers through these functions.
+#include "reader/pull_input.h"
+
+#include <string.h>
+
+#include "setup/stream_state.h"
+
+namespace {
+
+// Refills the pull buffer when it is used up. Returns the number of bytes that can be taken
+// now (at least 1) through *available, or a nonzero status: the callback's own, or
+// GIFD_ERR_TRUNCATED when the host has no byte to give. A count of 0 or less, a position
+// outside the buffer and a null buffer all mean "no byte": nothing is ever read past what the
+// callback reported, and a caller that keeps asking gets the same answer without looping.
+int32_t gif_refill(GIF_decoder_context *ctx, int32_t *available) {
+    gif_stream_state *st = ctx->state;
+    if (st->input_pos == st->input_size) {
+        int32_t status = GIF_req_data(ctx);
+        if (status != GIFD_OK) return status;
+    }
+    if (st->input_size <= 0 || st->input_pos < 0 || st->input_pos >= st->input_size ||
+        st->input_data == NULL)
+        return GIFD_ERR_TRUNCATED;
+    *available = st->input_size - st->input_pos;
+    return GIFD_OK;
+}
+
+} // namespace
+
+int32_t gif_fetch_byte(GIF_decoder_context *ctx, uint8_t *dest) {
+    gif_stream_state *st = ctx->state;
+    int32_t available = 0;
+    int32_t status = gif_refill(ctx, &available);
+    if (status != GIFD_OK) return status;
+    *dest = st->input_data[st->input_pos];
+    st->input_pos++;
+    return GIFD_OK;
+}
+
+int32_t gif_fetch_bytes(GIF_decoder_context *ctx, uint8_t *dest, int32_t count) {
+    gif_stream_state *st = ctx->state;
+    while (count > 0) {
+        int32_t available = 0;
+        int32_t status = gif_refill(ctx, &available);
+        if (status != GIFD_OK) return status;
+        int32_t run = available < count ? available : count;
+        memcpy(dest, st->input_data + st->input_pos, (size_t)run);
+        st->input_pos += run;
+        dest += run;
+        count -= run;
+    }
+    return GIFD_OK;
+}
+
+int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count) {
+    gif_stream_state *st = ctx->state;
+    while (count > 0) {
+        int32_t available = 0;
+        int32_t status = gif_refill(ctx, &available);
+        if (status != GIFD_OK) return status;
+        int32_t run = available < count ? available : count;
+        st->input_pos += run;
+        count -= run;
+    }
+    return GIFD_OK;
+}
+
+extern "C" int32_t GIF_req_data(GIF_decoder_context *ctx) {
+    gif_stream_state *st = ctx->state;
+    int32_t status = ctx->read_data(&st->input_data, &st->input_size, ctx);
+    if (status != GIFD_OK) return status;
+    // An empty answer keeps the position: before the first byte it is 0 and equals the count,
+    // so the next fetch asks again; after a used-up buffer it no longer equals the count, and
+    // the fetches report the end of input without calling the host again.
+    if (st->input_size != 0) st->input_pos = 0;
+    return GIFD_OK;
+}
+
+extern "C" int32_t GIF_read_byte_header(GIF_decoder_context *ctx, uint8_t *dest) {
+    return gif_fetch_byte(ctx, dest);
+}
+
+extern "C" int32_t ReadINT8little(GIF_decoder_context *ctx, uint8_t *dest) {
+    return gif_fetch_byte(ctx, dest);
+}
+
+extern "C" int32_t ReadINT16little(GIF_decoder_context *ctx, uint16_t *dest) {
+    uint8_t low = 0;
+    uint8_t high = 0;
+    int32_t status = gif_fetch_byte(ctx, &low);
+    if (status != GIFD_OK) return status;
+    status = gif_fetch_byte(ctx, &high);
+    if (status != GIFD_OK) return status;
+    // Written whole, and only once both bytes have arrived.
+    *dest = (uint16_t)(low | (high << 8));
+    return GIFD_OK;
+}

@@ -1,0 +1,24 @@
+// Data sub-blocks: the framing shared by extensions and image data.
+#include "reader/sub_blocks.h"
+
+#include "reader/pull_input.h"
+
+int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, int32_t *length) {
+    uint8_t n = 0;
+    int32_t status = gif_fetch_byte(ctx, &n);
+    if (status != GIFD_OK) return status;
+    *length = n;
+    return gif_fetch_bytes(ctx, dest, n);
+}
+
+// Every round takes at least the length byte, so the loop ends with the input at the latest.
+int32_t gif_skip_sub_blocks(GIF_decoder_context *ctx) {
+    for (;;) {
+        uint8_t n = 0;
+        int32_t status = gif_fetch_byte(ctx, &n);
+        if (status != GIFD_OK) return status;
+        if (n == 0) return GIFD_OK;
+        status = gif_skip_bytes(ctx, n);
+        if (status != GIFD_OK) return status;
+    }
+}

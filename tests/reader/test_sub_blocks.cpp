@@ -1,0 +1,66 @@
+// Data sub-block framing: read one, or skip up to and including the terminator.
+#include <gtest/gtest.h>
+
+#include "reader/sub_blocks.h"
+#include "reader_rig.h"
+
+using readertest::concat;
+using readertest::Rig;
+
+namespace {
+
+std::vector<uint8_t> sub_block(uint8_t length, uint8_t fill) {
+    std::vector<uint8_t> v(1 + length, fill);
+    v[0] = length;
+    return v;
+}
+
+} // namespace
+
+TEST(SubBlocks, ReadsOneSubBlockAtATime) {
+    const auto bytes = concat({sub_block(255, 0xAB), sub_block(1, 0xCD), {0x00}});
+    for (size_t chunk : readertest::chunk_sizes()) {
+        SCOPED_TRACE(chunk);
+        Rig rig(bytes, chunk);
+        std::vector<uint8_t> dest(256, 0);
+        int32_t length = -1;
+        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &length), GIFD_OK);
+        EXPECT_EQ(length, 255);
+        EXPECT_EQ(dest[254], 0xAB);
+        EXPECT_EQ(dest[255], 0x00); // nothing beyond the sub-block
+        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &length), GIFD_OK);
+        EXPECT_EQ(length, 1);
+        EXPECT_EQ(dest[0], 0xCD);
+        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &length), GIFD_OK);
+        EXPECT_EQ(length, 0);
+        EXPECT_EQ(rig.taken(), bytes.size());
+    }
+}
+
+TEST(SubBlocks, SkipStopsRightAfterTheTerminator) {
+    const auto bytes = concat({sub_block(200, 0x00), sub_block(255, 0x21), {0x00, 0x3B}});
+    for (size_t chunk : readertest::chunk_sizes()) {
+        Rig rig(bytes, chunk);
+        ASSERT_EQ(gif_skip_sub_blocks(&rig.ctx), GIFD_OK);
+        EXPECT_EQ(rig.taken(), bytes.size() - 1) << chunk;
+    }
+}
+
+// Cut anywhere, the framing reports the end instead of reading on.
+TEST(SubBlocks, EndOfInputInsideTheFramingIsTruncation) {
+    const auto whole = concat({sub_block(3, 0x11), sub_block(2, 0x22), {0x00}});
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::vector<uint8_t> part(whole.begin(), whole.begin() + cut);
+        Rig skip(part);
+        EXPECT_EQ(gif_skip_sub_blocks(&skip.ctx), GIFD_ERR_TRUNCATED);
+        EXPECT_EQ(skip.taken(), cut);
+        Rig read(part);
+        uint8_t dest[255];
+        int32_t length = 0;
+        int32_t status = GIFD_OK;
+        for (int i = 0; i < 3 && status == GIFD_OK; ++i)
+            status = gif_read_sub_block(&read.ctx, dest, &length);
+        EXPECT_EQ(status, GIFD_ERR_TRUNCATED);
+    }
+}
