@@ -1,0 +1,69 @@
+// Accumulator row writers: one row of averaged colours, held in three planes (red, green,
+// blue, each `count` values long), into pixels. Every pixel of the run is written.
+#include "pixels/pixel_layout.h"
+
+namespace {
+
+// Only the low byte of each value counts (256 becomes 0, 257 becomes 1): the values are
+// averages of 8-bit channels, and nothing here clamps. The cast to unsigned first keeps a
+// negative value from reaching a shift.
+inline uint32_t low_byte(int32_t value) { return static_cast<uint32_t>(value) & 0xFFu; }
+
+template <int32_t Format>
+int32_t convert_row(const int32_t *planes, void *dest, int32_t count) {
+    if (count <= 0) {
+        return 0;
+    }
+    const int32_t *red = planes;
+    const int32_t *green = planes + count;
+    const int32_t *blue = green + count;
+    uint8_t *out = static_cast<uint8_t *>(dest);
+    for (int32_t i = 0; i < count; ++i, out += gif_format_bytes<Format>) {
+        gif_store_pixel<Format>(out, low_byte(red[i]), low_byte(green[i]), low_byte(blue[i]));
+    }
+    return count;
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t GIF_Convert_RGB888(const int32_t *planes, void *dest, int32_t count) {
+    return convert_row<GIF_OUT_RGB888>(planes, dest, count);
+}
+
+int32_t GIF_Convert_RGB565(const int32_t *planes, void *dest, int32_t count) {
+    return convert_row<GIF_OUT_RGB565>(planes, dest, count);
+}
+
+int32_t GIF_Convert_RGB555(const int32_t *planes, void *dest, int32_t count) {
+    return convert_row<GIF_OUT_RGB555>(planes, dest, count);
+}
+
+int32_t GIF_Convert_RGB666(const int32_t *planes, void *dest, int32_t count) {
+    return convert_row<GIF_OUT_RGB666>(planes, dest, count);
+}
+
+int32_t GIF_Convert_BGR888(const int32_t *planes, void *dest, int32_t count) {
+    return convert_row<GIF_OUT_BGR888>(planes, dest, count);
+}
+
+int32_t GIF_Convert_BGR565(const int32_t *planes, void *dest, int32_t count) {
+    return convert_row<GIF_OUT_BGR565>(planes, dest, count);
+}
+
+int32_t GIF_Convert_BGR555(const int32_t *planes, void *dest, int32_t count) {
+    return convert_row<GIF_OUT_BGR555>(planes, dest, count);
+}
+
+int32_t GIF_Convert_BGR666(const int32_t *planes, void *dest, int32_t count) {
+    return convert_row<GIF_OUT_BGR666>(planes, dest, count);
+}
+
+// Indexed by output format code.
+const GIF_convert_fn gif_arrayFPOutputformat[8] = {
+    GIF_Convert_RGB888, GIF_Convert_RGB565, GIF_Convert_RGB555, GIF_Convert_RGB666,
+    GIF_Convert_BGR888, GIF_Convert_BGR565, GIF_Convert_BGR555, GIF_Convert_BGR666,
+};
+
+} // extern "C"

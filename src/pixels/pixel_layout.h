@@ -1,0 +1,88 @@
+// The eight output pixel formats, defined once.
+//
+// Everything that writes a pixel into the picture (the index row writers, the accumulator row
+// writers, background restore, composition, a palette encoded ahead in the output format) goes
+// through gif_store_pixel<Format> or gif_encode_pixel, so no two writers can disagree about a
+// format.
+//
+// A format is a packing of three 8-bit channels plus an order: the BGR formats are the RGB ones
+// with red and blue exchanged, green never moves.
+//   888: 3 bytes, first channel, green, last channel.
+//   666: 3 bytes like 888 with bits 1-0 of every byte cleared (not packed into 18 bits).
+//   565: 16 bits: first >> 3 in bits 15-11, green >> 2 in bits 10-5, last >> 3 in bits 4-0.
+//   555: 16 bits: first >> 3 in bits 15-11, green >> 3 in bits 10-6, last >> 3 in bits 5-1;
+//        bit 0 stays 0.
+// Channels are reduced by truncation. 16-bit pixels are stored little-endian one byte at a
+// time: a picture row may start at an odd address, and ARM11 faults on some unaligned
+// halfword accesses.
+#ifndef GIFDEC_SRC_PIXELS_PIXEL_LAYOUT_H
+#define GIFDEC_SRC_PIXELS_PIXEL_LAYOUT_H
+
+#include <stdint.h>
+
+#include "gif_dec.h"
+
+enum gif_pixel_packing { GIF_PACK_888, GIF_PACK_565, GIF_PACK_555, GIF_PACK_666 };
+
+struct gif_pixel_layout {
+    uint8_t packing;         // gif_pixel_packing
+    uint8_t blue_first;      // 1: blue takes red's place and red blue's (the BGR formats)
+    uint8_t bytes_per_pixel; // 2 or 3
+};
+
+enum { GIF_FORMAT_COUNT = 8, GIF_MAX_BYTES_PER_PIXEL = 3 };
+
+// Indexed by output format code (GIF_OUT_*).
+inline constexpr gif_pixel_layout gif_pixel_layouts[GIF_FORMAT_COUNT] = {
+    {GIF_PACK_888, 0, 3}, // GIF_OUT_RGB888
+    {GIF_PACK_565, 0, 2}, // GIF_OUT_RGB565
+    {GIF_PACK_555, 0, 2}, // GIF_OUT_RGB555
+    {GIF_PACK_666, 0, 3}, // GIF_OUT_RGB666
+    {GIF_PACK_888, 1, 3}, // GIF_OUT_BGR888
+    {GIF_PACK_565, 1, 2}, // GIF_OUT_BGR565
+    {GIF_PACK_555, 1, 2}, // GIF_OUT_BGR555
+    {GIF_PACK_666, 1, 3}, // GIF_OUT_BGR666
+};
+
+inline constexpr bool gif_format_is_valid(int32_t format) {
+    return format >= 0 && format < GIF_FORMAT_COUNT;
+}
+
+// Bytes per pixel of a format known at compile time.
+template <int32_t Format>
+inline constexpr int32_t gif_format_bytes = gif_pixel_layouts[Format].bytes_per_pixel;
+
+// Stores one pixel of red, green, blue (each 0..255) at `dest` in format `Format`. The format
+// is a template argument so that a writer's per-pixel loop carries no format test.
+template <int32_t Format>
+inline void gif_store_pixel(uint8_t *dest, uint32_t red, uint32_t green, uint32_t blue) {
+    static_assert(gif_format_is_valid(Format), "no such output format");
+    constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
+    const uint32_t first = layout.blue_first ? blue : red;
+    const uint32_t last = layout.blue_first ? red : blue;
+    if constexpr (layout.packing == GIF_PACK_888) {
+        dest[0] = static_cast<uint8_t>(first);
+        dest[1] = static_cast<uint8_t>(green);
+        dest[2] = static_cast<uint8_t>(last);
+    } else if constexpr (layout.packing == GIF_PACK_666) {
+        dest[0] = static_cast<uint8_t>(first & 0xFCu);
+        dest[1] = static_cast<uint8_t>(green & 0xFCu);
+        dest[2] = static_cast<uint8_t>(last & 0xFCu);
+    } else {
+        const uint32_t value = layout.packing == GIF_PACK_565
+                                   ? (first >> 3) << 11 | (green >> 2) << 5 | (last >> 3)
+                                   : (first >> 3) << 11 | (green >> 3) << 6 | (last >> 3) << 1;
+        dest[0] = static_cast<uint8_t>(value);
+        dest[1] = static_cast<uint8_t>(value >> 8);
+    }
+}
+
+// Runtime forms for code that handles the format once rather than per pixel (the background
+// colour, a palette encoded ahead). gif_encode_pixel writes gif_bytes_per_pixel(format) bytes
+// to `out` and returns that count; a format outside 0..7 writes nothing and gives 0, as does
+// gif_bytes_per_pixel.
+int32_t gif_bytes_per_pixel(int32_t format);
+int32_t gif_encode_pixel(int32_t format, uint8_t red, uint8_t green, uint8_t blue,
+                         uint8_t out[GIF_MAX_BYTES_PER_PIXEL]);
+
+#endif
