@@ -1,0 +1,107 @@
+// Stream setup: the stream-level memory request and the binding of the stream blocks.
+#include <string.h>
+
+#include "gif_dec.h"
+#include "setup/memory_table.h"
+#include "setup/stream_state.h"
+
+namespace {
+
+bool is_gif_signature(const gif_file_header *h) {
+    return memcmp(h->signature, "GIF", 3) == 0 &&
+           (memcmp(h->version, "87a", 3) == 0 || memcmp(h->version, "89a", 3) == 0);
+}
+
+int32_t color_table_bytes(uint8_t size_field) { return 3 * (2 << (size_field & 0x07)); }
+
+// Reads and checks the head into `st` and, only once it is accepted, writes the requests.
+int32_t query_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
+    int32_t status = read_gif_file_header(ctx, &st->file_header);
+    if (status != GIFD_OK) return status;
+    if (!is_gif_signature(&st->file_header)) return GIFD_ERR_SIGNATURE;
+    status = read_gif_screen_header(ctx, &st->screen);
+    if (status != GIFD_OK) return status;
+    ctx->mem_count = 0;
+    gif_request_block(ctx, (int32_t)sizeof(gif_stream_state));
+    if (st->screen.gct_flag) gif_request_block(ctx, color_table_bytes(st->screen.gct_size));
+    return GIFD_OK;
+}
+
+// Ceiling of a / b for a >= 1, b >= 1 (a at most 32767, b at most 65535: no overflow).
+int32_t ceil_quotient(int32_t a, int32_t b) { return (a + b - 1) / b; }
+
+// The smallest integer factor that fits the screen into the target; never below 1.
+int32_t reduction_factor(const GIF_decoder_context *ctx) {
+    if (!ctx->scale_enable) return 1;
+    int32_t w = ceil_quotient(ctx->screen_width, ctx->out_width);
+    int32_t h = ceil_quotient(ctx->screen_height, ctx->out_height);
+    return w > h ? w : h;
+}
+
+void publish_screen(GIF_decoder_context *ctx, const gif_screen_header *s) {
+    ctx->screen_width = s->width;
+    ctx->screen_height = s->height;
+    ctx->color_resolution = s->color_resolution;
+    ctx->background_index = s->background_index;
+    ctx->aspect_ratio = s->aspect_ratio;
+    ctx->gct_size = s->gct_size;
+    ctx->gct_sort = s->sort_flag;
+    ctx->color_resolution_copy = s->color_resolution;
+    ctx->gct_flag = s->gct_flag;
+    ctx->frame_number = -1;
+}
+
+// Refusals that leave everything untouched and read nothing, so the host may mend and retry.
+int32_t check_init_context(const GIF_decoder_context *ctx) {
+    if (ctx->mem_count < 1) return GIFD_ERR_NULL_BLOCK; // block 0 was never requested
+    const int32_t alignment[] = {(int32_t)alignof(gif_stream_state)};
+    int32_t status = gif_check_blocks(ctx, 0, alignment, 1);
+    if (status != GIFD_OK) return status;
+    if (ctx->scale_enable && (ctx->out_width == 0 || ctx->out_height == 0))
+        return GIFD_ERR_TARGET_SIZE;
+    return GIFD_OK;
+}
+
+} // namespace
+
+extern "C" int32_t GIF_query_dec_mem(GIF_decoder_context *ctx) {
+    // The host has given no memory yet: the readers keep their position in a record of this
+    // call's own, which is gone when the call returns.
+    gif_stream_state own;
+    memset(&own, 0, sizeof(own));
+    ctx->state = &own;
+    int32_t status = query_stream(ctx, &own);
+    ctx->state = NULL;
+    return status;
+}
+
+extern "C" int32_t GIF_decoder_init(GIF_decoder_context *ctx) {
+    int32_t status = check_init_context(ctx);
+    if (status != GIFD_OK) return status;
+    gif_stream_state *st = (gif_stream_state *)ctx->mem_blocks[0].base;
+    ctx->state = st;
+    st->input_size = 0;
+    st->input_pos = 0;
+    // Known start values for the per-frame fields: a first frame without a graphic control
+    // extension, or a stream without a loop extension, publishes zeros, never stale bytes.
+    memset(&st->block, 0, sizeof(st->block));
+    status = read_gif_file_header(ctx, &st->file_header);
+    if (status != GIFD_OK) return status;
+    status = read_gif_screen_header(ctx, &st->screen);
+    if (status != GIFD_OK) return status;
+    publish_screen(ctx, &st->screen);
+    if (st->screen.gct_flag) {
+        // The stream delivered again must be the one queried: a table the query did not ask
+        // a block for (or a smaller one) has nowhere to go.
+        if (ctx->mem_count < 2 || ctx->mem_blocks[1].size < color_table_bytes(st->screen.gct_size))
+            return GIFD_ERR_NULL_BLOCK;
+        st->global_color_table = (uint8_t *)ctx->mem_blocks[1].base;
+        status = read_color_table(ctx, st->global_color_table, 2 << st->screen.gct_size, 3);
+        if (status != GIFD_OK) return status;
+    }
+    st->scale_factor = reduction_factor(ctx);
+    ctx->scaled_width = (int16_t)(ctx->screen_width / st->scale_factor);
+    ctx->scaled_height = (int16_t)(ctx->screen_height / st->scale_factor);
+    ctx->disposal_method = 0;
+    return GIFD_OK;
+}
