@@ -1,0 +1,200 @@
+// The host side of the decoding protocol, written once: a session that answers the library's
+// memory requests with aligned blocks, restarts the input where the protocol asks for it,
+// enforces size limits before it allocates anything large, and hands out the picture after
+// each frame together with the frame's attributes.
+//
+//     gifhost::FileSource src;
+//     int32_t s = src.open("anim.gif");
+//     gifhost::Decoder dec;
+//     gifhost::Options opt;                  // RGB888, full size, 64 MiB limits
+//     if (s == 0) s = dec.open(src, opt);
+//     gifhost::FrameInfo frame;
+//     while (s == 0 && (s = dec.next_frame(&frame)) == GIFD_FRAME_DONE) {
+//         use(dec.picture(), dec.width(), dec.height(), frame);
+//         s = 0;
+//     }
+//     // s is GIFD_END_OF_STREAM after the last frame, else a failure: gifhost::status_text(s).
+//
+// A Decoder keeps its blocks and its picture between frames and between streams and only
+// grows them, so a benchmark can decode the same stream repeatedly without allocating.
+#ifndef GIFHOST_GIF_HOST_H
+#define GIFHOST_GIF_HOST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+
+#include "gif_dec.h"
+
+namespace gifhost {
+
+class Source;
+
+// The host layer's own statuses. The library's codes are below 100; input callbacks of other
+// hosts may use anything, but these values are reserved for the host layer.
+enum : int32_t {
+    kErrOpen = 1001,          // the input file cannot be opened
+    kErrRead = 1002,          // reading or restarting the input failed
+    kErrInputTooLarge = 1003, // a non-seekable input is too large to buffer
+    kErrNoMemory = 1004,      // an allocation failed
+    kErrFrameLimit = 1005,    // a frame's index buffer would exceed Limits::max_frame_bytes
+    kErrPictureLimit = 1006,  // the picture would exceed Limits::max_picture_bytes
+    kErrNotOpen = 1007,       // next_frame without a successful open
+    kErrBadRequest = 1008,    // the library requested a block of negative size
+};
+
+struct Limits {
+    static constexpr size_t kDefault = size_t(64) << 20;
+    size_t max_frame_bytes = kDefault;   // frame width x height (one index byte per pixel)
+    size_t max_picture_bytes = kDefault; // picture width x height x bytes per pixel
+};
+
+struct Options {
+    int32_t output_format = GIF_OUT_RGB888;
+    // Both 0: full size. Otherwise the picture is reduced by the smallest integer factor that
+    // fits it into fit_width x fit_height (one of them 0 is refused by the library).
+    uint16_t fit_width = 0;
+    uint16_t fit_height = 0;
+    // Restore a frame with disposal method 3 ("restore to previous") before the next frame, as
+    // browsers do. The library itself leaves such a frame in the picture.
+    bool browser_restore = false;
+    // A stream that ends cleanly after a complete frame but lacks its trailer counts as ended
+    // (with trailer_missing() set) instead of failing with GIFD_ERR_TRUNCATED.
+    bool accept_missing_trailer = true;
+    // What the picture holds before the first frame: every byte set to `fill`, or (when
+    // `fill_background` is set) the colour the library uses to restore the background.
+    uint8_t fill = 0;
+    bool fill_background = false;
+    Limits limits;
+};
+
+// The stream's attributes, valid after a successful open().
+struct StreamInfo {
+    char version[4] = {0};     // "87a" or "89a"
+    int32_t screen_width = 0;  // logical screen
+    int32_t screen_height = 0;
+    bool global_table = false;
+    int32_t global_entries = 0; // 2^(size field + 1) when present, else 0
+    bool global_sorted = false;
+    int32_t color_resolution = 0;
+    int32_t background_index = 0;
+    int32_t aspect_ratio = 0;   // the byte as stored
+    int32_t scale_factor = 1;   // the library's reduction factor
+    // As the library publishes it at each frame setup (so meaningful once a frame is set up).
+    // 0 means the animation loops forever.
+    int32_t loop_count = 0;
+};
+
+struct FrameInfo {
+    int32_t number = -1; // counting from 0
+    int32_t left = 0, top = 0, width = 0, height = 0; // logical screen pixels
+    // The frame's rectangle in the picture: mapped by the reduction factor and clipped to the
+    // picture, exactly as the library places it (all 0 when nothing of the frame is visible).
+    int32_t picture_left = 0, picture_top = 0, picture_width = 0, picture_height = 0;
+    int32_t delay = 0;         // hundredths of a second, as stored
+    int32_t browser_delay = 0; // what a browser shows: 10 for a stored 0 or 1
+    int32_t disposal = 0;      // 0..7
+    bool transparent = false;
+    int32_t transparent_index = -1; // -1 without transparency
+    bool interlaced = false;
+    bool local_table = false;
+    int32_t local_entries = 0;
+    bool user_input = false;
+};
+
+// Memory the decoder holds, for tests and benchmarks.
+struct MemoryStats {
+    size_t bytes_held = 0;  // capacity of every block, the picture and the snapshot
+    size_t allocations = 0; // allocations made since the Decoder was created
+};
+
+// Short name of a disposal method: "none", "keep", "background", "previous", "reserved".
+const char *disposal_name(int32_t method);
+// Text for a loop count: "forever" for 0, else "N times".
+std::string loop_text(int32_t loop_count);
+// Bytes per pixel of an output format (2 or 3), 0 for an unknown format.
+int bytes_per_pixel(int32_t format);
+// The browser's delay for a stored one: 10 hundredths for 0 or 1, else the stored value.
+int32_t browser_delay(int32_t delay);
+
+class Decoder {
+  public:
+    Decoder();
+    ~Decoder();
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+
+    // Sets up a stream: memory query, blocks, input restart, stream init, picture. Returns 0
+    // or a failure status (library, host or the source's). The source must outlive the stream.
+    int32_t open(Source &source, const Options &options);
+    // Decodes the next frame into the picture: GIFD_FRAME_DONE, GIFD_END_OF_STREAM when no frame
+    // is left (also for a missing trailer when that is accepted), or a failure status; the
+    // frame's attributes go to *info when given. After a failure the picture keeps what the
+    // earlier frames made (and possibly the previous frame's restore).
+    int32_t next_frame(FrameInfo *info = nullptr);
+
+    const StreamInfo &stream() const { return stream_; }
+    const Options &options() const { return options_; }
+    // The picture: width() x height() pixels in options().output_format, rows back to back.
+    const uint8_t *picture() const { return picture_.data; }
+    size_t picture_bytes() const { return picture_size_; }
+    int32_t width() const { return ctx_.ctx.scaled_width; }
+    int32_t height() const { return ctx_.ctx.scaled_height; }
+    int32_t frames_decoded() const { return frames_; }
+    bool ended() const { return ended_; }
+    // The stream ended after a complete frame without its trailer (accepted as the end).
+    bool trailer_missing() const { return trailer_missing_; }
+    MemoryStats memory() const;
+    // The library's context, for tests that look at published fields.
+    const GIF_decoder_context &context() const { return ctx_.ctx; }
+
+    // An aligned, growable allocation. Public so the layer's helpers can share it.
+    struct Block {
+        uint8_t *data = nullptr;
+        size_t capacity = 0;
+    };
+
+  private:
+    // The callback finds the decoder through the context, which must come first.
+    struct Bound {
+        GIF_decoder_context ctx;
+        Decoder *self;
+    };
+    static int32_t read_callback(const uint8_t **data, int32_t *size, GIF_decoder_context *ctx);
+
+    int32_t restart_source();
+    int32_t allocate_blocks(int first);
+    int32_t grow(Block &block, size_t size);
+    int32_t check_frame_request(int first) const;
+    void fill_picture();
+    void restore_previous();
+    void describe_frame(FrameInfo *info) const;
+
+    Bound ctx_{};
+    Source *source_ = nullptr;
+    Options options_;
+    StreamInfo stream_;
+    Block blocks_[GIF_MEM_TABLE_ENTRIES];
+    Block picture_;
+    Block snapshot_; // the picture before the latest frame, for browser restore
+    size_t picture_size_ = 0;
+    size_t allocations_ = 0;
+    size_t version_seen_ = 0; // bytes of the version captured while the query reads the header
+    int32_t frames_ = 0;
+    bool open_ = false;
+    bool ended_ = false;
+    bool trailer_missing_ = false;
+    bool have_snapshot_ = false;
+    FrameInfo last_;
+};
+
+// Decodes a whole stream, calling `on_frame` after every frame (return false to stop early, which
+// returns GIFD_OK). Returns GIFD_END_OF_STREAM when every frame decoded, else the failure.
+int32_t decode_all(Decoder &decoder, Source &source, const Options &options,
+                   const std::function<bool(const Decoder &, const FrameInfo &)> &on_frame);
+
+} // namespace gifhost
+
+#endif
