@@ -64,6 +64,8 @@ struct Session {
     int first_frame_entry() const { return ctx.gct_flag ? 2 : 1; }
     bool guards_intact() const;
     // Bytes the library has taken so far (delivered minus what is left in its pull buffer).
+    // While no state record is bound (during and right after GIF_query_dec_mem) that is every
+    // byte delivered, so byte counts of the query are exact with a chunk size of 1.
     size_t taken() const;
 };
 
