@@ -1,0 +1,194 @@
+// Parsing of the gifdec command line (see args.h).
+#include "args.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace gifdec {
+
+const char *const kFormatNames[8] = {"rgb888", "rgb565", "rgb555", "rgb666",
+                                     "bgr888", "bgr565", "bgr555", "bgr666"};
+
+const char *usage_text() {
+    return "usage: gifdec COMMAND FILE... [OPTIONS]\n"
+           "\n"
+           "Decodes GIF files with lib_gif_dec_arm11_elinux. FILE \"-\" reads standard input.\n"
+           "\n"
+           "commands:\n"
+           "  info FILE... [--json]    stream attributes and a table of the frames\n"
+           "  decode FILE -o DIR       the picture after each frame: DIR/frame-NNN.png\n"
+           "      [--format F]         output format: rgb888 (default), rgb565, rgb555, rgb666,\n"
+           "                           bgr888, bgr565, bgr555, bgr666 (PNGs show the channel cut)\n"
+           "      [--fit WxH]          reduce by the smallest integer factor that fits WxH\n"
+           "      [--raw]              write the exact picture bytes: DIR/frame-NNN.raw\n"
+           "      [--frames A-B]       only frames A to B (from 0; \"A\", \"A-\" and \"-B\" too)\n"
+           "      [--browser]          restore frames with disposal \"previous\" like a browser\n"
+           "  sheet FILE -o OUT.png    every frame side by side, labelled with number and delay\n"
+           "      [--fit WxH] [--format F] [--browser]\n"
+           "\n"
+           "options of every command:\n"
+           "  --limit MIB              largest frame and picture in MiB (default 64)\n"
+           "  --help, --version\n"
+           "\n"
+           "Frames count from 0. Exit status: 0 success (also for a stream that only lacks its\n"
+           "trailer, with a warning), 1 decoding failure (frames already written stay), 2 wrong\n"
+           "usage.\n";
+}
+
+namespace {
+
+bool parse_number(const char *text, long max, long *out) {
+    if (!*text) return false;
+    char *end = nullptr;
+    long v = strtol(text, &end, 10);
+    if (*end || v < 0 || v > max || (text[0] < '0' || text[0] > '9')) return false;
+    *out = v;
+    return true;
+}
+
+bool parse_fit(const std::string &text, Args *args) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    long w = 0, h = 0;
+    if (!parse_number(text.substr(0, x).c_str(), 65535, &w) ||
+        !parse_number(text.substr(x + 1).c_str(), 65535, &h) || w == 0 || h == 0) {
+        return false;
+    }
+    args->fit_width = static_cast<uint16_t>(w);
+    args->fit_height = static_cast<uint16_t>(h);
+    return true;
+}
+
+bool parse_frames(const std::string &text, Args *args) {
+    size_t dash = text.find('-');
+    std::string a = dash == std::string::npos ? text : text.substr(0, dash);
+    std::string b = dash == std::string::npos ? text : text.substr(dash + 1);
+    long first = 0, last = INT32_MAX;
+    if (!a.empty() && !parse_number(a.c_str(), INT32_MAX, &first)) return false;
+    if (!b.empty() && !parse_number(b.c_str(), INT32_MAX, &last)) return false;
+    if ((a.empty() && b.empty()) || first > last) return false;
+    args->first_frame = static_cast<int32_t>(first);
+    args->last_frame = static_cast<int32_t>(last);
+    return true;
+}
+
+bool parse_format(const std::string &text, Args *args) {
+    for (int i = 0; i < 8; ++i) {
+        if (text == kFormatNames[i]) {
+            args->format = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Which options each command takes.
+struct CommandSpec {
+    const char *name;
+    const char *options; // space-separated, with spaces around each name
+    bool needs_output;
+    bool one_file;
+};
+
+const CommandSpec kCommands[] = {
+    {"info", " --json --limit ", false, false},
+    {"decode", " -o --format --fit --raw --frames --browser --limit ", true, true},
+    {"sheet", " -o --format --fit --browser --limit ", true, true},
+};
+
+bool takes_value(const std::string &opt) {
+    return opt == "-o" || opt == "--format" || opt == "--fit" || opt == "--frames" ||
+           opt == "--limit";
+}
+
+bool apply(const std::string &opt, const std::string &value, Args *args, std::string *error) {
+    bool ok = true;
+    long mib = 0;
+    if (opt == "-o") {
+        args->output = value;
+        ok = !value.empty();
+    } else if (opt == "--format") {
+        ok = parse_format(value, args);
+    } else if (opt == "--fit") {
+        ok = parse_fit(value, args);
+    } else if (opt == "--frames") {
+        ok = parse_frames(value, args);
+    } else if (opt == "--limit") {
+        ok = parse_number(value.c_str(), 1L << 20, &mib) && mib > 0;
+        args->limit_bytes = static_cast<size_t>(mib) << 20;
+    } else if (opt == "--raw") {
+        args->raw = true;
+    } else if (opt == "--json") {
+        args->json = true;
+    } else if (opt == "--browser") {
+        args->browser = true;
+    }
+    if (!ok) *error = "bad value for " + opt + ": \"" + value + "\"";
+    return ok;
+}
+
+} // namespace
+
+bool parse_args(int argc, char **argv, Args *args, std::string *error) {
+    *args = Args{};
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
+            args->command = "help";
+            return true;
+        }
+    }
+    if (argc < 2) {
+        *error = "no command given";
+        return false;
+    }
+    if (!strcmp(argv[1], "--version")) {
+        args->command = "version";
+        if (argc == 2) return true;
+        *error = "--version takes nothing else";
+        return false;
+    }
+    const CommandSpec *spec = nullptr;
+    for (const CommandSpec &c : kCommands) {
+        if (!strcmp(argv[1], c.name)) spec = &c;
+    }
+    if (!spec) {
+        *error = std::string("unknown command \"") + argv[1] + "\"";
+        return false;
+    }
+    args->command = spec->name;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.size() < 2 || arg[0] != '-') { // a file, "-" included
+            args->files.push_back(arg);
+            continue;
+        }
+        if (!strstr(spec->options, (" " + arg + " ").c_str())) {
+            *error = "option " + arg + " is not one of " + spec->name + "'s";
+            return false;
+        }
+        std::string value;
+        if (takes_value(arg)) {
+            if (i + 1 >= argc) {
+                *error = "option " + arg + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!apply(arg, value, args, error)) return false;
+    }
+    if (args->files.empty()) {
+        *error = std::string(spec->name) + ": no input file";
+        return false;
+    }
+    if (spec->one_file && args->files.size() > 1) {
+        *error = std::string(spec->name) + " takes one input file";
+        return false;
+    }
+    if (spec->needs_output && args->output.empty()) {
+        *error = std::string(spec->name) + " needs -o";
+        return false;
+    }
+    return true;
+}
+
+} // namespace gifdec

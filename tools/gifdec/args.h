@@ -1,0 +1,37 @@
+// The command line of gifdec: one command, its files and its options.
+#ifndef GIFDEC_TOOLS_ARGS_H
+#define GIFDEC_TOOLS_ARGS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace gifdec {
+
+enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+
+struct Args {
+    std::string command; // "info", "decode", "sheet", or "help" / "version" for the flags
+    std::vector<std::string> files;
+    std::string output;  // -o
+    int32_t format = 0;  // GIF_OUT_RGB888
+    uint16_t fit_width = 0, fit_height = 0;
+    bool raw = false, json = false, browser = false;
+    int32_t first_frame = 0, last_frame = INT32_MAX; // --frames, inclusive, from 0
+    size_t limit_bytes = 0; // --limit in MiB, 0: the host layer's default
+};
+
+// Fills *args, or returns false with a one-line reason in *error.
+bool parse_args(int argc, char **argv, Args *args, std::string *error);
+
+// The usage text printed by --help.
+const char *usage_text();
+
+// Lower-case names of the output formats, in code order.
+extern const char *const kFormatNames[8];
+
+} // namespace gifdec
+
+#endif

@@ -1,0 +1,164 @@
+// gifdec info: the stream's attributes and a table of its frames, as text or as JSON.
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "common.h"
+#include "gif_source.h"
+#include "status_text.h"
+
+namespace gifdec {
+
+namespace {
+
+struct FileReport {
+    std::string file;
+    int32_t status = 0;     // 0 when every frame decoded
+    int32_t failed_frame = -1;
+    bool opened = false;
+    bool trailer_missing = false;
+    gifhost::StreamInfo stream;
+    std::vector<gifhost::FrameInfo> frames;
+};
+
+FileReport inspect(const std::string &file, const Args &args) {
+    FileReport r;
+    r.file = file;
+    gifhost::Options o = session_options(args);
+    // The attributes do not depend on the picture: keep it small.
+    o.fit_width = o.fit_height = 64;
+    gifhost::FileSource src;
+    gifhost::Decoder dec;
+    r.status = src.open(file);
+    if (r.status == 0) r.status = dec.open(src, o);
+    if (r.status != 0) return r;
+    r.opened = true;
+    r.stream = dec.stream();
+    gifhost::FrameInfo f;
+    while ((r.status = dec.next_frame(&f)) == GIFD_FRAME_DONE) r.frames.push_back(f);
+    r.stream = dec.stream(); // the loop count arrives with the first frame
+    r.trailer_missing = dec.trailer_missing();
+    if (r.status == GIFD_END_OF_STREAM) {
+        r.status = 0;
+    } else {
+        r.failed_frame = dec.frames_decoded();
+    }
+    return r;
+}
+
+std::string delay_text(const gifhost::FrameInfo &f) {
+    std::string t = std::to_string(f.browser_delay * 10) + " ms";
+    if (f.browser_delay != f.delay) t += " (stored " + std::to_string(f.delay) + ")";
+    return t;
+}
+
+void print_text(const FileReport &r) {
+    const gifhost::StreamInfo &s = r.stream;
+    printf("%s: GIF%s, %d x %d, %zu %s\n", display_name(r.file).c_str(), s.version,
+           s.screen_width, s.screen_height, r.frames.size(),
+           r.frames.size() == 1 ? "frame" : "frames");
+    if (s.global_table) {
+        printf("  global colour table: %d entries%s\n", s.global_entries,
+               s.global_sorted ? ", sorted" : "");
+    } else {
+        printf("  global colour table: none\n");
+    }
+    printf("  background index: %d\n", s.background_index);
+    printf("  aspect ratio byte: %d%s\n", s.aspect_ratio,
+           s.aspect_ratio ? "" : " (square pixels, not given)");
+    printf("  colour resolution: %d bits\n", s.color_resolution + 1);
+    printf("  loop count: %d (%s)\n", s.loop_count, gifhost::loop_text(s.loop_count).c_str());
+    if (r.trailer_missing) printf("  warning: no trailer\n");
+    if (r.frames.empty()) return;
+    printf("  %5s %5s %5s %5s %6s  %-20s %-10s %-12s %-10s %s\n", "frame", "left", "top", "width",
+           "height", "delay", "disposal", "transparent", "interlaced", "local table");
+    for (const gifhost::FrameInfo &f : r.frames) {
+        std::string transparent = f.transparent ? "index " + std::to_string(f.transparent_index)
+                                                : std::string("-");
+        std::string local = f.local_table ? std::to_string(f.local_entries) + " entries"
+                                          : std::string("-");
+        printf("  %5d %5d %5d %5d %6d  %-20s %-10s %-12s %-10s %s\n", f.number, f.left, f.top,
+               f.width, f.height, delay_text(f).c_str(), gifhost::disposal_name(f.disposal),
+               transparent.c_str(), f.interlaced ? "yes" : "no", local.c_str());
+    }
+}
+
+std::string json_string(const std::string &s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+const char *json_bool(bool b) { return b ? "true" : "false"; }
+
+void print_json(const FileReport &r, bool last) {
+    const gifhost::StreamInfo &s = r.stream;
+    printf("  {\"file\": %s, \"ok\": %s, \"status\": %d, \"message\": %s", json_string(r.file).c_str(),
+           json_bool(r.status == 0), r.status,
+           json_string(r.status ? gifhost::status_text(r.status) : "").c_str());
+    if (r.failed_frame >= 0 && r.opened) printf(", \"failed_frame\": %d", r.failed_frame);
+    if (r.opened) {
+        printf(",\n   \"version\": \"GIF%s\", \"screen_width\": %d, \"screen_height\": %d,\n",
+               s.version, s.screen_width, s.screen_height);
+        printf("   \"global_table\": %s, \"global_entries\": %d, \"global_sorted\": %s, "
+               "\"background_index\": %d, \"aspect_ratio\": %d, \"color_resolution\": %d,\n",
+               json_bool(s.global_table), s.global_entries, json_bool(s.global_sorted),
+               s.background_index, s.aspect_ratio, s.color_resolution + 1);
+        printf("   \"loop_count\": %d, \"loop\": %s, \"trailer_missing\": %s,\n   \"frames\": [",
+               s.loop_count, json_string(gifhost::loop_text(s.loop_count)).c_str(),
+               json_bool(r.trailer_missing));
+        for (size_t i = 0; i < r.frames.size(); ++i) {
+            const gifhost::FrameInfo &f = r.frames[i];
+            printf("%s\n    {\"number\": %d, \"left\": %d, \"top\": %d, \"width\": %d, "
+                   "\"height\": %d, \"delay\": %d, \"delay_ms\": %d, \"disposal\": %d, "
+                   "\"disposal_name\": \"%s\", \"transparent\": %s, \"transparent_index\": %d, "
+                   "\"interlaced\": %s, \"local_table\": %s, \"local_entries\": %d, "
+                   "\"user_input\": %s}",
+                   i ? "," : "", f.number, f.left, f.top, f.width, f.height, f.delay,
+                   f.browser_delay * 10, f.disposal, gifhost::disposal_name(f.disposal),
+                   json_bool(f.transparent), f.transparent_index, json_bool(f.interlaced),
+                   json_bool(f.local_table), f.local_entries, json_bool(f.user_input));
+        }
+        printf("%s]", r.frames.empty() ? "" : "\n   ");
+    }
+    printf("}%s\n", last ? "" : ",");
+}
+
+} // namespace
+
+int run_info(const Args &args) {
+    int exit_code = kExitOk;
+    if (args.json) printf("[\n");
+    for (size_t i = 0; i < args.files.size(); ++i) {
+        const std::string &file = args.files[i];
+        FileReport r = inspect(file, args);
+        if (args.json) {
+            print_json(r, i + 1 == args.files.size());
+        } else if (r.opened) {
+            if (i) printf("\n");
+            print_text(r);
+        }
+        if (r.status != 0) {
+            report_failure(file, r.opened ? r.failed_frame : -1, r.status);
+            exit_code = kExitFailure;
+        } else if (r.trailer_missing) {
+            report_missing_trailer(file, static_cast<int32_t>(r.frames.size()));
+        }
+    }
+    if (args.json) printf("]\n");
+    return exit_code;
+}
+
+} // namespace gifdec

@@ -1,0 +1,50 @@
+#include "common.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include "status_text.h"
+
+namespace gifdec {
+
+gifhost::Options session_options(const Args &args) {
+    gifhost::Options o;
+    o.output_format = args.format;
+    o.fit_width = args.fit_width;
+    o.fit_height = args.fit_height;
+    o.browser_restore = args.browser;
+    o.accept_missing_trailer = true;
+    if (args.limit_bytes) {
+        o.limits.max_frame_bytes = args.limit_bytes;
+        o.limits.max_picture_bytes = args.limit_bytes;
+    }
+    return o;
+}
+
+std::string display_name(const std::string &file) { return file == "-" ? "<stdin>" : file; }
+
+void report(const std::string &message) { fprintf(stderr, "gifdec: %s\n", message.c_str()); }
+
+void report_failure(const std::string &file, int32_t frame, int32_t status) {
+    std::string where = display_name(file) + ": ";
+    if (frame >= 0) where += "frame " + std::to_string(frame) + ": ";
+    report(where + gifhost::status_text(status) + " (status " + std::to_string(status) + ")");
+}
+
+void report_missing_trailer(const std::string &file, int32_t frames) {
+    report(display_name(file) + ": warning: the stream has no trailer; it ends after " +
+           std::to_string(frames) + (frames == 1 ? " frame" : " frames"));
+}
+
+bool make_directories(const std::string &path) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace gifdec
