@@ -1,0 +1,33 @@
+# make demo: installs what is missing, builds, makes the project's sample animation and runs
+# gifdec info, decode and sheet on it; everything lands in out/.
+DEMO_OUT ?= out
+DEMO_CONFIGURE ?= cmake --preset native
+DEMO_BUILD ?= cmake --build --preset native -j$(JOBS)
+DEMO_BIN ?= build/native/bin
+
+# This file is included before the Makefile's own targets: keep whatever default goal is set.
+demo_saved_goal := $(.DEFAULT_GOAL)
+.PHONY: demo
+demo:
+	@sh scripts/deps.sh
+	$(DEMO_CONFIGURE) >/dev/null
+	$(DEMO_BUILD)
+	@mkdir -p $(DEMO_OUT)
+	@rm -rf $(DEMO_OUT)/frames $(DEMO_OUT)/frames-browser
+	$(DEMO_BIN)/make_sample $(DEMO_OUT)/sample.gif
+	$(DEMO_BIN)/gifdec info $(DEMO_OUT)/sample.gif | tee $(DEMO_OUT)/sample-info.txt
+	$(DEMO_BIN)/gifdec info --json $(DEMO_OUT)/sample.gif > $(DEMO_OUT)/sample-info.json
+	$(DEMO_BIN)/gifdec decode $(DEMO_OUT)/sample.gif -o $(DEMO_OUT)/frames
+	$(DEMO_BIN)/gifdec decode $(DEMO_OUT)/sample.gif -o $(DEMO_OUT)/frames-browser --browser
+	$(DEMO_BIN)/gifdec sheet $(DEMO_OUT)/sample.gif -o $(DEMO_OUT)/sheet.png
+	$(DEMO_BIN)/gifdec sheet $(DEMO_OUT)/sample.gif -o $(DEMO_OUT)/sheet-browser.png --browser
+	@echo
+	@echo "demo: the files are in $(abspath $(DEMO_OUT)):"
+	@echo "  sample.gif                the sample animation (6 frames, made by make_sample)"
+	@echo "  sample-info.txt/.json     gifdec info, as text and as JSON"
+	@echo "  frames/frame-NNN.png      gifdec decode: the picture after each frame"
+	@echo "  frames-browser/           the same with --browser (disposal \"previous\" restored)"
+	@echo "  sheet.png                 gifdec sheet: all frames side by side"
+	@echo "  sheet-browser.png         the same with --browser"
+	@echo "  try: $(DEMO_BIN)/gifdec --help"
+.DEFAULT_GOAL := $(demo_saved_goal)
