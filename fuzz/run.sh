@@ -1,0 +1,51 @@
+#!/bin/sh
+# Builds the fuzzers, writes their seeds and runs both at once for a given time.
+#
+#     fuzz/run.sh <seconds per harness> [<workers per harness>]
+#
+# The working corpora (build/fuzz/corpus/) and the crash artifacts (build/fuzz/artifacts/) are
+# kept between runs; the corpora never enter the repository. Exits nonzero when a harness
+# reports a crash, a leak, a timeout or a broken check; the input that did it is then in the
+# artifacts folder, to be minimised into fuzz/regressions/.
+set -eu
+seconds=${1:?usage: fuzz/run.sh <seconds per harness> [<workers per harness>]}
+workers=${2:-1}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/fuzz
+corpus_dir=$root/../shared/corpus
+
+cmake -S "$root/fuzz" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
+cmake --build "$build" -j"$jobs" >/dev/null
+if [ -d "$corpus_dir" ]; then
+  "$build/make_seeds" "$build/seeds/decode" "$build/seeds/api" "$corpus_dir"
+else
+  echo "fuzz: the shared corpus is absent; seeding from the project's samples only"
+  "$build/make_seeds" "$build/seeds/decode" "$build/seeds/api"
+fi
+mkdir -p "$build/corpus/decode" "$build/corpus/api" "$build/artifacts" "$build/logs"
+
+# One harness: `workers` processes fuzzing the same corpus for `seconds`.
+run_harness() {
+  name=$1 max_len=$2
+  shift 2
+  set -- -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len="$max_len" \
+    -dict="$root/fuzz/gif.dict" -artifact_prefix="$build/artifacts/$name-" \
+    -print_final_stats=1 "$build/corpus/$name" "$build/seeds/$name"
+  if [ "$workers" -gt 1 ]; then
+    (cd "$build/logs" && "$build/fuzz_$name" -fork="$workers" "$@" >"$build/logs/$name.log" 2>&1)
+  else
+    "$build/fuzz_$name" "$@" >"$build/logs/$name.log" 2>&1
+  fi
+}
+
+status=0
+run_harness decode 32777 & decode_pid=$!
+run_harness api 4096 & api_pid=$!
+wait "$decode_pid" || { echo "fuzz: fuzz_decode failed, see $build/logs/decode.log"; status=1; }
+wait "$api_pid" || { echo "fuzz: fuzz_api failed, see $build/logs/api.log"; status=1; }
+for name in decode api; do
+  grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb)|^Done|ERROR|SUMMARY" \
+    "$build/logs/$name.log" | sed "s/^/fuzz_$name: /" || true
+done
+exit $status
