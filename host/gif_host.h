@@ -58,7 +58,8 @@ struct Options {
     uint16_t fit_width = 0;
     uint16_t fit_height = 0;
     // Restore a frame with disposal method 3 ("restore to previous") before the next frame, as
-    // browsers do. The library itself leaves such a frame in the picture.
+    // browsers do. The library itself leaves such a frame in the picture. Costs a second,
+    // picture-sized buffer and one copy of the picture per frame.
     bool browser_restore = false;
     // A stream that ends cleanly after a complete frame but lacks its trailer counts as ended
     // (with trailer_missing() set) instead of failing with GIFD_ERR_TRUNCATED.
@@ -83,7 +84,8 @@ struct StreamInfo {
     int32_t aspect_ratio = 0;   // the byte as stored
     int32_t scale_factor = 1;   // the library's reduction factor
     // As the library publishes it at each frame setup (so meaningful once a frame is set up).
-    // 0 means the animation loops forever.
+    // 0 means the animation loops forever; the library also reports 0 for a stream without a
+    // loop extension, which it does not tell apart.
     int32_t loop_count = 0;
 };
 
