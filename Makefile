@@ -3,6 +3,7 @@
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= -j$(JOBS)
 EXTRA_TEST_TARGETS :=
+.DEFAULT_GOAL := all
 -include mk/*.mk
 
 .PHONY: all deps build test test-native test-asan test-arm11 clean
