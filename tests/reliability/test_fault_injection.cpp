@@ -9,9 +9,13 @@
 // Small streams are cut at every offset; for larger ones the offsets are spread over the
 // stream, as many as a fixed amount of decoding work allows, so the folder stays quick
 // natively and bearable under emulation.
+// 64-bit directory offsets: a 32-bit build (ARM11) otherwise fails to list folders on file
+// systems with large inode numbers.
+#define _FILE_OFFSET_BITS 64
 #include <dirent.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,9 @@ struct FileCase {
     std::vector<uint8_t> bytes; // a sample's bytes
     size_t index = 0;           // spreads the output formats and the reduced path
 };
+
+// gtest prints a parameter with every test name it lists: the file's name, not its bytes.
+void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
 
 std::vector<FileCase> file_cases() {
     std::vector<FileCase> cases;

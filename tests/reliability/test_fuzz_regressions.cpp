@@ -1,5 +1,8 @@
 // Every input the fuzzers ever broke a check with, kept in fuzz/regressions/ and replayed here
 // through the same drivers the fuzzers run, in every build of the test suite.
+// 64-bit directory offsets: a 32-bit build (ARM11) otherwise fails to list folders on file
+// systems with large inode numbers.
+#define _FILE_OFFSET_BITS 64
 #include <dirent.h>
 
 #include <algorithm>

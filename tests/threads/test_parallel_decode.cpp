@@ -2,6 +2,9 @@
 // time, each with its own context, blocks and picture, and every picture after every frame is
 // the one a decode on its own gives. The library has no mutable global state; this test (and
 // its ThreadSanitizer build, `make test-tsan`) would show any that crept in.
+// 64-bit directory offsets: a 32-bit build (ARM11) otherwise fails to list folders on file
+// systems with large inode numbers.
+#define _FILE_OFFSET_BITS 64
 #include <dirent.h>
 
 #include <algorithm>
