@@ -70,17 +70,27 @@ while IFS="$(printf '\t')" read -r label path; do
   echo "$line"
 done <"$out/files.tsv"
 
-# Where the library's instructions go, per file: the hottest functions, self cost.
+# Where the library's instructions go, per file: the hottest functions (self cost, inlined
+# code counted where its source lives) in instructions per frame pixel.
 hot=${HOT_FILES:-$(head -n 4 "$out/files.tsv" | cut -f 1 | tr '\n' ' ')}
 for label in $hot; do
   f="$out/$label.lib.out"
-  [ -f "$f" ] || continue
+  pixels=$(sed -n 's/^pixels \([0-9]*\).*/\1/p' "$out/$label.lib.log" 2>/dev/null | head -n 1)
+  [ -f "$f" ] && [ -n "$pixels" ] || continue
   echo
-  echo "hottest functions of the library (RGB888) on $label, self instructions:"
+  echo "library (RGB888) on $label: instructions per frame pixel by function (self)"
   callgrind_annotate --inclusive=no "$f" 2>/dev/null |
     awk '/file:function/ { on = 1; getline; next } on && NF { print } on && !NF { exit }' |
     head -n "$hot_lines" |
-    sed -e 's/ \[[^]]*\]$//' -e 's|[^ ]*/\([^/ ]*:\)|\1|'
+    awk -v px="$pixels" '{
+      line = $0
+      match(line, /^ *[0-9,]+/); ir = substr(line, RSTART, RLENGTH); gsub(/[ ,]/, "", ir)
+      line = substr(line, RSTART + RLENGTH)
+      match(line, /\( *[0-9.]+%\)/); share = substr(line, RSTART, RLENGTH); gsub(/ /, "", share)
+      line = substr(line, RSTART + RLENGTH); sub(/^ +/, "", line); sub(/ \[[^]]*\]$/, "", line)
+      c = index(line, ":"); n = split(substr(line, 1, c - 1), part, "/")
+      printf "  %7.1f %9s  %s:%s\n", ir / px, share, part[n], substr(line, c + 1)
+    }'
 done
 echo
 echo "profiles: $out (callgrind_annotate --auto=yes $out/<file>.lib.out shows the source lines)"

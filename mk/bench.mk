@@ -13,9 +13,12 @@ BENCH_BIN := $(BENCH_DIR)/bench/gif_bench
 # Optimised as shipped (-O2), with debug information for callgrind_annotate.
 bench-build:
 	@sh scripts/deps.sh
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIFDEC_TESTS=OFF \
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIFDEC_TESTS=OFF \
 	  -DGIFDEC_HOST_TOOLS=ON >/dev/null
-	cmake --build $(BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench bench_samples
+	@cmake --build $(BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench gif_bench_samples \
+	  >$(BENCH_DIR)/build.log 2>&1 || { cat $(BENCH_DIR)/build.log; exit 1; }
+	@mkdir -p $(BENCH_DIR)/bench-samples
+	$(BENCH_DIR)/bench/gif_bench_samples $(BENCH_DIR)/bench-samples
 
 bench: bench-build
 	$(BENCH_BIN) $(BENCH_ARGS)
