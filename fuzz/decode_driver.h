@@ -4,8 +4,9 @@
 // Input layout:
 //   byte 0     bits 0-2 output format; bit 3 first try GIF_decode with an invalid format (it
 //              must be refused with GIFD_ERR_OUTPUT_FORMAT and then succeed with the valid one);
-//              bit 4 scaling on; bit 5 replay (decode again on the same context and on a fresh
-//              one: both must give the same statuses and picture); bits 6-7 input fault: 1 the
+//              bit 4 scaling on; bit 5 replay (decode again on the same context, one byte per
+//              callback call, which must give the statuses and picture of a clean decode
+//              with the input's own buffer size); bits 6-7 input fault: 1 the
 //              callback fails at byte k, 2 the input ends at byte k
 //   bytes 1-4  target width and height (little-endian 16 bits each)
 //   byte 5     bytes per callback call (0: everything at once)
@@ -88,6 +89,7 @@ class DecodeHost {
     DecodeHost(const DecodeHost &) = delete;
     DecodeHost &operator=(const DecodeHost &) = delete;
 
+    void set_chunk(size_t chunk) { feed_.chunk = chunk; }
     void set_faults(long fail_at, long end_at) {
         feed_.fail_at = fail_at;
         feed_.end_at = end_at;
@@ -293,8 +295,10 @@ inline Report run_decode_case(const uint8_t *data, size_t size) {
     host.set_faults(setup.fail_at, setup.end_at);
     StreamRun first = host.run(setup.replay);
     if (setup.replay && report.ok()) {
-        // A fresh query on the same context must not depend on how the last stream ended.
+        // A fresh query on the same context must not depend on how the last stream ended,
+        // nor on how the input is cut into buffers: this time one byte per callback call.
         host.set_faults(-1, -1);
+        host.set_chunk(1);
         StreamRun again = host.run(true);
         if (setup.fail_at < 0 && setup.end_at < 0) {
             compare_runs(first, again, "a second decode on the same context differs", report);

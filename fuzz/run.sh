@@ -44,8 +44,10 @@ run_harness decode 32777 & decode_pid=$!
 run_harness api 4096 & api_pid=$!
 wait "$decode_pid" || { echo "fuzz: fuzz_decode failed, see $build/logs/decode.log"; status=1; }
 wait "$api_pid" || { echo "fuzz: fuzz_api failed, see $build/logs/api.log"; status=1; }
+# The totals: libFuzzer's last status line (fork mode) or its final statistics.
 for name in decode api; do
-  grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb)|^Done|ERROR|SUMMARY" \
-    "$build/logs/$name.log" | sed "s/^/fuzz_$name: /" || true
+  log=$build/logs/$name.log
+  { grep -E "^#[0-9]+:" "$log" | tail -n 1
+    grep -E "^stat::number_of_executed_units|^Done|ERROR|SUMMARY" "$log"; } | sed "s/^/fuzz_$name: /" || true
 done
 exit $status
