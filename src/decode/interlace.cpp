@@ -1,0 +1,66 @@
+// Interlaced row placement: GIF_send_data and its two tables.
+//
+// The placement state lives in the context (interlace_pass, interlace_pos) so that it carries
+// over from one string to the next. Every pixel is stored at interlace_base + interlace_pos, and
+// the position always lies inside the frame, so nothing is ever written outside the index
+// buffer: pixels that arrive once pass 3 is over, and every pixel of a frame of width or height
+// 0, are dropped.
+#include "decode/interlace.h"
+
+#include "gif_dec.h"
+#include "setup/stream_state.h"
+
+const uint8_t interlace_row_skip[GIF_INTERLACE_TABLE_SIZE] = {7, 7, 3, 1, 0, 0, 0, 0};
+const uint8_t interlace_first_row[GIF_INTERLACE_TABLE_SIZE] = {0, 4, 2, 1, 0, 0, 0, 0};
+
+extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
+                                  const uint8_t *pixels, const uint8_t *row_skip,
+                                  const uint8_t *first_row) {
+    const int32_t width = ctx->frame_width;
+    const int32_t height = ctx->frame_height;
+    int32_t pass = ctx->interlace_pass;
+    int32_t pos = ctx->interlace_pos;
+    if (count <= 0 || width <= 0 || height <= 0 || pass < 0 || pass >= GIF_INTERLACE_PASSES) {
+        return out;
+    }
+    // At most 32767 x 32767: the products fit 32 bits, as does any position plus a row step
+    // (at most 255 rows from the caller's table).
+    const int32_t total = width * height;
+    if (pos < 0 || pos >= total) {
+        return out;
+    }
+    uint8_t *const base = ctx->state->interlace_base;
+    int32_t column = pos % width; // one division per string, none per pixel
+    const uint8_t *next = pixels + count;
+    while (count > 0) {
+        // Copy up to the end of the current row in one run.
+        const int32_t run = count < width - column ? count : width - column;
+        uint8_t *dest = base + pos;
+        for (int32_t i = 0; i < run; ++i) {
+            dest[i] = *--next;
+        }
+        count -= run;
+        pos += run;
+        column += run;
+        if (column < width) {
+            break;
+        }
+        // The row is complete: on to the row a full step below, or to the first row of the next
+        // pass that has rows in this frame.
+        column = 0;
+        pos += width * row_skip[pass];
+        while (pos >= total) {
+            ++pass;
+            if (pass >= GIF_INTERLACE_PASSES) {
+                // The frame is complete; whatever is left of the string is surplus.
+                ctx->interlace_pass = pass;
+                ctx->interlace_pos = total;
+                return base + total;
+            }
+            pos = first_row[pass] * width;
+        }
+    }
+    ctx->interlace_pass = pass;
+    ctx->interlace_pos = pos;
+    return base + pos;
+}

@@ -1,0 +1,121 @@
+// Interlaced placement through GIF_send_data: the rows of the four passes land in display
+// order, whatever the strings look like, and nothing lands outside the frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "decode/interlace.h"
+#include "gif_dec.h"
+#include "setup/stream_state.h"
+#include "test_session.h"
+
+namespace {
+
+// Display rows in the order an interlaced frame of each height stores them.
+const std::vector<std::vector<int>> kFillOrder = {
+    {},
+    {0},
+    {0, 1},
+    {0, 2, 1},
+    {0, 2, 1, 3},
+    {0, 4, 2, 1, 3},
+    {0, 4, 2, 1, 3, 5},
+    {0, 4, 2, 6, 1, 3, 5},
+    {0, 4, 2, 6, 1, 3, 5, 7},
+    {0, 8, 4, 2, 6, 1, 3, 5, 7},
+    {0, 8, 4, 2, 6, 1, 3, 5, 7, 9},
+};
+
+struct Placement {
+    GIF_decoder_context ctx{};
+    gif_stream_state state{};
+    testhost::GuardedBlock buffer;
+    uint8_t *next;
+
+    Placement(int width, int height)
+        : buffer(static_cast<size_t>(std::max(width * height, 0))) {
+        std::fill(buffer.data(), buffer.data() + buffer.size(), 0xEE);
+        ctx.state = &state;
+        ctx.frame_width = static_cast<int16_t>(width);
+        ctx.frame_height = static_cast<int16_t>(height);
+        state.interlace_base = buffer.data();
+        next = buffer.data();
+    }
+
+    // Places `pixels` (in stream order) in strings of `piece` pixels.
+    void send(const std::vector<uint8_t> &pixels, size_t piece) {
+        for (size_t at = 0; at < pixels.size(); at += piece) {
+            const size_t n = std::min(piece, pixels.size() - at);
+            // GIF_send_data takes its pixels from the last one given down to the first.
+            std::vector<uint8_t> reversed(pixels.begin() + at, pixels.begin() + at + n);
+            std::reverse(reversed.begin(), reversed.end());
+            next = GIF_send_data(&ctx, next, static_cast<int32_t>(n), reversed.data(),
+                                 interlace_row_skip, interlace_first_row);
+        }
+    }
+};
+
+// Stored row j of the stream is filled with value j + 1 (column c of it: + 16 c).
+std::vector<uint8_t> stored_rows(int width, int height) {
+    std::vector<uint8_t> pixels;
+    for (int j = 0; j < height; ++j)
+        for (int c = 0; c < width; ++c) pixels.push_back(static_cast<uint8_t>(j + 1 + 16 * c));
+    return pixels;
+}
+
+TEST(Interlace, RowsLandInDisplayOrderForHeights1To10) {
+    for (int height = 1; height <= 10; ++height) {
+        for (int width : {1, 3}) {
+            for (size_t piece : {size_t(1), size_t(2), size_t(5), size_t(1000)}) {
+                Placement p(width, height);
+                p.send(stored_rows(width, height), piece);
+                const std::vector<int> &order = kFillOrder[height];
+                for (int j = 0; j < height; ++j) {
+                    for (int c = 0; c < width; ++c) {
+                        EXPECT_EQ(p.buffer.data()[order[j] * width + c], j + 1 + 16 * c)
+                            << "height " << height << " width " << width << " piece " << piece
+                            << " stored row " << j;
+                    }
+                }
+                EXPECT_EQ(p.ctx.interlace_pass, GIF_INTERLACE_PASSES) << height;
+                EXPECT_TRUE(p.buffer.guards_intact());
+            }
+        }
+    }
+}
+
+TEST(Interlace, PixelsAfterTheLastPassAreDropped) {
+    Placement p(3, 5);
+    const std::vector<uint8_t> rows = stored_rows(3, 5);
+    p.send(rows, 4);
+    const std::vector<uint8_t> full(p.buffer.data(), p.buffer.data() + 15);
+    p.send(std::vector<uint8_t>(7, 0x55), 3);
+    EXPECT_EQ(std::vector<uint8_t>(p.buffer.data(), p.buffer.data() + 15), full);
+    EXPECT_TRUE(p.buffer.guards_intact());
+}
+
+TEST(Interlace, CountZeroStoresNothingAndReturnsTheAddress) {
+    Placement p(4, 4);
+    p.send(std::vector<uint8_t>(6, 1), 6); // part way into row 2, the second stored row
+    const int32_t pass = p.ctx.interlace_pass;
+    const int32_t pos = p.ctx.interlace_pos;
+    const uint8_t pixel = 9;
+    EXPECT_EQ(GIF_send_data(&p.ctx, p.next, 0, &pixel, interlace_row_skip, interlace_first_row),
+              p.next);
+    EXPECT_EQ(p.ctx.interlace_pass, pass);
+    EXPECT_EQ(p.ctx.interlace_pos, pos);
+    EXPECT_EQ(std::count(p.buffer.data(), p.buffer.data() + 16, 9), 0);
+}
+
+TEST(Interlace, FrameWithoutPixelsStoresNothing) {
+    for (int width : {0, 3}) {
+        Placement p(width, width == 0 ? 3 : 0);
+        p.send(std::vector<uint8_t>(5, 1), 5);
+        EXPECT_TRUE(p.buffer.guards_intact());
+        EXPECT_EQ(p.ctx.interlace_pos, 0);
+    }
+}
+
+} // namespace
