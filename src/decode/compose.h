@@ -1,0 +1,43 @@
+// Composition of a decoded frame into the host's picture, at full size or reduced.
+//
+// Both compositions work on a decoded index buffer and a visible rectangle already mapped and
+// clipped onto the picture (picture_rect.h); they know nothing of the stream. Only decoded
+// pixels are looked at (decoded_extent.h): at full size the others are left as the picture
+// was, like transparent pixels; reduced, they count as transparent.
+#ifndef GIFDEC_SRC_DECODE_COMPOSE_H
+#define GIFDEC_SRC_DECODE_COMPOSE_H
+
+#include <stdint.h>
+
+#include "decode/decoded_extent.h"
+#include "decode/picture_rect.h"
+
+// A decoded frame: its indices, which of them were decoded, and how to colour them.
+struct gif_frame_indices {
+    const uint8_t *indices;     // extent.width x extent.height, row-major in display order
+    gif_decoded_extent extent;  // the frame's size and the decoded part
+    const uint8_t *palette;     // 256 entries [B, G, R]
+    int32_t transparent_key;    // the index that is not drawn, or -1
+};
+
+// Where it goes: `rect` is the visible part in picture pixels, rows `row_pixels` long, each
+// pixel in output format `format` (0..7).
+struct gif_picture_target {
+    uint8_t *picture;
+    int32_t row_pixels;
+    int32_t format;
+    gif_picture_rect rect;
+};
+
+// Full size: every decoded, non-transparent pixel of the visible rectangle is written; the
+// visible rectangle's column c of row r shows frame pixel (c, r).
+void gif_compose_full(const gif_frame_indices *frame, const gif_picture_target *target);
+
+// Reduced by `factor` (2 or more): output pixel (x, y) of the visible rectangle becomes the sum
+// of the colours of the opaque decoded pixels of the frame's factor x factor square at
+// (x * factor, y * factor), divided by factor * factor. `accumulators` holds 3 x rect.width
+// values (the frame's accumulator block of 3 x frame_width / factor values is large enough).
+void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_target *target,
+                         int32_t factor, int32_t *accumulators);
+
+#endif

@@ -1,0 +1,23 @@
+// A frame's image data: the LZW minimum code size byte and the data sub-blocks that follow,
+// decoded into the frame's index buffer.
+#ifndef GIFDEC_SRC_DECODE_IMAGE_DATA_H
+#define GIFDEC_SRC_DECODE_IMAGE_DATA_H
+
+#include <stdint.h>
+
+#include "decode/decoded_extent.h"
+#include "gif_dec.h"
+
+// Decodes the image data at the input into the state's index_buffer: row after row, or in
+// display order through GIF_send_data when the context's `interlace` flag is set. The frame's
+// size is the context's latched frame_width x frame_height; interlace_base and interlace_pos
+// must be set. After the end code, the sub-blocks that still follow and their terminator are
+// skipped, so the input stands at the next block.
+//
+// Returns GIFD_OK when the code stream ended normally (end code or terminator, and also when
+// the input ends while the sub-blocks after the end code are skipped); GIFD_ERR_CODE_SIZE,
+// GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE, GIFD_ERR_TRUNCATED, or a status of the host's
+// callback. `extent` always says which pixels were decoded.
+int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *extent);
+
+#endif

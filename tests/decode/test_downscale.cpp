@@ -1,0 +1,123 @@
+// Reduced composition: squares of factor x factor frame pixels averaged into one picture pixel.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "decode_rig.h"
+
+namespace {
+
+using decoderig::filled;
+using decoderig::frame;
+using decoderig::set_rgb;
+using gifhost::GifFrame;
+using gifhost::Rgb;
+
+struct Pixel {
+    int x, y;
+    Rgb colour;
+};
+
+// An 8 x 8 screen reduced to fit 4 x 4: factor 2, a picture of 4 x 4 pixels.
+struct DownscaleCase {
+    const char *name;
+    std::vector<Rgb> table;
+    GifFrame frame;
+    std::vector<Pixel> changed; // every other picture pixel keeps the fill
+};
+
+GifFrame transparent(GifFrame f, uint8_t index) {
+    f.has_gce = true;
+    f.transparent = true;
+    f.transparent_index = index;
+    return f;
+}
+
+std::vector<uint8_t> square_with_edges(uint8_t inside, uint8_t edge) {
+    std::vector<uint8_t> v(25, inside);
+    for (int i = 0; i < 5; ++i) v[i * 5 + 4] = v[4 * 5 + i] = edge; // column 4 and row 4
+    return v;
+}
+
+const Rgb kRed = {255, 0, 0};
+const Rgb kBlue = {0, 0, 255};
+const Rgb kOdd = {13, 77, 201};
+const Rgb kGrey = {200, 100, 40};
+
+const DownscaleCase kCases[] = {
+    {"partial_squares_at_the_edges_are_dropped", {kOdd, kRed},
+     frame(0, 0, 5, 5, square_with_edges(0, 1)),
+     {{0, 0, kOdd}, {1, 0, kOdd}, {0, 1, kOdd}, {1, 1, kOdd}}},
+    {"placement_divides_the_offsets", {kOdd}, frame(5, 3, 4, 4, std::vector<uint8_t>(16, 0)),
+     {{2, 1, kOdd}, {3, 1, kOdd}, {2, 2, kOdd}, {3, 2, kOdd}}},
+    {"transparent_pixels_count_in_the_divisor", {{9, 9, 9}, kRed, kBlue},
+     transparent(frame(0, 0, 2, 2, {1, 2, 0, 0}), 0), {{0, 0, {63, 0, 63}}}},
+    {"averages_truncate", {{1, 0, 0}, {2, 0, 0}}, frame(0, 0, 2, 2, {0, 1, 1, 1}),
+     {{0, 0, {1, 0, 0}}}},
+    {"a_uniform_square_keeps_its_colour", {{0, 0, 0}, kOdd}, frame(2, 2, 2, 2, {1, 1, 1, 1}),
+     {{1, 1, kOdd}}},
+    {"frame_narrower_than_the_factor_writes_nothing", {kOdd}, frame(0, 0, 1, 4, {0, 0, 0, 0}),
+     {}},
+    {"frame_shorter_than_the_factor_writes_nothing", {kOdd}, frame(0, 0, 4, 1, {0, 0, 0, 0}),
+     {}},
+    {"wholly_transparent_frame_becomes_black", {kOdd, kRed},
+     transparent(frame(0, 0, 4, 2, std::vector<uint8_t>(8, 1)), 1),
+     {{0, 0, {0, 0, 0}}, {1, 0, {0, 0, 0}}}},
+    // 3 of 8 pixels decoded: the rest count as transparent.
+    {"pixels_never_decoded_count_as_transparent", {kGrey}, frame(0, 0, 4, 2, {0, 0, 0}),
+     {{0, 0, {100, 50, 20}}, {1, 0, {50, 25, 10}}}},
+    // Reaches 2 pixels past the screen: clipped to the picture's last column and row.
+    {"clipped_to_the_picture", {kOdd}, frame(6, 6, 4, 4, std::vector<uint8_t>(16, 0)),
+     {{3, 3, kOdd}}},
+};
+
+class Downscale : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(Downscale, ComposesEachExample) {
+    for (const DownscaleCase &c : kCases) {
+        gifhost::GifStream s = decoderig::stream(8, 8, c.table, {c.frame});
+        decoderig::Options o;
+        o.chunk = GetParam();
+        o.scale = true;
+        o.out_width = 4;
+        o.out_height = 4;
+        const decoderig::Run r = decoderig::run(gifhost::encode_gif(s), o);
+        ASSERT_EQ(r.factor, 2) << c.name;
+        ASSERT_EQ(r.end_status, GIFD_END_OF_STREAM) << c.name;
+        EXPECT_EQ(r.frames[0].status, GIFD_FRAME_DONE) << c.name;
+        std::vector<uint8_t> want = filled(4, 4);
+        for (const Pixel &p : c.changed) set_rgb(want, 4, p.x, p.y, p.colour);
+        EXPECT_EQ(r.picture(), want) << c.name;
+        EXPECT_TRUE(r.guards_intact) << c.name;
+    }
+}
+
+TEST_P(Downscale, LargerFactorsAverageTheirSquares) {
+    // Factor 3: rows of three colours whose channel sums over a square are known.
+    const std::vector<Rgb> table = {{30, 0, 0}, {0, 60, 0}, {0, 0, 90}};
+    std::vector<uint8_t> indices;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 7; ++x) indices.push_back(static_cast<uint8_t>((x + y) % 3));
+    decoderig::Options o;
+    o.chunk = GetParam();
+    o.scale = true;
+    o.out_width = 3;
+    o.out_height = 3;
+    o.format = GIF_OUT_BGR888;
+    const decoderig::Run r = decoderig::run(
+        gifhost::encode_gif(decoderig::stream(9, 9, table, {frame(0, 0, 7, 6, indices)})), o);
+    ASSERT_EQ(r.factor, 3);
+    ASSERT_EQ(r.end_status, GIFD_END_OF_STREAM);
+    // Every 3 x 3 square holds each colour three times: 90 / 9, 180 / 9, 270 / 9.
+    std::vector<uint8_t> want = filled(3, 3);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) set_rgb(want, 3, x, y, {30, 20, 10}); // B, G, R order
+    EXPECT_EQ(r.picture(), want);
+}
+
+DECODE_BY_DELIVERY(Downscale);
+
+} // namespace
