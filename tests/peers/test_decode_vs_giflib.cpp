@@ -1,0 +1,398 @@
+// Frame decoding against giflib as an independent decoder.
+//
+// For every well-formed corpus file that giflib's DGifSlurp accepts, each frame's index buffer
+// must equal giflib's raster, and the picture after each frame must equal a composition of
+// giflib's frames by this library's documented rules, written out below: at full size in RGB888
+// and RGB565, and reduced (by the factor that fits half the screen) in RGB888.
+//
+// Every malformed corpus file must decode to some status, with nothing written outside a block
+// or the picture (the sanitizer build reports anything else).
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gif_dec.h"
+#include "setup/stream_state.h"
+#include "test_session.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Blocks and pictures above this size are not allocated by the test (a malformed file may
+// declare a frame of a gigabyte); such a file stops there.
+const size_t kLargestBlock = size_t(64) << 20;
+
+const uint8_t kFill = 0x5A; // the picture before the first frame
+
+// ---- giflib's decode --------------------------------------------------------------------------
+
+struct PeerFrame {
+    int left, top, width, height;
+    std::vector<uint8_t> raster;                 // display order
+    std::vector<std::array<uint8_t, 3>> colours; // the table in effect (R, G, B); empty: none
+    int transparent;                             // index, or -1
+    int disposal;
+};
+
+struct Peer {
+    bool accepted = false;
+    int width = 0, height = 0;
+    std::vector<std::array<uint8_t, 3>> global;
+    int background = 0;
+    std::vector<PeerFrame> frames;
+};
+
+struct MemoryInput {
+    const Bytes *data;
+    size_t pos;
+};
+
+int read_memory(GifFileType *gif, GifByteType *dst, int n) {
+    MemoryInput *in = static_cast<MemoryInput *>(gif->UserData);
+    size_t take = std::min(static_cast<size_t>(n < 0 ? 0 : n), in->data->size() - in->pos);
+    std::memcpy(dst, in->data->data() + in->pos, take);
+    in->pos += take;
+    return static_cast<int>(take);
+}
+
+std::vector<std::array<uint8_t, 3>> colours_of(const ColorMapObject *map) {
+    std::vector<std::array<uint8_t, 3>> c;
+    if (map)
+        for (int i = 0; i < map->ColorCount; ++i)
+            c.push_back({map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+    return c;
+}
+
+Peer slurp(const Bytes &bytes) {
+    Peer peer;
+    MemoryInput in{&bytes, 0};
+    int error = 0;
+    GifFileType *gif = DGifOpen(&in, read_memory, &error);
+    if (!gif) return peer;
+    if (DGifSlurp(gif) == GIF_OK) {
+        peer.accepted = true;
+        peer.width = gif->SWidth;
+        peer.height = gif->SHeight;
+        peer.global = colours_of(gif->SColorMap);
+        peer.background = gif->SBackGroundColor;
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            const SavedImage &img = gif->SavedImages[i];
+            const GifImageDesc &d = img.ImageDesc;
+            PeerFrame f{d.Left, d.Top, d.Width, d.Height, {}, {}, -1, 0};
+            f.raster.assign(img.RasterBits,
+                            img.RasterBits + static_cast<size_t>(d.Width) * d.Height);
+            f.colours = d.ColorMap ? colours_of(d.ColorMap) : peer.global;
+            // Of several graphic control extensions before one image, the last one counts.
+            for (int e = 0; e < img.ExtensionBlockCount; ++e) {
+                const ExtensionBlock &b = img.ExtensionBlocks[e];
+                GraphicsControlBlock gcb;
+                if (b.Function == GRAPHICS_EXT_FUNC_CODE &&
+                    DGifExtensionToGCB(b.ByteCount, b.Bytes, &gcb) == GIF_OK) {
+                    f.transparent = gcb.TransparentColor;
+                    f.disposal = gcb.DisposalMode;
+                }
+            }
+            peer.frames.push_back(f);
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return peer;
+}
+
+// ---- The library's rules, applied to giflib's frames ------------------------------------------
+
+// The picture as this library's rules make it from giflib's frames, held in the output format.
+struct Reference {
+    int width, height, factor;
+    int32_t format;
+    Bytes pixels;
+
+    Reference(int w, int h, int f, int32_t fmt)
+        : width(w), height(h), factor(f), format(fmt),
+          pixels(static_cast<size_t>(w) * h * testhost::bytes_per_pixel(fmt), kFill) {}
+
+    // RGB888, or RGB565 stored little-endian.
+    void put(int x, int y, int r, int g, int b) {
+        const size_t at = static_cast<size_t>(y) * width + x;
+        if (format == GIF_OUT_RGB888) {
+            uint8_t *p = &pixels[at * 3];
+            p[0] = static_cast<uint8_t>(r);
+            p[1] = static_cast<uint8_t>(g);
+            p[2] = static_cast<uint8_t>(b);
+        } else {
+            const unsigned v =
+                (unsigned(r) >> 3) << 11 | (unsigned(g) >> 2) << 5 | unsigned(b) >> 3;
+            pixels[at * 2] = static_cast<uint8_t>(v);
+            pixels[at * 2 + 1] = static_cast<uint8_t>(v >> 8);
+        }
+    }
+};
+
+// The frame's rectangle in picture pixels at the reference's factor, clipped; false when
+// nothing is visible. Offsets of 32768 or more lie beyond any screen.
+bool visible_rect(const PeerFrame &f, const Reference &ref, int *x0, int *y0, int *w, int *h) {
+    if (f.left >= 32768 || f.top >= 32768) return false;
+    *x0 = f.left / ref.factor;
+    *y0 = f.top / ref.factor;
+    *w = std::min(f.width / ref.factor, ref.width - *x0);
+    *h = std::min(f.height / ref.factor, ref.height - *y0);
+    return *w > 0 && *h > 0;
+}
+
+// Restore to background: the background entry, or the default colour for a frame that had a
+// transparent colour, a stream without a global table, or an entry past its end.
+void restore_background(const Peer &peer, const PeerFrame &previous, Reference &ref) {
+    std::array<uint8_t, 3> colour = {236, 233, 216};
+    if (previous.transparent < 0 && peer.background < static_cast<int>(peer.global.size()))
+        colour = peer.global[peer.background];
+    int x0, y0, w, h;
+    if (!visible_rect(previous, ref, &x0, &y0, &w, &h)) return;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ref.put(x0 + x, y0 + y, colour[0], colour[1], colour[2]);
+}
+
+// The colour of an index: black beyond the table, or without any table.
+std::array<uint8_t, 3> colour_of(const PeerFrame &f, int index) {
+    return index < static_cast<int>(f.colours.size()) ? f.colours[index]
+                                                       : std::array<uint8_t, 3>{0, 0, 0};
+}
+
+// Full size: the opaque pixels of the visible part.
+void draw_full(const PeerFrame &f, Reference &ref) {
+    int x0, y0, w, h;
+    if (!visible_rect(f, ref, &x0, &y0, &w, &h)) return;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int index = f.raster[static_cast<size_t>(y) * f.width + x];
+            if (index == f.transparent) continue;
+            const std::array<uint8_t, 3> c = colour_of(f, index);
+            ref.put(x0 + x, y0 + y, c[0], c[1], c[2]);
+        }
+}
+
+// Reduced: each square's opaque colours summed and divided by the square's size; every pixel
+// of the visible part written.
+void draw_reduced(const PeerFrame &f, Reference &ref) {
+    int x0, y0, w, h;
+    if (!visible_rect(f, ref, &x0, &y0, &w, &h)) return;
+    const int n = ref.factor;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            long sum[3] = {0, 0, 0};
+            for (int sy = 0; sy < n; ++sy)
+                for (int sx = 0; sx < n; ++sx) {
+                    const int index =
+                        f.raster[static_cast<size_t>(y * n + sy) * f.width + x * n + sx];
+                    if (index == f.transparent) continue;
+                    const std::array<uint8_t, 3> c = colour_of(f, index);
+                    for (int k = 0; k < 3; ++k) sum[k] += c[k];
+                }
+            const long area = static_cast<long>(n) * n;
+            ref.put(x0 + x, y0 + y, static_cast<int>(sum[0] / area),
+                    static_cast<int>(sum[1] / area), static_cast<int>(sum[2] / area));
+        }
+}
+
+// ---- The library's decode -------------------------------------------------------------------
+
+struct Decode {
+    int32_t status = GIFD_OK; // of the call that ended the run
+    bool in_open = false;
+    bool too_large = false;   // a block or the picture above kLargestBlock
+    int frames = 0;           // frames decoded
+    int factor = 0;           // the reduction factor
+    bool guards_intact = true;
+};
+
+// Called after each decoded frame with the context, the picture and its size.
+using FrameHook = std::function<void(const GIF_decoder_context &, const uint8_t *, size_t)>;
+
+bool requests_fit(const GIF_decoder_context &ctx, int first) {
+    for (int i = first; i < ctx.mem_count; ++i)
+        if (static_cast<size_t>(ctx.mem_blocks[i].size) > kLargestBlock) return false;
+    return true;
+}
+
+Decode decode(const Bytes &bytes, size_t chunk, int32_t format, bool reduce, int out_width,
+              int out_height, const FrameHook &hook) {
+    Decode d;
+    testhost::Session s(bytes, chunk);
+    d.status = reduce ? s.open(1, static_cast<uint16_t>(out_width),
+                               static_cast<uint16_t>(out_height))
+                      : s.open();
+    if (d.status != GIFD_OK) {
+        d.in_open = true;
+        return d;
+    }
+    d.factor = s.ctx.state->scale_factor;
+    const size_t size = static_cast<size_t>(s.ctx.scaled_width) * s.ctx.scaled_height *
+                        testhost::bytes_per_pixel(format);
+    if (size > kLargestBlock) {
+        d.too_large = true;
+        return d;
+    }
+    testhost::GuardedBlock picture(size);
+    std::fill(picture.data(), picture.data() + size, kFill);
+    s.ctx.output_format = format;
+    for (;;) {
+        d.status = GIF_query_dec_mem_frame(&s.ctx);
+        if (d.status != GIFD_OK) break;
+        if (!requests_fit(s.ctx, s.first_frame_entry())) {
+            d.too_large = true;
+            break;
+        }
+        s.allocate(s.first_frame_entry());
+        d.status = GIF_decoder_init_frame(&s.ctx);
+        if (d.status != GIFD_OK) break;
+        d.status = GIF_decode(&s.ctx, picture.data());
+        if (d.status != GIFD_FRAME_DONE) break;
+        ++d.frames;
+        if (hook) hook(s.ctx, picture.data(), size);
+    }
+    d.guards_intact = picture.guards_intact() && s.guards_intact();
+    return d;
+}
+
+// The documented refusals of streams giflib takes: screens and frames above 32767 pixels, a
+// graphic control block size other than 4.
+bool documented_refusal(const Decode &d, const Peer &peer) {
+    const auto too_big = [](int v) { return v == 0 || v > 32767; };
+    if (d.in_open)
+        return (d.status == GIFD_ERR_WIDTH && too_big(peer.width)) ||
+               (d.status == GIFD_ERR_HEIGHT && too_big(peer.height));
+    const size_t next = static_cast<size_t>(d.frames);
+    if (next >= peer.frames.size()) return false;
+    if (d.status == GIFD_ERR_FRAME_SIZE)
+        return peer.frames[next].width > 32767 || peer.frames[next].height > 32767;
+    return d.status == GIFD_ERR_GCE_SIZE;
+}
+
+std::vector<std::string> files_in(const std::string &dir) {
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Decodes a file and checks every frame against the composition of giflib's frames (and, when
+// asked, each index buffer against giflib's raster). Returns the decode's outcome.
+Decode decode_and_compare(const Bytes &bytes, const Peer &peer, size_t chunk, int32_t format,
+                          bool reduce, bool check_indices) {
+    std::unique_ptr<Reference> ref;
+    size_t frame = 0;
+    bool failed = false;
+    const FrameHook hook = [&](const GIF_decoder_context &ctx, const uint8_t *picture,
+                               size_t size) {
+        if (failed || frame >= peer.frames.size()) {
+            failed = true;
+            return;
+        }
+        if (!ref) ref = std::make_unique<Reference>(ctx.scaled_width, ctx.scaled_height,
+                                                    ctx.state->scale_factor, format);
+        const PeerFrame &f = peer.frames[frame];
+        if (check_indices) {
+            const uint8_t *index = ctx.state->index_buffer;
+            const bool same = f.raster.size() == static_cast<size_t>(ctx.frame_width) *
+                                                     ctx.frame_height &&
+                              std::equal(f.raster.begin(), f.raster.end(), index);
+            EXPECT_TRUE(same) << "index buffer of frame " << frame;
+            failed |= !same;
+        }
+        if (frame > 0 && peer.frames[frame - 1].disposal == 2)
+            restore_background(peer, peer.frames[frame - 1], *ref);
+        if (ref->factor == 1) draw_full(f, *ref);
+        else draw_reduced(f, *ref);
+        // A reduced picture may have no pixels at all (a screen 1 pixel high at factor 2).
+        const bool same = size == ref->pixels.size() &&
+                          (size == 0 || std::memcmp(picture, ref->pixels.data(), size) == 0);
+        EXPECT_TRUE(same) << "picture after frame " << frame << ", format " << format
+                          << ", factor " << ref->factor;
+        failed |= !same;
+        ++frame;
+    };
+    const int out_width = std::max(1, peer.width / 2), out_height = std::max(1, peer.height / 2);
+    Decode d = decode(bytes, chunk, format, reduce, out_width, out_height, hook);
+    EXPECT_TRUE(d.guards_intact);
+    return d;
+}
+
+} // namespace
+
+TEST(DecodeVsGiflib, EveryValidCorpusFile) {
+    const std::string corpus = testhost::corpus_dir();
+    if (corpus.empty()) GTEST_SKIP() << "corpus not found (expected next to the source tree at "
+                                     << GIFDEC_CORPUS_DIR << ")";
+    const size_t chunks[] = {SIZE_MAX, 1, 4096, 7};
+    int compared = 0, refused = 0, giflib_refused = 0, reduced = 0;
+    size_t n = 0;
+    for (const std::string &path : files_in(corpus + "/valid")) {
+        const size_t chunk = chunks[n++ % (sizeof(chunks) / sizeof(chunks[0]))];
+        SCOPED_TRACE(testing::Message() << path << ", chunk " << chunk);
+        const Bytes bytes = testhost::read_file(path);
+        ASSERT_FALSE(bytes.empty());
+        const Peer peer = slurp(bytes);
+        if (!peer.accepted) {
+            ++giflib_refused;
+            continue;
+        }
+        const Decode full = decode_and_compare(bytes, peer, chunk, GIF_OUT_RGB888, false, true);
+        ASSERT_FALSE(full.too_large);
+        if (full.status != GIFD_END_OF_STREAM) {
+            EXPECT_TRUE(documented_refusal(full, peer))
+                << "status " << full.status << " after " << full.frames << " frames";
+            ++refused;
+            continue;
+        }
+        ++compared;
+        EXPECT_EQ(full.frames, static_cast<int>(peer.frames.size()));
+        // The other two checks take the stream whole: the buffer sizes were covered above.
+        EXPECT_EQ(decode_and_compare(bytes, peer, SIZE_MAX, GIF_OUT_RGB565, false, false).status,
+                  GIFD_END_OF_STREAM);
+        const Decode half = decode_and_compare(bytes, peer, SIZE_MAX, GIF_OUT_RGB888, true, false);
+        EXPECT_EQ(half.status, GIFD_END_OF_STREAM);
+        reduced += half.factor >= 2;
+    }
+    std::printf("[ corpus   ] %d files decoded and composed like giflib (%d of them also "
+                "reduced), %d refused by documented rules, %d refused by giflib\n",
+                compared, reduced, refused, giflib_refused);
+    EXPECT_GT(compared, 0);
+    EXPECT_GT(reduced, 0);
+}
+
+TEST(DecodeVsGiflib, EveryMalformedCorpusFileEndsWithAStatus) {
+    const std::string corpus = testhost::corpus_dir();
+    if (corpus.empty()) GTEST_SKIP() << "corpus not found (expected next to the source tree at "
+                                     << GIFDEC_CORPUS_DIR << ")";
+    int files = 0, failures = 0;
+    for (const std::string &path : files_in(corpus + "/malformed")) {
+        SCOPED_TRACE(path);
+        const Bytes bytes = testhost::read_file(path);
+        for (size_t chunk : {SIZE_MAX, size_t(1)}) {
+            for (bool reduce : {false, true}) {
+                const Decode d = decode(bytes, chunk, reduce ? GIF_OUT_BGR565 : GIF_OUT_RGB888,
+                                        reduce, 7, 5, nullptr);
+                if (!d.too_large) {
+                    EXPECT_NE(d.status, GIFD_OK);
+                    EXPECT_NE(d.status, GIFD_FRAME_DONE);
+                }
+                EXPECT_TRUE(d.guards_intact);
+                failures += d.status != GIFD_END_OF_STREAM;
+            }
+        }
+        ++files;
+    }
+    std::printf("[ corpus   ] %d malformed files decoded to a status (%d runs failed)\n", files,
+                failures);
+    EXPECT_GT(files, 0);
+}
