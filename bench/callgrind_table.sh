@@ -91,6 +91,18 @@ for label in $hot; do
       c = index(line, ":"); n = split(substr(line, 1, c - 1), part, "/")
       printf "  %7.1f %9s  %s:%s\n", ir / px, share, part[n], substr(line, c + 1)
     }'
+  # The C library's copies and fills are listed by their own name: say who calls them.
+  callgrind_annotate --tree=caller --inclusive=no "$f" 2>/dev/null |
+    awk -v px="$pixels" '
+      function short(s) { sub(/ \[[^]]*\]$/, "", s); sub(/ \([0-9,]+x\)$/, "", s);
+                          c = index(s, ":"); n = split(substr(s, 1, c - 1), p, "/");
+                          return p[n] ":" substr(s, c + 1) }
+      !NF { best = 0; caller = ""; next }
+      $0 ~ /^ *[0-9,]+ .*  < / { ir = $1; gsub(",", "", ir); if (ir + 0 > best) {
+                                   best = ir + 0; caller = $0; sub(/^.*  < /, "", caller) } }
+      $0 ~ /^ *[0-9,]+ .*  \* .*(memcpy|memmove|memset)/ && caller != "" {
+        me = $0; sub(/^.*  \* /, "", me)
+        printf "           %s: %.1f of it from %s\n", short(me), best / px, short(caller) }'
 done
 echo
 echo "profiles: $out (callgrind_annotate --auto=yes $out/<file>.lib.out shows the source lines)"
