@@ -23,6 +23,8 @@
 #define GIFDEC_FUZZ_DECODE_DRIVER_H
 
 #include "driver_common.h"
+#include "gif_host.h"
+#include "gif_source.h"
 
 namespace fuzzdrv {
 
@@ -90,6 +92,8 @@ class DecodeHost {
     DecodeHost &operator=(const DecodeHost &) = delete;
 
     void set_chunk(size_t chunk) { feed_.chunk = chunk; }
+    // What the frame blocks hold when they are handed over.
+    void set_block_fill(uint8_t fill) { block_fill_ = fill; }
     void set_faults(long fail_at, long end_at) {
         feed_.fail_at = fail_at;
         feed_.end_at = end_at;
@@ -144,14 +148,15 @@ class DecodeHost {
         return status;
     }
 
-    bool allocate(int first) {
+    // Blocks for entries first..mem_count-1; frame blocks come filled with block_fill_.
+    bool allocate(int first, bool frame) {
         for (int i = first; i < ctx().mem_count; ++i) {
             const GIF_mem_block &e = ctx().mem_blocks[i];
             if (e.size < 0 || e.attr1 != 0 || e.attr2 != 2 || e.base != nullptr) {
                 report_.fail("a malformed memory request", i, e.size);
                 return false;
             }
-            blocks_[i].reset(new GuardedBuffer(static_cast<size_t>(e.size)));
+            blocks_[i].reset(new GuardedBuffer(static_cast<size_t>(e.size), frame ? block_fill_ : 0));
             ctx().mem_blocks[i].base = blocks_[i]->data();
         }
         return true;
@@ -198,7 +203,7 @@ class DecodeHost {
             report_.fail("a stream state block of implausible size", c.mem_blocks[0].size);
             return;
         }
-        if (!allocate(0)) return;
+        if (!allocate(0, false)) return;
         picture_.reset();
         feed_.restart();
         c.scale_enable = setup_.scale_enable;
@@ -242,7 +247,7 @@ class DecodeHost {
                 out.refused = true;
                 return;
             }
-            if (!allocate(first)) return;
+            if (!allocate(first, true)) return;
             if (after(GIF_decoder_init_frame(&c), out) != GIFD_OK) return;
             if (c.interlace_pass != 0) report_.fail("interlace_pass after frame init");
             const int32_t number = c.frame_number;
@@ -274,7 +279,36 @@ class DecodeHost {
     std::unique_ptr<GuardedBuffer> picture_;
     size_t work_ = 0;
     long calls_ = 0;
+    uint8_t block_fill_ = 0;
 };
+
+// The project's host layer on the same stream and settings: it reuses its blocks from frame to
+// frame without clearing them, so its picture shows whether anything depends on what a block
+// held before. Returns false when it stopped at a limit (or a status with no counterpart here).
+inline bool host_layer_picture(const uint8_t *gif, size_t size, const DecodeSetup &setup,
+                               const DecodeLimits &limits, std::vector<uint8_t> &picture) {
+    gifhost::MemorySource source(gif, size, setup.chunk == SIZE_MAX ? 0 : setup.chunk);
+    gifhost::Decoder decoder;
+    gifhost::Options options;
+    options.output_format = setup.format;
+    options.fit_width = setup.out_width;
+    options.fit_height = setup.out_height;
+    options.fill = setup.fill;
+    options.limits.max_frame_bytes = limits.max_frame_bytes;
+    options.limits.max_picture_bytes = limits.max_picture_bytes;
+    int32_t status = decoder.open(source, options);
+    size_t work = 0;
+    while (status == GIFD_OK) {
+        status = decoder.next_frame();
+        const GIF_decoder_context &c = decoder.context();
+        work += static_cast<size_t>(c.frame_width > 0 ? c.frame_width : 0) *
+                static_cast<size_t>(c.frame_height > 0 ? c.frame_height : 0);
+        if (status == GIFD_FRAME_DONE) status = work <= limits.max_pixel_work ? GIFD_OK : -1;
+    }
+    if (status == -1 || status >= 1000 || decoder.picture() == nullptr) return false;
+    picture.assign(decoder.picture(), decoder.picture() + decoder.picture_bytes());
+    return true;
+}
 
 inline void compare_runs(const StreamRun &a, const StreamRun &b, const char *what, Report &r) {
     if (a.refused || b.refused) return;
@@ -297,11 +331,21 @@ inline Report run_decode_case(const uint8_t *data, size_t size) {
     if (setup.replay && report.ok()) {
         // A fresh query on the same context must not depend on how the last stream ended,
         // nor on how the input is cut into buffers: this time one byte per callback call.
+        // And not on what the frame blocks held before: this time they come filled.
         host.set_faults(-1, -1);
         host.set_chunk(1);
+        host.set_block_fill(static_cast<uint8_t>(~setup.fill));
         StreamRun again = host.run(true);
         if (setup.fail_at < 0 && setup.end_at < 0) {
             compare_runs(first, again, "a second decode on the same context differs", report);
+            std::vector<uint8_t> hosted;
+            const bool same_fit = setup.scale_enable ? setup.out_width && setup.out_height
+                                                     : !setup.out_width && !setup.out_height;
+            if (report.ok() && same_fit && !first.refused &&
+                host_layer_picture(gif, gif_size, setup, DecodeLimits(), hosted) &&
+                hosted != first.picture)
+                report.fail("the host layer's picture differs", static_cast<long>(hosted.size()),
+                            static_cast<long>(first.picture.size()));
         } else {
             DecodeSetup clean = setup;
             clean.fail_at = clean.end_at = -1;
