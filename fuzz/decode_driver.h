@@ -5,9 +5,11 @@
 //   byte 0     bits 0-2 output format; bit 3 first try GIF_decode with an invalid format (it
 //              must be refused with GIFD_ERR_OUTPUT_FORMAT and then succeed with the valid one);
 //              bit 4 scaling on; bit 5 replay (decode again on the same context, one byte per
-//              callback call, which must give the statuses and picture of a clean decode
-//              with the input's own buffer size); bits 6-7 input fault: 1 the
-//              callback fails at byte k, 2 the input ends at byte k
+//              callback call, with frame blocks that arrive full of another byte: the statuses
+//              and the picture must be those of a clean decode with the input's own buffer
+//              size; without a fault the project's host layer, which reuses its blocks
+//              uncleared, must draw that picture too); bits 6-7 input fault: 1 the callback
+//              fails at byte k, 2 the input ends at byte k
 //   bytes 1-4  target width and height (little-endian 16 bits each)
 //   byte 5     bytes per callback call (0: everything at once)
 //   bytes 6-7  k, the fault offset (little-endian)
