@@ -2,7 +2,8 @@
 // project's encoder, that between them reach every structure the decoder handles (interlace,
 // transparency and restore, local tables, every code size, a full string table with and
 // without a clear, tiny sub-blocks, missing end code and trailer, frames past the screen,
-// extensions of every kind). Fuzz seeds, fault injection and the thread test all use them.
+// extensions of every kind), and the sample animation of the demo. Fuzz seeds, fault injection
+// and the thread test all use them.
 #ifndef GIFDEC_FUZZ_SAMPLE_STREAMS_H
 #define GIFDEC_FUZZ_SAMPLE_STREAMS_H
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "gif_encoder.h"
+#include "sample_animation.h"
 
 namespace fuzzdrv {
 
@@ -37,6 +39,7 @@ inline std::vector<SampleStream> sample_streams() {
     std::vector<SampleStream> out;
     auto add = [&out](const char *name, const GifStream &s) { out.push_back({name, encode_gif(s)}); };
 
+    out.push_back({"sample-animation", sample_animation_bytes()}); // the demo's animation
     add("still-diagonal", single_frame(24, 16, diagonal_indices(24, 16, 16), palette_ramp(16)));
 
     {
