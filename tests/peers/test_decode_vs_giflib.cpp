@@ -7,107 +7,34 @@
 //
 // Every malformed corpus file must decode to some status, with nothing written outside a block
 // or the picture (the sanitizer build reports anything else).
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gif_dec.h"
+#include "giflib_oracle.h"
 #include "setup/stream_state.h"
 #include "test_session.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using giflib_oracle::Bytes;
+using giflib_oracle::Colour;
+using giflib_oracle::ColourTable;
+using PeerFrame = giflib_oracle::Frame;
+using Peer = giflib_oracle::Stream;
 
 // Blocks and pictures above this size are not allocated by the test (a malformed file may
 // declare a frame of a gigabyte); such a file stops there.
 const size_t kLargestBlock = size_t(64) << 20;
 
 const uint8_t kFill = 0x5A; // the picture before the first frame
-
-// ---- giflib's decode --------------------------------------------------------------------------
-
-struct PeerFrame {
-    int left, top, width, height;
-    std::vector<uint8_t> raster;                 // display order
-    std::vector<std::array<uint8_t, 3>> colours; // the table in effect (R, G, B); empty: none
-    int transparent;                             // index, or -1
-    int disposal;
-};
-
-struct Peer {
-    bool accepted = false;
-    int width = 0, height = 0;
-    std::vector<std::array<uint8_t, 3>> global;
-    int background = 0;
-    std::vector<PeerFrame> frames;
-};
-
-struct MemoryInput {
-    const Bytes *data;
-    size_t pos;
-};
-
-int read_memory(GifFileType *gif, GifByteType *dst, int n) {
-    MemoryInput *in = static_cast<MemoryInput *>(gif->UserData);
-    size_t take = std::min(static_cast<size_t>(n < 0 ? 0 : n), in->data->size() - in->pos);
-    std::memcpy(dst, in->data->data() + in->pos, take);
-    in->pos += take;
-    return static_cast<int>(take);
-}
-
-std::vector<std::array<uint8_t, 3>> colours_of(const ColorMapObject *map) {
-    std::vector<std::array<uint8_t, 3>> c;
-    if (map)
-        for (int i = 0; i < map->ColorCount; ++i)
-            c.push_back({map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
-    return c;
-}
-
-Peer slurp(const Bytes &bytes) {
-    Peer peer;
-    MemoryInput in{&bytes, 0};
-    int error = 0;
-    GifFileType *gif = DGifOpen(&in, read_memory, &error);
-    if (!gif) return peer;
-    if (DGifSlurp(gif) == GIF_OK) {
-        peer.accepted = true;
-        peer.width = gif->SWidth;
-        peer.height = gif->SHeight;
-        peer.global = colours_of(gif->SColorMap);
-        peer.background = gif->SBackGroundColor;
-        for (int i = 0; i < gif->ImageCount; ++i) {
-            const SavedImage &img = gif->SavedImages[i];
-            const GifImageDesc &d = img.ImageDesc;
-            PeerFrame f{d.Left, d.Top, d.Width, d.Height, {}, {}, -1, 0};
-            f.raster.assign(img.RasterBits,
-                            img.RasterBits + static_cast<size_t>(d.Width) * d.Height);
-            f.colours = d.ColorMap ? colours_of(d.ColorMap) : peer.global;
-            // Of several graphic control extensions before one image, the last one counts.
-            for (int e = 0; e < img.ExtensionBlockCount; ++e) {
-                const ExtensionBlock &b = img.ExtensionBlocks[e];
-                GraphicsControlBlock gcb;
-                if (b.Function == GRAPHICS_EXT_FUNC_CODE &&
-                    DGifExtensionToGCB(b.ByteCount, b.Bytes, &gcb) == GIF_OK) {
-                    f.transparent = gcb.TransparentColor;
-                    f.disposal = gcb.DisposalMode;
-                }
-            }
-            peer.frames.push_back(f);
-        }
-    }
-    DGifCloseFile(gif, &error);
-    return peer;
-}
 
 // ---- The library's rules, applied to giflib's frames ------------------------------------------
 
@@ -152,9 +79,9 @@ bool visible_rect(const PeerFrame &f, const Reference &ref, int *x0, int *y0, in
 // Restore to background: the background entry, or the default colour for a frame that had a
 // transparent colour, a stream without a global table, or an entry past its end.
 void restore_background(const Peer &peer, const PeerFrame &previous, Reference &ref) {
-    std::array<uint8_t, 3> colour = {236, 233, 216};
-    if (previous.transparent < 0 && peer.background < static_cast<int>(peer.global.size()))
-        colour = peer.global[peer.background];
+    Colour colour = {236, 233, 216};
+    if (previous.transparent < 0 && peer.background < static_cast<int>(peer.global_table.size()))
+        colour = peer.global_table[peer.background];
     int x0, y0, w, h;
     if (!visible_rect(previous, ref, &x0, &y0, &w, &h)) return;
     for (int y = 0; y < h; ++y)
@@ -162,27 +89,26 @@ void restore_background(const Peer &peer, const PeerFrame &previous, Reference &
 }
 
 // The colour of an index: black beyond the table, or without any table.
-std::array<uint8_t, 3> colour_of(const PeerFrame &f, int index) {
-    return index < static_cast<int>(f.colours.size()) ? f.colours[index]
-                                                       : std::array<uint8_t, 3>{0, 0, 0};
+Colour colour_of(const ColourTable &table, int index) {
+    return index < static_cast<int>(table.size()) ? table[index] : Colour{0, 0, 0};
 }
 
 // Full size: the opaque pixels of the visible part.
-void draw_full(const PeerFrame &f, Reference &ref) {
+void draw_full(const PeerFrame &f, const ColourTable &table, Reference &ref) {
     int x0, y0, w, h;
     if (!visible_rect(f, ref, &x0, &y0, &w, &h)) return;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int index = f.raster[static_cast<size_t>(y) * f.width + x];
             if (index == f.transparent) continue;
-            const std::array<uint8_t, 3> c = colour_of(f, index);
+            const Colour c = colour_of(table, index);
             ref.put(x0 + x, y0 + y, c[0], c[1], c[2]);
         }
 }
 
 // Reduced: each square's opaque colours summed and divided by the square's size; every pixel
 // of the visible part written.
-void draw_reduced(const PeerFrame &f, Reference &ref) {
+void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) {
     int x0, y0, w, h;
     if (!visible_rect(f, ref, &x0, &y0, &w, &h)) return;
     const int n = ref.factor;
@@ -194,7 +120,7 @@ void draw_reduced(const PeerFrame &f, Reference &ref) {
                     const int index =
                         f.raster[static_cast<size_t>(y * n + sy) * f.width + x * n + sx];
                     if (index == f.transparent) continue;
-                    const std::array<uint8_t, 3> c = colour_of(f, index);
+                    const Colour c = colour_of(table, index);
                     for (int k = 0; k < 3; ++k) sum[k] += c[k];
                 }
             const long area = static_cast<long>(n) * n;
@@ -263,28 +189,6 @@ Decode decode(const Bytes &bytes, size_t chunk, int32_t format, bool reduce, int
     return d;
 }
 
-// The documented refusals of streams giflib takes: screens and frames above 32767 pixels, a
-// graphic control block size other than 4.
-bool documented_refusal(const Decode &d, const Peer &peer) {
-    const auto too_big = [](int v) { return v == 0 || v > 32767; };
-    if (d.in_open)
-        return (d.status == GIFD_ERR_WIDTH && too_big(peer.width)) ||
-               (d.status == GIFD_ERR_HEIGHT && too_big(peer.height));
-    const size_t next = static_cast<size_t>(d.frames);
-    if (next >= peer.frames.size()) return false;
-    if (d.status == GIFD_ERR_FRAME_SIZE)
-        return peer.frames[next].width > 32767 || peer.frames[next].height > 32767;
-    return d.status == GIFD_ERR_GCE_SIZE;
-}
-
-std::vector<std::string> files_in(const std::string &dir) {
-    std::vector<std::string> files;
-    for (const auto &entry : std::filesystem::directory_iterator(dir))
-        if (entry.is_regular_file()) files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // Decodes a file and checks every frame against the composition of giflib's frames (and, when
 // asked, each index buffer against giflib's raster). Returns the decode's outcome.
 Decode decode_and_compare(const Bytes &bytes, const Peer &peer, size_t chunk, int32_t format,
@@ -311,8 +215,9 @@ Decode decode_and_compare(const Bytes &bytes, const Peer &peer, size_t chunk, in
         }
         if (frame > 0 && peer.frames[frame - 1].disposal == 2)
             restore_background(peer, peer.frames[frame - 1], *ref);
-        if (ref->factor == 1) draw_full(f, *ref);
-        else draw_reduced(f, *ref);
+        const ColourTable &table = giflib_oracle::table_in_effect(peer, f);
+        if (ref->factor == 1) draw_full(f, table, *ref);
+        else draw_reduced(f, table, *ref);
         // A reduced picture may have no pixels at all (a screen 1 pixel high at factor 2).
         const bool same = size == ref->pixels.size() &&
                           (size == 0 || std::memcmp(picture, ref->pixels.data(), size) == 0);
@@ -336,12 +241,12 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
     const size_t chunks[] = {SIZE_MAX, 1, 4096, 7};
     int compared = 0, refused = 0, giflib_refused = 0, reduced = 0;
     size_t n = 0;
-    for (const std::string &path : files_in(corpus + "/valid")) {
+    for (const std::string &path : giflib_oracle::files_in(corpus + "/valid")) {
         const size_t chunk = chunks[n++ % (sizeof(chunks) / sizeof(chunks[0]))];
         SCOPED_TRACE(testing::Message() << path << ", chunk " << chunk);
         const Bytes bytes = testhost::read_file(path);
         ASSERT_FALSE(bytes.empty());
-        const Peer peer = slurp(bytes);
+        const Peer peer = giflib_oracle::slurp(bytes);
         if (!peer.accepted) {
             ++giflib_refused;
             continue;
@@ -349,7 +254,8 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
         const Decode full = decode_and_compare(bytes, peer, chunk, GIF_OUT_RGB888, false, true);
         ASSERT_FALSE(full.too_large);
         if (full.status != GIFD_END_OF_STREAM) {
-            EXPECT_TRUE(documented_refusal(full, peer))
+            EXPECT_TRUE(giflib_oracle::documented_refusal(peer, full.in_open, full.status,
+                                                        static_cast<size_t>(full.frames)))
                 << "status " << full.status << " after " << full.frames << " frames";
             ++refused;
             continue;
@@ -375,7 +281,7 @@ TEST(DecodeVsGiflib, EveryMalformedCorpusFileEndsWithAStatus) {
     if (corpus.empty()) GTEST_SKIP() << "corpus not found (expected next to the source tree at "
                                      << GIFDEC_CORPUS_DIR << ")";
     int files = 0, failures = 0;
-    for (const std::string &path : files_in(corpus + "/malformed")) {
+    for (const std::string &path : giflib_oracle::files_in(corpus + "/malformed")) {
         SCOPED_TRACE(path);
         const Bytes bytes = testhost::read_file(path);
         for (size_t chunk : {SIZE_MAX, size_t(1)}) {

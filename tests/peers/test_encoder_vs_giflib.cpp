@@ -6,113 +6,92 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include <string.h>
-
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "giflib_oracle.h"
 
 namespace gifhost {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using giflib_oracle::Extension;
 
-struct Reader {
-  const Bytes *data;
-  size_t pos;
-};
-
-int read_memory(GifFileType *gif, GifByteType *dst, int n) {
-  Reader *r = static_cast<Reader *>(gif->UserData);
-  size_t take = std::min(size_t(n < 0 ? 0 : n), r->data->size() - r->pos);
-  memcpy(dst, r->data->data() + r->pos, take);
-  r->pos += take;
-  return int(take);
-}
-
-void expect_table(const ColorMapObject *map, const std::vector<Rgb> &table) {
+// giflib holds every table with a power-of-two number of entries: the written table, padded
+// with black.
+void expect_table(const giflib_oracle::ColourTable &got, const std::vector<Rgb> &table) {
   if (table.empty()) {
-    EXPECT_EQ(map, nullptr);
+    EXPECT_TRUE(got.empty());
     return;
   }
-  ASSERT_NE(map, nullptr);
-  const int entries = 2 << table_size_field(table.size());
-  ASSERT_EQ(map->ColorCount, entries);
-  for (int i = 0; i < entries; ++i) {
-    Rgb want = size_t(i) < table.size() ? table[size_t(i)] : Rgb{0, 0, 0};
-    const GifColorType &got = map->Colors[i];
-    EXPECT_EQ((Rgb{got.Red, got.Green, got.Blue}), want) << "entry " << i;
+  const size_t entries = size_t(2) << table_size_field(table.size());
+  ASSERT_EQ(got.size(), entries);
+  for (size_t i = 0; i < entries; ++i) {
+    Rgb want = i < table.size() ? table[i] : Rgb{0, 0, 0};
+    EXPECT_EQ((Rgb{got[i][0], got[i][1], got[i][2]}), want) << "entry " << i;
   }
+}
+
+std::string text_of(const Extension &e) {
+  return std::string(reinterpret_cast<const char *>(e.bytes.data()), e.bytes.size());
 }
 
 // The loop count and the comments that giflib saw in front of the first frame.
-void find_stream_extensions(const SavedImage &first, int *loop,
+void find_stream_extensions(const giflib_oracle::Frame &first, int *loop,
                             std::vector<std::string> *comments) {
   *loop = -1;
-  const ExtensionBlock *ext = first.ExtensionBlocks;
-  for (int i = 0; i < first.ExtensionBlockCount; ++i) {
-    const ExtensionBlock &b = ext[i];
-    if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
-        memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 &&
-        i + 1 < first.ExtensionBlockCount && ext[i + 1].ByteCount == 3) {
-      const GifByteType *d = ext[i + 1].Bytes;
+  const std::vector<Extension> &ext = first.extensions;
+  for (size_t i = 0; i < ext.size(); ++i) {
+    const Extension &b = ext[i];
+    if (b.function == APPLICATION_EXT_FUNC_CODE && text_of(b) == "NETSCAPE2.0" &&
+        i + 1 < ext.size() && ext[i + 1].bytes.size() == 3) {
+      const Bytes &d = ext[i + 1].bytes;
       *loop = d[1] | (d[2] << 8);
     }
-    if (b.Function == COMMENT_EXT_FUNC_CODE) {
-      std::string text(reinterpret_cast<const char *>(b.Bytes), size_t(b.ByteCount));
-      for (int j = i + 1; j < first.ExtensionBlockCount &&
-                          ext[j].Function == CONTINUE_EXT_FUNC_CODE;
-           ++j)
-        text.append(reinterpret_cast<const char *>(ext[j].Bytes),
-                    size_t(ext[j].ByteCount));
+    if (b.function == COMMENT_EXT_FUNC_CODE) {
+      std::string text = text_of(b);
+      for (size_t j = i + 1; j < ext.size() && ext[j].function == CONTINUE_EXT_FUNC_CODE; ++j)
+        text += text_of(ext[j]);
       comments->push_back(text);
     }
   }
 }
 
-void expect_frame(GifFileType *gif, int n, const GifFrame &f) {
+void expect_frame(const giflib_oracle::Frame &got, size_t n, const GifFrame &f) {
   SCOPED_TRACE("frame " + std::to_string(n));
-  const SavedImage &img = gif->SavedImages[n];
-  const GifImageDesc &d = img.ImageDesc;
-  EXPECT_EQ(d.Left, f.left);
-  EXPECT_EQ(d.Top, f.top);
-  ASSERT_EQ(d.Width, f.width);
-  ASSERT_EQ(d.Height, f.height);
-  EXPECT_EQ(bool(d.Interlace), f.interlaced);
-  expect_table(d.ColorMap, f.local_table);
-  EXPECT_EQ(Bytes(img.RasterBits, img.RasterBits + size_t(f.width) * f.height),
-            f.indices);
-  GraphicsControlBlock gcb;
-  ASSERT_EQ(DGifSavedExtensionToGCB(gif, n, &gcb) == GIF_OK, f.has_gce);
+  EXPECT_EQ(got.left, f.left);
+  EXPECT_EQ(got.top, f.top);
+  ASSERT_EQ(got.width, f.width);
+  ASSERT_EQ(got.height, f.height);
+  EXPECT_EQ(got.interlace, f.interlaced);
+  expect_table(got.local_table, f.local_table);
+  EXPECT_EQ(got.raster, f.indices);
+  ASSERT_EQ(got.has_gcb, f.has_gce);
   if (!f.has_gce) return;
-  EXPECT_EQ(gcb.DisposalMode, f.disposal);
-  EXPECT_EQ(bool(gcb.UserInputFlag), f.user_input);
-  EXPECT_EQ(gcb.DelayTime, f.delay);
-  EXPECT_EQ(gcb.TransparentColor, f.transparent ? f.transparent_index : -1);
+  EXPECT_EQ(got.disposal, f.disposal);
+  EXPECT_EQ(got.user_input, f.user_input);
+  EXPECT_EQ(got.delay, f.delay);
+  EXPECT_EQ(got.transparent, f.transparent ? f.transparent_index : -1);
 }
 
 void expect_giflib_reads(const GifStream &s) {
-  Bytes file = encode_gif(s);
-  Reader r{&file, 0};
-  int error = 0;
-  GifFileType *gif = DGifOpen(&r, read_memory, &error);
-  ASSERT_NE(gif, nullptr) << "DGifOpen error " << error;
-  ASSERT_EQ(DGifSlurp(gif), GIF_OK) << "DGifSlurp error " << gif->Error;
-  EXPECT_EQ(gif->SWidth, s.width);
-  EXPECT_EQ(gif->SHeight, s.height);
-  EXPECT_EQ(gif->SColorResolution, s.color_resolution + 1);
-  EXPECT_EQ(gif->SBackGroundColor, s.background);
-  EXPECT_EQ(gif->AspectByte, s.aspect);
-  expect_table(gif->SColorMap, s.global_table);
-  ASSERT_EQ(gif->ImageCount, int(s.frames.size()));
-  for (int i = 0; i < gif->ImageCount; ++i) expect_frame(gif, i, s.frames[size_t(i)]);
+  const giflib_oracle::Stream got = giflib_oracle::slurp(encode_gif(s));
+  ASSERT_TRUE(got.accepted) << "DGifOpen error " << got.open_error << ", DGifSlurp error "
+                            << got.slurp_error;
+  EXPECT_EQ(got.width, s.width);
+  EXPECT_EQ(got.height, s.height);
+  EXPECT_EQ(got.color_resolution, s.color_resolution + 1);
+  EXPECT_EQ(got.background, s.background);
+  EXPECT_EQ(got.aspect, s.aspect);
+  expect_table(got.global_table, s.global_table);
+  ASSERT_EQ(got.frames.size(), s.frames.size());
+  for (size_t i = 0; i < got.frames.size(); ++i) expect_frame(got.frames[i], i, s.frames[i]);
   int loop = -1;
   std::vector<std::string> comments;
-  find_stream_extensions(gif->SavedImages[0], &loop, &comments);
+  find_stream_extensions(got.frames[0], &loop, &comments);
   EXPECT_EQ(loop, s.loop_count);
   EXPECT_EQ(comments, s.comments);
-  DGifCloseFile(gif, &error);
 }
 
 GifStream noise_picture(int w, int h, int mcs, uint32_t seed) {

@@ -8,16 +8,14 @@
 // extensions before one image the last counts; screens and frames above 32767 pixels, and a
 // graphic control block size other than 4, are refused with their status codes. Files giflib
 // refuses are left out.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "giflib_oracle.h"
 #include "reader/pull_input.h"
 #include "reader/sub_blocks.h"
 #include "setup/stream_state.h"
@@ -25,7 +23,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using giflib_oracle::Bytes;
 
 struct Frame {
     int left, top, width, height;
@@ -47,68 +45,16 @@ void PrintTo(const Frame &f, std::ostream *os) {
 
 // ---- giflib's view ------------------------------------------------------------------------
 
-struct Peer {
-    bool accepted = false;
-    int screen_width = 0, screen_height = 0;
+// The frames' attributes as giflib reports them, with this library's rule for a frame without
+// a graphic control extension: delay 0 when it is the first, 10 after that.
+std::vector<Frame> peer_frames(const giflib_oracle::Stream &peer) {
     std::vector<Frame> frames;
-    std::vector<bool> odd_gce; // per frame: a graphic control block whose size is not 4
-};
-
-struct MemoryInput {
-    const Bytes *data;
-    size_t pos;
-};
-
-int read_memory(GifFileType *gif, GifByteType *dst, int n) {
-    MemoryInput *in = static_cast<MemoryInput *>(gif->UserData);
-    size_t take = std::min(static_cast<size_t>(n < 0 ? 0 : n), in->data->size() - in->pos);
-    std::memcpy(dst, in->data->data() + in->pos, take);
-    in->pos += take;
-    return static_cast<int>(take);
-}
-
-// The frame's attributes as giflib reports them, with this library's rules for the frame's
-// graphic control: the last extension before the image counts, and a frame without one gets
-// delay 0 when it is the first and 10 after that.
-Frame peer_frame(const SavedImage &image, int index, bool *odd_gce) {
-    const GifImageDesc &d = image.ImageDesc;
-    Frame f{d.Left, d.Top, d.Width, d.Height, d.Interlace, d.ColorMap != nullptr,
-            index == 0 ? 0 : 10, -1, 0};
-    *odd_gce = false;
-    const ExtensionBlock *last = nullptr;
-    for (int i = 0; i < image.ExtensionBlockCount; ++i)
-        if (image.ExtensionBlocks[i].Function == GRAPHICS_EXT_FUNC_CODE) last = &image.ExtensionBlocks[i];
-    for (int i = 0; i < image.ExtensionBlockCount; ++i)
-        if (image.ExtensionBlocks[i].Function == GRAPHICS_EXT_FUNC_CODE &&
-            image.ExtensionBlocks[i].ByteCount != 4)
-            *odd_gce = true;
-    GraphicsControlBlock gcb;
-    if (last && DGifExtensionToGCB(last->ByteCount, last->Bytes, &gcb) == GIF_OK) {
-        f.delay = gcb.DelayTime;
-        f.transparent = gcb.TransparentColor;
-        f.disposal = gcb.DisposalMode;
+    for (const giflib_oracle::Frame &g : peer.frames) {
+        const int delay = g.has_gcb ? g.delay : frames.empty() ? 0 : 10;
+        frames.push_back({g.left, g.top, g.width, g.height, g.interlace, !g.local_table.empty(),
+                          delay, g.transparent, g.disposal});
     }
-    return f;
-}
-
-Peer slurp(const Bytes &bytes) {
-    Peer peer;
-    MemoryInput in{&bytes, 0};
-    int error = 0;
-    GifFileType *gif = DGifOpen(&in, read_memory, &error);
-    if (!gif) return peer;
-    if (DGifSlurp(gif) == GIF_OK) {
-        peer.accepted = true;
-        peer.screen_width = gif->SWidth;
-        peer.screen_height = gif->SHeight;
-        for (int i = 0; i < gif->ImageCount; ++i) {
-            bool odd = false;
-            peer.frames.push_back(peer_frame(gif->SavedImages[i], i, &odd));
-            peer.odd_gce.push_back(odd);
-        }
-    }
-    DGifCloseFile(gif, &error);
-    return peer;
+    return frames;
 }
 
 // ---- this library's view --------------------------------------------------------------------
@@ -151,27 +97,6 @@ Walk walk(const Bytes &bytes, size_t chunk) {
     return w;
 }
 
-// Whether the library's refusal is one of its documented rules for what giflib accepted.
-bool documented_refusal(const Walk &w, const Peer &peer) {
-    const auto too_big = [](int v) { return v == 0 || v > 32767; };
-    if (w.in_open)
-        return (w.status == GIFD_ERR_WIDTH && too_big(peer.screen_width)) ||
-               (w.status == GIFD_ERR_HEIGHT && too_big(peer.screen_height));
-    const size_t next = w.frames.size();
-    if (next >= peer.frames.size()) return false;
-    if (w.status == GIFD_ERR_FRAME_SIZE)
-        return peer.frames[next].width > 32767 || peer.frames[next].height > 32767;
-    return w.status == GIFD_ERR_GCE_SIZE && peer.odd_gce[next];
-}
-
-std::vector<std::string> valid_files(const std::string &corpus) {
-    std::vector<std::string> files;
-    for (const auto &entry : std::filesystem::directory_iterator(corpus + "/valid"))
-        if (entry.is_regular_file()) files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 } // namespace
 
 TEST(FrameWalkVsGiflib, EveryValidCorpusFile) {
@@ -182,28 +107,30 @@ TEST(FrameWalkVsGiflib, EveryValidCorpusFile) {
     const size_t chunks[] = {1, 3, 64, 4096, SIZE_MAX};
     int compared = 0, giflib_refused = 0, documented = 0;
     size_t index = 0;
-    for (const std::string &path : valid_files(corpus)) {
+    for (const std::string &path : giflib_oracle::files_in(corpus + "/valid")) {
         const size_t chunk = chunks[index++ % (sizeof(chunks) / sizeof(chunks[0]))];
         SCOPED_TRACE(testing::Message() << path << ", chunk " << chunk);
         const Bytes bytes = testhost::read_file(path);
         ASSERT_FALSE(bytes.empty());
-        const Peer peer = slurp(bytes);
+        const giflib_oracle::Stream peer = giflib_oracle::slurp(bytes);
         if (!peer.accepted) {
             ++giflib_refused;
             continue;
         }
+        const std::vector<Frame> expected = peer_frames(peer);
         const Walk w = walk(bytes, chunk);
         if (w.status != GIFD_END_OF_STREAM) {
-            EXPECT_TRUE(documented_refusal(w, peer)) << "status " << w.status << " after "
-                                                     << w.frames.size() << " frames";
-            ASSERT_LE(w.frames.size(), peer.frames.size());
-            EXPECT_TRUE(std::equal(w.frames.begin(), w.frames.end(), peer.frames.begin()));
+            EXPECT_TRUE(giflib_oracle::documented_refusal(peer, w.in_open, w.status,
+                                                          w.frames.size()))
+                << "status " << w.status << " after " << w.frames.size() << " frames";
+            ASSERT_LE(w.frames.size(), expected.size());
+            EXPECT_TRUE(std::equal(w.frames.begin(), w.frames.end(), expected.begin()));
             ++documented;
             continue;
         }
         ++compared;
-        ASSERT_EQ(w.frames.size(), peer.frames.size());
-        for (size_t i = 0; i < w.frames.size(); ++i) EXPECT_EQ(w.frames[i], peer.frames[i]) << "frame " << i;
+        ASSERT_EQ(w.frames.size(), expected.size());
+        for (size_t i = 0; i < w.frames.size(); ++i) EXPECT_EQ(w.frames[i], expected[i]) << "frame " << i;
     }
     std::printf("[ corpus   ] %d files walked to the trailer, %d refused by documented rules, "
                 "%d refused by giflib\n",
