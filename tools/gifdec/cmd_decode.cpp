@@ -5,9 +5,6 @@
 #include <vector>
 
 #include "common.h"
-#include "gif_source.h"
-#include "pixel_expand.h"
-#include "png_writer.h"
 
 namespace gifdec {
 
@@ -28,35 +25,25 @@ bool write_raw(const std::string &path, const uint8_t *bytes, size_t size) {
 
 bool write_frame(const gifhost::Decoder &dec, const std::string &path, bool raw) {
     if (raw) return write_raw(path, dec.picture(), dec.picture_bytes());
-    const size_t pixels = static_cast<size_t>(dec.width()) * static_cast<size_t>(dec.height());
-    std::vector<uint8_t> rgb = gifhost::to_rgb888(dec.picture(), pixels, dec.options().output_format);
-    std::string error;
-    if (write_png_rgb(path, static_cast<uint32_t>(dec.width()), static_cast<uint32_t>(dec.height()),
-                      rgb.data(), &error)) {
-        return true;
-    }
-    report(path + ": " + error);
-    return false;
+    const std::vector<uint8_t> rgb = picture_rgb888(dec);
+    return write_png_or_report(path, static_cast<uint32_t>(dec.width()),
+                               static_cast<uint32_t>(dec.height()), rgb.data());
 }
 
 } // namespace
 
 int run_decode(const Args &args) {
     const std::string &file = args.files[0];
-    gifhost::FileSource src;
-    gifhost::Decoder dec;
-    int32_t status = src.open(file);
-    if (status == 0) status = dec.open(src, session_options(args));
-    if (status != 0) {
-        report_failure(file, -1, status);
-        return kExitFailure;
-    }
+    Session session;
+    if (!open_session_or_report(file, session_options(args), &session)) return kExitFailure;
+    gifhost::Decoder &dec = session.decoder;
     if (!make_directories(args.output)) {
         report("cannot create the directory " + args.output);
         return kExitFailure;
     }
     int written = 0;
     gifhost::FrameInfo f;
+    int32_t status;
     while ((status = dec.next_frame(&f)) == GIFD_FRAME_DONE) {
         if (f.number < args.first_frame) continue;
         const std::string path = frame_path(args.output, f.number, args.raw);

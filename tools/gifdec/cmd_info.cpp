@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common.h"
-#include "gif_source.h"
 #include "status_text.h"
 
 namespace gifdec {
@@ -28,11 +27,10 @@ FileReport inspect(const std::string &file, const Args &args) {
     gifhost::Options o = session_options(args);
     // The attributes do not depend on the picture: keep it small.
     o.fit_width = o.fit_height = 64;
-    gifhost::FileSource src;
-    gifhost::Decoder dec;
-    r.status = src.open(file);
-    if (r.status == 0) r.status = dec.open(src, o);
+    Session session;
+    r.status = open_session(file, o, &session);
     if (r.status != 0) return r;
+    gifhost::Decoder &dec = session.decoder;
     r.opened = true;
     r.stream = dec.stream();
     gifhost::FrameInfo f;

@@ -11,9 +11,6 @@
 
 #include "common.h"
 #include "font.h"
-#include "gif_source.h"
-#include "pixel_expand.h"
-#include "png_writer.h"
 
 namespace gifdec {
 
@@ -44,8 +41,7 @@ int32_t collect(gifhost::Decoder &dec, std::vector<Cell> *cells) {
     while ((status = dec.next_frame(&f)) == GIFD_FRAME_DONE) {
         if (3 * pixels > budget) return gifhost::kErrPictureLimit;
         budget -= 3 * pixels;
-        cells->push_back({gifhost::to_rgb888(dec.picture(), pixels, dec.options().output_format),
-                          label_for(f)});
+        cells->push_back({picture_rgb888(dec), label_for(f)});
     }
     return status;
 }
@@ -77,29 +73,19 @@ bool write_sheet(const std::string &path, const std::vector<Cell> &cells, int pw
         draw_text(sheet.data(), static_cast<int>(width), static_cast<int>(height),
                   static_cast<int>(x0), static_cast<int>(y0) + ph + 2, cells[i].label, kLabelColor);
     }
-    std::string error;
-    if (write_png_rgb(path, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                      sheet.data(), &error)) {
-        return true;
-    }
-    report(path + ": " + error);
-    return false;
+    return write_png_or_report(path, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                               sheet.data());
 }
 
 } // namespace
 
 int run_sheet(const Args &args) {
     const std::string &file = args.files[0];
-    gifhost::FileSource src;
-    gifhost::Decoder dec;
-    int32_t status = src.open(file);
-    if (status == 0) status = dec.open(src, session_options(args));
-    if (status != 0) {
-        report_failure(file, -1, status);
-        return kExitFailure;
-    }
+    Session session;
+    if (!open_session_or_report(file, session_options(args), &session)) return kExitFailure;
+    gifhost::Decoder &dec = session.decoder;
     std::vector<Cell> cells;
-    status = collect(dec, &cells);
+    const int32_t status = collect(dec, &cells);
     const bool complete = status == GIFD_END_OF_STREAM;
     if (!complete) report_failure(file, dec.frames_decoded(), status);
     if (cells.empty()) {

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "pixel_expand.h"
+#include "png_writer.h"
 #include "status_text.h"
 
 namespace gifdec {
@@ -20,6 +22,32 @@ gifhost::Options session_options(const Args &args) {
         o.limits.max_picture_bytes = args.limit_bytes;
     }
     return o;
+}
+
+int32_t open_session(const std::string &file, const gifhost::Options &options, Session *session) {
+    int32_t status = session->source.open(file);
+    if (status == 0) status = session->decoder.open(session->source, options);
+    return status;
+}
+
+bool open_session_or_report(const std::string &file, const gifhost::Options &options,
+                            Session *session) {
+    const int32_t status = open_session(file, options, session);
+    if (status != 0) report_failure(file, -1, status);
+    return status == 0;
+}
+
+std::vector<uint8_t> picture_rgb888(const gifhost::Decoder &dec) {
+    const size_t pixels = static_cast<size_t>(dec.width()) * static_cast<size_t>(dec.height());
+    return gifhost::to_rgb888(dec.picture(), pixels, dec.options().output_format);
+}
+
+bool write_png_or_report(const std::string &path, uint32_t width, uint32_t height,
+                         const uint8_t *rgb) {
+    std::string error;
+    if (write_png_rgb(path, width, height, rgb, &error)) return true;
+    report(path + ": " + error);
+    return false;
 }
 
 std::string display_name(const std::string &file) { return file == "-" ? "<stdin>" : file; }

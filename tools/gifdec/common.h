@@ -1,17 +1,40 @@
-// What the gifdec commands share: the session options from the command line, and the messages.
+// What the gifdec commands share: the session options from the command line, opening a file for
+// decoding, writing a PNG, and the messages.
 #ifndef GIFDEC_TOOLS_COMMON_H
 #define GIFDEC_TOOLS_COMMON_H
 
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "args.h"
 #include "gif_host.h"
+#include "gif_source.h"
 
 namespace gifdec {
 
 gifhost::Options session_options(const Args &args);
+
+// A file open for decoding; the source is declared first so that it outlives its decoder.
+struct Session {
+    gifhost::FileSource source;
+    gifhost::Decoder decoder;
+};
+
+// Opens `file` ("-": standard input) and the decoder on it: 0, or the status of the step that
+// refused.
+int32_t open_session(const std::string &file, const gifhost::Options &options, Session *session);
+// The same, reporting a refusal with report_failure; false when there is nothing to decode.
+bool open_session_or_report(const std::string &file, const gifhost::Options &options,
+                            Session *session);
+
+// The decoder's picture expanded to 8-bit R, G, B.
+std::vector<uint8_t> picture_rgb888(const gifhost::Decoder &dec);
+
+// write_png_rgb, reporting "PATH: libpng's reason" when it fails.
+bool write_png_or_report(const std::string &path, uint32_t width, uint32_t height,
+                         const uint8_t *rgb);
 
 // "<stdin>" for "-", else the name itself.
 std::string display_name(const std::string &file);
