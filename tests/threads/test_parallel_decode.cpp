@@ -81,9 +81,9 @@ std::vector<Job> jobs() {
         }
         std::sort(names.begin(), names.end());
 #if defined(__arm__) || defined(__SANITIZE_THREAD__)
-        const size_t stride = 40, max_bytes = 64 * 1024;
+        const size_t stride = 16, max_bytes = 128 * 1024;
 #else
-        const size_t stride = 12, max_bytes = 256 * 1024;
+        const size_t stride = 6, max_bytes = 256 * 1024;
 #endif
         for (size_t i = 0; i < names.size(); i += stride) {
             std::vector<uint8_t> gif = testhost::read_file(corpus + "/valid/" + names[i]);
