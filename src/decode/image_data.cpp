@@ -22,6 +22,7 @@ void prepare_decoder(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
     decoder->out.written = 0;
     decoder->out.interlace = ctx->interlace ? ctx : nullptr;
     decoder->out.interlace_next = state->interlace_base;
+    decoder->strings = &state->lzw_strings;
 }
 
 void record_extent(const GIF_decoder_context *ctx, const gif_lzw_decoder *decoder,

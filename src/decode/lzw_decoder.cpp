@@ -10,11 +10,17 @@
 #include "decode/lzw_decoder.h"
 
 #include "decode/interlace.h"
+#include "decode/lzw_sequential.h"
 
 namespace {
 
 // The prefix stored for a root: roots have none.
 const uint16_t kNoPrefix = GIF_LZW_MAX_CODES;
+
+// Sequential output with a string table decodes by copying from the output.
+bool uses_strings(const gif_lzw_decoder *d) {
+    return d->strings != nullptr && d->out.interlace == nullptr;
+}
 
 void restart_table(gif_lzw_decoder *d) {
     d->next_code = d->clear_code + 2;
@@ -100,6 +106,10 @@ int32_t gif_lzw_begin(gif_lzw_decoder *d, int32_t min_code_size) {
     d->bit_count = 0;
     d->first_pixel = 0;
     restart_table(d);
+    if (uses_strings(d)) {
+        gif_lzw_strings_begin(d);
+        return GIFD_OK;
+    }
     // Entries are only ever added at clear_code + 2 and above, so the roots stay as set here
     // for the whole code stream and a clear code has no table entries to reset.
     for (int32_t i = 0; i < d->clear_code; ++i) {
@@ -110,6 +120,9 @@ int32_t gif_lzw_begin(gif_lzw_decoder *d, int32_t min_code_size) {
 }
 
 int32_t gif_lzw_decode(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {
+    if (uses_strings(d)) {
+        return gif_lzw_decode_strings(d, bytes, length);
+    }
     // At most 11 bits are left over after a code is taken, so 8 more always fit the buffer.
     uint32_t bits = d->bit_buffer;
     int32_t count = d->bit_count;

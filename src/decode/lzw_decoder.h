@@ -12,11 +12,15 @@
 //
 // Output: either straight into the index buffer, row after row (one bounds check per string,
 // surplus pixels dropped), or, for an interlaced frame, through GIF_send_data once per string.
+// Sequential output with a string table (lzw_strings.h) copies each code's string from where it
+// was written before; without one, and for interlaced output, strings are expanded through
+// prefix_table on pixel_stack. Both give the same pixels and results for any input.
 #ifndef GIFDEC_SRC_DECODE_LZW_DECODER_H
 #define GIFDEC_SRC_DECODE_LZW_DECODER_H
 
 #include <stdint.h>
 
+#include "decode/lzw_strings.h"
 #include "gif_dec.h"
 
 enum {
@@ -49,6 +53,9 @@ struct gif_lzw_decoder {
     uint8_t *suffix_table;  // 4096 entries: the last pixel of each entry's string
     uint8_t *pixel_stack;   // 4097 bytes: one string, last pixel at the bottom
     gif_lzw_output out;
+    // Optional, for sequential output only: set before gif_lzw_begin to decode by copying from
+    // the output (prefix_table, suffix_table and pixel_stack are then not used).
+    gif_lzw_strings *strings;
 
     int32_t min_code_size;
     int32_t clear_code;
@@ -60,6 +67,14 @@ struct gif_lzw_decoder {
     uint32_t bit_buffer;
     int32_t bit_count;
     uint8_t first_pixel; // first pixel of the string decoded last
+
+    // The string table's decoding state.
+    const uint8_t *last_string; // where the previous code's string was written
+    int32_t last_length;
+    int32_t grow_at;  // the next_code at which codes become one bit wider (never, at 12 bits)
+    int32_t limit;    // next_code, or 0 while there is no previous code (at the start or after
+                      // a clear): below it, codes other than clear and end are in the table
+    uint8_t full;     // the index buffer is full: the rest of the code stream is only checked
 };
 
 // Starts a code stream. The three tables and `out` must be set. Returns GIFD_OK, or

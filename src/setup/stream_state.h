@@ -3,6 +3,7 @@
 #ifndef GIFDEC_SRC_SETUP_STREAM_STATE_H
 #define GIFDEC_SRC_SETUP_STREAM_STATE_H
 
+#include "decode/lzw_strings.h"
 #include "gif_dec.h"
 
 // Entries of the composition palette: a frame's colours are copied into a full 256-entry
@@ -29,6 +30,13 @@ struct gif_stream_state {
 
     // Working tables of the library's own (block 0's size is the library's choice).
     uint8_t palette[GIF_PALETTE_ENTRIES * 3]; // [B, G, R] entries, like the stream tables
+    // The frame's palette already in the output format: each entry the pixel's bytes as they go
+    // into the picture (2 or 3), padded to 4 so that an entry is one fixed-size load.
+    uint8_t pixel_palette[GIF_PALETTE_ENTRIES * 4];
+    gif_lzw_strings lzw_strings; // where each code's string lies while a frame is decoded
 };
+
+// Block 0 stays small enough for a small device: the speed tables may take it up to 64 KiB.
+static_assert(sizeof(gif_stream_state) <= 64 * 1024, "the stream state outgrew 64 KiB");
 
 #endif

@@ -1,9 +1,12 @@
 // The LZW code-stream decoder on its own: code bytes in, indices out, cut into sub-blocks of
-// several sizes so that codes straddle every possible boundary.
+// several sizes so that codes straddle every possible boundary. Every case runs both ways of
+// decoding: strings expanded on the stack, and (for sequential output) strings copied from
+// where the string table says they already lie in the output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,26 +22,43 @@ using gifhost::CodeWriter;
 // Sub-block lengths every case is decoded with; 0 means the whole code stream in one call.
 const size_t kChunks[] = {1, 2, 3, 7, 0};
 
+enum class Path { kStack, kStrings };
+const Path kPaths[] = {Path::kStack, Path::kStrings};
+
+const char *path_name(Path path) { return path == Path::kStack ? "stack" : "strings"; }
+
+// What the index buffer holds before decoding, to show which bytes were written.
+const uint8_t kUnwritten = 0xC5;
+
 struct Decoded {
     int32_t result = GIF_LZW_MORE;
     std::vector<uint8_t> pixels;
+    bool rest_unwritten = false; // the index buffer beyond the decoded pixels is as it was
 };
 
 // Decodes `codes` with minimum code size `mcs` into an index buffer of `capacity` pixels
 // (guarded), handing the bytes over `chunk` at a time.
 Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
-               size_t capacity = 1 << 16) {
+               size_t capacity = 1 << 16, Path path = Path::kStack) {
     // Tables start out full of junk, as a previous frame would leave them.
     std::vector<uint16_t> prefix(GIF_LZW_MAX_CODES, 0x0FFF);
     std::vector<uint8_t> suffix(GIF_LZW_MAX_CODES, 0xEE);
     testhost::GuardedBlock stack(GIF_LZW_STACK_BYTES);
     testhost::GuardedBlock out(capacity);
+    std::fill(out.data(), out.data() + capacity, kUnwritten);
+    // Junk in the string table too: only slots written during this code stream may be used.
+    auto strings = std::make_unique<gif_lzw_strings>();
+    for (int i = 0; i < GIF_STRING_SLOTS; ++i) {
+        strings->start[i] = reinterpret_cast<const uint8_t *>(strings.get());
+        strings->length[i] = 0xFFFF;
+    }
     gif_lzw_decoder d{};
     d.prefix_table = prefix.data();
     d.suffix_table = suffix.data();
     d.pixel_stack = stack.data();
     d.out.pixels = out.data();
     d.out.capacity = static_cast<int32_t>(capacity);
+    d.strings = path == Path::kStrings ? strings.get() : nullptr;
     Decoded r;
     r.result = gif_lzw_begin(&d, mcs);
     EXPECT_EQ(r.result, GIFD_OK);
@@ -48,6 +68,8 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
         r.result = gif_lzw_decode(&d, codes.data() + at, static_cast<int32_t>(n));
     }
     r.pixels.assign(out.data(), out.data() + d.out.written);
+    r.rest_unwritten = std::all_of(out.data() + d.out.written, out.data() + capacity,
+                                   [](uint8_t b) { return b == kUnwritten; });
     EXPECT_TRUE(stack.guards_intact());
     EXPECT_TRUE(out.guards_intact());
     return r;
@@ -98,10 +120,12 @@ class LzwWidths : public ::testing::TestWithParam<int> {};
 
 TEST_P(LzwWidths, CodesWidenWhenNextCodeReachesThePowerOfTwo) {
     const RootStream s = root_stream(GetParam());
-    for (size_t chunk : kChunks) {
-        const Decoded r = decode(GetParam(), s.codes, chunk);
-        EXPECT_EQ(r.result, GIF_LZW_END_CODE) << "chunk " << chunk;
-        EXPECT_EQ(r.pixels, s.pixels) << "chunk " << chunk;
+    for (Path path : kPaths) {
+        for (size_t chunk : kChunks) {
+            const Decoded r = decode(GetParam(), s.codes, chunk, 1 << 16, path);
+            EXPECT_EQ(r.result, GIF_LZW_END_CODE) << path_name(path) << ", chunk " << chunk;
+            EXPECT_EQ(r.pixels, s.pixels) << path_name(path) << ", chunk " << chunk;
+        }
     }
 }
 
@@ -156,10 +180,13 @@ class LzwCodes : public ::testing::TestWithParam<CodeCase> {};
 TEST_P(LzwCodes, DecodesToTheExpectedIndices) {
     const CodeCase &c = GetParam();
     const std::vector<uint8_t> codes = write_codes(c.codes);
-    for (size_t chunk : kChunks) {
-        const Decoded r = decode(c.mcs, codes, chunk);
-        EXPECT_EQ(r.result, c.result) << "chunk " << chunk;
-        EXPECT_EQ(r.pixels, c.pixels) << "chunk " << chunk;
+    for (Path path : kPaths) {
+        for (size_t chunk : kChunks) {
+            const Decoded r = decode(c.mcs, codes, chunk, 1 << 16, path);
+            EXPECT_EQ(r.result, c.result) << path_name(path) << ", chunk " << chunk;
+            EXPECT_EQ(r.pixels, c.pixels) << path_name(path) << ", chunk " << chunk;
+            EXPECT_TRUE(r.rest_unwritten) << path_name(path) << ", chunk " << chunk;
+        }
     }
 }
 
@@ -188,21 +215,152 @@ TEST(LzwFullTable, DeferredClearAndClearWhenFullBothDecode) {
             gifhost::lzw_encode(pixels.data(), pixels.size(), 4, true, true, clear_when_full);
         // At 12 bits or fewer per code, this many bits hold more codes than the table has room.
         ASSERT_GT(codes.size() * 8 / 12, size_t(GIF_LZW_MAX_CODES));
-        for (size_t chunk : {size_t(1), size_t(255)}) {
-            const Decoded r = decode(4, codes, chunk, pixels.size());
-            EXPECT_EQ(r.result, GIF_LZW_END_CODE);
-            EXPECT_EQ(r.pixels, pixels) << "clear_when_full " << clear_when_full;
+        for (Path path : kPaths) {
+            for (size_t chunk : {size_t(1), size_t(255)}) {
+                const Decoded r = decode(4, codes, chunk, pixels.size(), path);
+                EXPECT_EQ(r.result, GIF_LZW_END_CODE) << path_name(path);
+                EXPECT_EQ(r.pixels, pixels)
+                    << path_name(path) << ", clear_when_full " << clear_when_full;
+            }
         }
     }
 }
 
 TEST(LzwOutput, DropsPixelsBeyondTheIndexBuffer) {
     const std::vector<uint8_t> codes = write_codes({{4, 3}, {1, 3}, {2, 3}, {6, 3}, {5, 4}});
-    for (size_t capacity : {0, 1, 3}) {
-        const Decoded r = decode(2, codes, 0, capacity);
-        EXPECT_EQ(r.result, GIF_LZW_END_CODE);
-        const std::vector<uint8_t> all = {1, 2, 1, 2};
-        EXPECT_EQ(r.pixels, std::vector<uint8_t>(all.begin(), all.begin() + capacity));
+    for (Path path : kPaths) {
+        for (size_t capacity : {0, 1, 3}) {
+            const Decoded r = decode(2, codes, 0, capacity, path);
+            EXPECT_EQ(r.result, GIF_LZW_END_CODE) << path_name(path);
+            const std::vector<uint8_t> all = {1, 2, 1, 2};
+            EXPECT_EQ(r.pixels, std::vector<uint8_t>(all.begin(), all.begin() + capacity))
+                << path_name(path);
+        }
+    }
+}
+
+// Runs of every length from 1 to 60 in a few colours, and then a long run of one colour: the
+// strings decoded come in every length up to more than a hundred pixels.
+std::vector<uint8_t> runs_of_every_length() {
+    std::vector<uint8_t> pixels;
+    for (int length = 1; length <= 60; ++length) {
+        for (int colour = 0; colour < 3; ++colour) {
+            pixels.insert(pixels.end(), static_cast<size_t>(length),
+                          static_cast<uint8_t>((length + colour) % 4));
+        }
+    }
+    pixels.insert(pixels.end(), 9000, 2);
+    return pixels;
+}
+
+// An index buffer that ends anywhere inside a string: the pixels that fit are stored, the
+// surplus is dropped, nothing past the buffer is touched; one too small for the whole frame
+// and one larger than the stream's pixels (whose rest keeps what it held) alike.
+TEST(LzwOutput, BufferEndingInsideAnyStringKeepsExactlyThePixelsThatFit) {
+    const std::vector<uint8_t> pixels = runs_of_every_length();
+    for (int mcs : {2, 8}) {
+        const std::vector<uint8_t> codes = gifhost::lzw_encode(pixels.data(), pixels.size(), mcs);
+        for (Path path : kPaths) {
+            for (long change = -40; change <= 40; ++change) {
+                const size_t capacity =
+                    static_cast<size_t>(static_cast<long>(pixels.size()) + change);
+                const Decoded r = decode(mcs, codes, 255, capacity, path);
+                const size_t kept = std::min(capacity, pixels.size());
+                EXPECT_EQ(r.result, GIF_LZW_END_CODE) << path_name(path) << ", " << capacity;
+                EXPECT_TRUE(std::equal(r.pixels.begin(), r.pixels.end(), pixels.begin()) &&
+                            r.pixels.size() == kept)
+                    << path_name(path) << ", mcs " << mcs << ", capacity " << capacity;
+                EXPECT_TRUE(r.rest_unwritten) << path_name(path) << ", capacity " << capacity;
+            }
+        }
+    }
+}
+
+// Codes after the buffer is full are still read and checked: the end code, a clear code and
+// invalid codes are found where they stand.
+TEST(LzwOutput, CodesAfterAFullBufferAreStillChecked) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<unsigned, int>> codes;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"code above next_code", {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {3, 4}, {12, 4}},
+         GIFD_ERR_LZW_CODE},
+        {"code equal to next_code", {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}},
+         GIF_LZW_END_CODE},
+        {"first code after clear not a root", {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {7, 3}},
+         GIFD_ERR_LZW_CODE},
+        {"clear then roots then end", {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {3, 3}, {0, 3}, {5, 3}},
+         GIF_LZW_END_CODE},
+        {"no end code", {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {0, 4}}, GIF_LZW_MORE},
+    };
+    for (const Case &c : cases) {
+        const std::vector<uint8_t> codes = write_codes(c.codes);
+        for (Path path : kPaths) {
+            for (size_t chunk : kChunks) {
+                const Decoded r = decode(2, codes, chunk, 2, path);
+                const std::string where = std::string(c.name) + ", " + path_name(path);
+                EXPECT_EQ(r.result, c.result) << where << ", chunk " << chunk;
+                EXPECT_EQ(r.pixels, std::vector<uint8_t>({1, 2})) << where;
+            }
+        }
+    }
+}
+
+// Random code streams, mostly valid (every code up to next_code, clears now and then) with a
+// rare invalid code, decode to the same result and the same pixels both ways, into buffers
+// that are too small, just right or too large.
+TEST(LzwPaths, AgreeOnRandomCodeStreams) {
+    uint32_t seed = 2463534242u;
+    auto random = [&seed](uint32_t below) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed % below;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const int mcs = 2 + static_cast<int>(random(7));
+        const unsigned clear = 1u << mcs;
+        CodeWriter w;
+        int next = static_cast<int>(clear) + 2;
+        bool first = true;
+        const int count = 1 + static_cast<int>(random(6000));
+        for (int i = 0; i < count; ++i) {
+            const int width = expected_width(next);
+            unsigned code;
+            const uint32_t pick = random(1000);
+            if (pick == 0) {
+                code = static_cast<unsigned>(next + 1 + static_cast<int>(random(3))); // invalid
+            } else if (pick < 4) {
+                code = clear;
+            } else if (first) {
+                code = random(clear);
+            } else {
+                code = random(static_cast<uint32_t>(next) + 1);
+                if (code == clear || code == clear + 1) code = random(clear);
+            }
+            w.put(code & ((1u << width) - 1), width);
+            if (code == clear) {
+                next = static_cast<int>(clear) + 2;
+                first = true;
+            } else {
+                if (!first && next < GIF_LZW_MAX_CODES) ++next;
+                first = false;
+            }
+        }
+        w.put(clear + 1, expected_width(next));
+        const std::vector<uint8_t> codes = w.finish();
+        const Decoded whole = decode(mcs, codes, 0, 1 << 20, Path::kStack);
+        const size_t capacities[] = {whole.pixels.size() / 2, whole.pixels.size(),
+                                     whole.pixels.size() + 7};
+        for (size_t capacity : capacities) {
+            const Decoded a = decode(mcs, codes, 255, capacity, Path::kStack);
+            const Decoded b = decode(mcs, codes, 255, capacity, Path::kStrings);
+            ASSERT_EQ(a.result, b.result) << "round " << round << ", capacity " << capacity;
+            ASSERT_EQ(a.pixels, b.pixels) << "round " << round << ", capacity " << capacity;
+            EXPECT_TRUE(b.rest_unwritten) << "round " << round;
+        }
     }
 }
 

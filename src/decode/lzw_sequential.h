@@ -1,0 +1,17 @@
+// The LZW decoder's sequential path: a frame that is not interlaced decodes by copying each
+// code's string from where it already lies in the output (see lzw_strings.h). gif_lzw_begin
+// and gif_lzw_decode (lzw_decoder.h) call these when the decoder has a string table.
+#ifndef GIFDEC_SRC_DECODE_LZW_SEQUENTIAL_H
+#define GIFDEC_SRC_DECODE_LZW_SEQUENTIAL_H
+
+#include <stdint.h>
+
+#include "decode/lzw_decoder.h"
+
+// Sets the roots' strings and the table state; min_code_size, clear_code and end_code are set.
+void gif_lzw_strings_begin(gif_lzw_decoder *decoder);
+
+// gif_lzw_decode for a decoder with a string table and sequential output.
+int32_t gif_lzw_decode_strings(gif_lzw_decoder *decoder, const uint8_t *bytes, int32_t length);
+
+#endif
