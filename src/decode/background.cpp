@@ -1,10 +1,18 @@
 // Restore to background: fills the rectangle of the frame the context describes with the
 // stream's background colour, or with the default colour where the stream gives none usable.
+#include <string.h>
+
 #include "decode/picture_rect.h"
 #include "pixels/pixel_layout.h"
 #include "setup/stream_state.h"
 
 namespace {
+
+// A run of the fill pixel, copied into the picture a piece at a time. Its length is a multiple
+// of both pixel sizes, so every piece starts on a pixel. (Built apart rather than copied from
+// the picture's first filled row: the picture may be memory that is slow to read.)
+constexpr size_t kPatternBytes = 192;
+static_assert(kPatternBytes % 2 == 0 && kPatternBytes % 3 == 0, "pieces start on a pixel");
 
 // Red 236, green 233, blue 216.
 const uint8_t kDefaultBackground[3] = {216, 233, 236}; // [B, G, R] like a table entry
@@ -37,14 +45,20 @@ extern "C" void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *
     if (bytes == 0) {
         return; // no such output format
     }
+    uint8_t pattern[kPatternBytes];
+    for (size_t at = 0; at < kPatternBytes; at += static_cast<size_t>(bytes)) {
+        memcpy(pattern + at, pixel, static_cast<size_t>(bytes));
+    }
     const gif_picture_rect rect = gif_map_frame_rect(ctx, ctx->state->scale_factor);
+    const size_t row_bytes = static_cast<size_t>(rect.width) * static_cast<size_t>(bytes);
     for (int32_t row = 0; row < rect.height; ++row) {
         uint8_t *out =
             picture + gif_picture_offset(ctx->scaled_width, rect.left, rect.top + row, bytes);
-        for (int32_t column = 0; column < rect.width; ++column) {
-            for (int32_t k = 0; k < bytes; ++k) {
-                *out++ = pixel[k];
-            }
+        for (size_t left = row_bytes; left > 0;) {
+            const size_t piece = left < kPatternBytes ? left : kPatternBytes;
+            memcpy(out, pattern, piece);
+            out += piece;
+            left -= piece;
         }
     }
 }

@@ -17,6 +17,7 @@ struct gif_frame_indices {
     const uint8_t *indices;     // extent.width x extent.height, row-major in display order
     gif_decoded_extent extent;  // the frame's size and the decoded part
     const uint8_t *palette;     // 256 entries [B, G, R]
+    const uint8_t *pixel_palette; // full size: the same in the output format (palette.h)
     int32_t transparent_key;    // the index that is not drawn, or -1
 };
 
@@ -30,7 +31,8 @@ struct gif_picture_target {
 };
 
 // Full size: every decoded, non-transparent pixel of the visible rectangle is written; the
-// visible rectangle's column c of row r shows frame pixel (c, r).
+// visible rectangle's column c of row r shows frame pixel (c, r). Uses `pixel_palette`, which
+// must be encoded in target->format.
 void gif_compose_full(const gif_frame_indices *frame, const gif_picture_target *target);
 
 // Reduced by `factor` (2 or more): output pixel (x, y) of the visible rectangle becomes the sum

@@ -1,48 +1,101 @@
 // Full-size composition: a frame's decoded, non-transparent pixels into its rectangle of the
-// picture. The 24-bit formats are drawn here directly; the others one row per call through the
-// index row writers.
+// picture, through the frame's palette encoded ahead in the output format (palette.h), so that
+// a pixel is one table load and one store whatever the format, and the writers differ only in
+// the pixel size.
+//
+// Opaque pixels are written with word stores where they can be: a pixel followed by another
+// opaque pixel of the same run is stored as 4 bytes, the bytes beyond it falling on that next
+// pixel, which is stored right after. The last pixel of a run takes exactly its own bytes, so
+// nothing outside the frame's opaque pixels is written, and the picture is never read.
 #include "decode/compose.h"
 
+#include <string.h>
+
+#include "decode/palette.h"
 #include "pixels/pixel_layout.h"
 
 namespace {
 
-template <int32_t Format>
-void draw_row(const uint8_t *indices, const uint8_t *palette, int32_t transparent_key,
-              uint8_t *dest, int32_t count) {
-    for (int32_t i = 0; i < count; ++i, dest += gif_format_bytes<Format>) {
-        const int32_t index = indices[i];
-        if (index == transparent_key) {
-            continue;
+inline const uint8_t *entry(const uint8_t *palette, uint8_t index) {
+    return palette + GIF_PIXEL_ENTRY_BYTES * static_cast<size_t>(index);
+}
+
+// One pixel and whatever follows it up to 4 bytes: only where the next pixel is drawn next.
+inline void put_wide(uint8_t *dest, const uint8_t *palette, uint8_t index) {
+    memcpy(dest, entry(palette, index), GIF_PIXEL_ENTRY_BYTES);
+}
+
+template <size_t Bytes>
+inline void put_exact(uint8_t *dest, const uint8_t *palette, uint8_t index) {
+    memcpy(dest, entry(palette, index), Bytes);
+}
+
+// Draws `count` (1 or more) opaque pixels.
+template <size_t Bytes>
+void draw_run(const uint8_t *indices, size_t count, const uint8_t *palette, uint8_t *dest) {
+    const size_t last = count - 1;
+    size_t i = 0;
+    for (; i + 4 <= last; i += 4, dest += 4 * Bytes) {
+        put_wide(dest, palette, indices[i]);
+        put_wide(dest + Bytes, palette, indices[i + 1]);
+        put_wide(dest + 2 * Bytes, palette, indices[i + 2]);
+        put_wide(dest + 3 * Bytes, palette, indices[i + 3]);
+    }
+    for (; i < last; ++i, dest += Bytes) {
+        put_wide(dest, palette, indices[i]);
+    }
+    put_exact<Bytes>(dest, palette, indices[last]);
+}
+
+inline uint64_t load64(const uint8_t *p) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// True when one of the 8 bytes of v is 0 (exact: a borrow only starts at a zero byte).
+inline bool has_zero_byte(uint64_t v) {
+    return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0;
+}
+
+// Draws the pixels of a row that are not `key`, leaving the others as they are. The row is
+// looked at 8 indices at a time: a group without the key is drawn as a run, a group of keys
+// alone is passed over, and a mixed group is drawn pixel by pixel.
+template <size_t Bytes>
+void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette, uint8_t key,
+                    uint8_t *dest) {
+    const uint64_t keys = 0x0101010101010101u * key;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const uint64_t differ = load64(indices + i) ^ keys; // zero bytes where the key is
+        if (!has_zero_byte(differ)) {
+            draw_run<Bytes>(indices + i, 8, palette, dest + Bytes * i);
+        } else if (differ != 0) {
+            for (size_t k = i; k < i + 8; ++k) {
+                if (indices[k] != key) put_exact<Bytes>(dest + Bytes * k, palette, indices[k]);
+            }
         }
-        const uint8_t *entry = palette + 3 * index; // [B, G, R]
-        gif_store_pixel<Format>(dest, entry[2], entry[1], entry[0]);
+    }
+    for (; i < count; ++i) {
+        if (indices[i] != key) put_exact<Bytes>(dest + Bytes * i, palette, indices[i]);
     }
 }
 
-void draw_row_in_format(int32_t format, const uint8_t *indices, const uint8_t *palette,
-                        int32_t transparent_key, uint8_t *dest, int32_t count) {
-    switch (format) {
-    case GIF_OUT_RGB888:
-        draw_row<GIF_OUT_RGB888>(indices, palette, transparent_key, dest, count);
-        break;
-    case GIF_OUT_BGR888:
-        draw_row<GIF_OUT_BGR888>(indices, palette, transparent_key, dest, count);
-        break;
-    default:
-        gif_arrayFPOutputformat_merge[format](indices, palette, transparent_key, dest, count);
-        break;
+template <size_t Bytes>
+void draw_row(const uint8_t *indices, size_t count, const uint8_t *palette,
+              int32_t transparent_key, uint8_t *dest) {
+    // The key is compared with index bytes, so one outside 0..255 matches none.
+    if (transparent_key < 0 || transparent_key > 255) {
+        draw_run<Bytes>(indices, count, palette, dest);
+    } else {
+        draw_keyed_row<Bytes>(indices, count, palette, static_cast<uint8_t>(transparent_key),
+                              dest);
     }
 }
 
-} // namespace
-
-void gif_compose_full(const gif_frame_indices *frame, const gif_picture_target *target) {
+template <size_t Bytes>
+void compose_rows(const gif_frame_indices *frame, const gif_picture_target *target) {
     const gif_picture_rect rect = target->rect;
-    const int32_t bytes_per_pixel = gif_bytes_per_pixel(target->format);
-    if (rect.width <= 0 || rect.height <= 0 || bytes_per_pixel == 0) {
-        return;
-    }
     const gif_decoded_extent *extent = &frame->extent;
     const bool complete = gif_extent_is_complete(extent);
     for (int32_t row = 0; row < rect.height; ++row) {
@@ -51,13 +104,32 @@ void gif_compose_full(const gif_frame_indices *frame, const gif_picture_target *
             const int32_t decoded = gif_decoded_in_row(extent, row);
             count = decoded < count ? decoded : count;
         }
-        if (count == 0) {
+        if (count <= 0) {
             continue;
         }
         const uint8_t *indices = frame->indices + static_cast<size_t>(row) * extent->width;
         uint8_t *dest = target->picture + gif_picture_offset(target->row_pixels, rect.left,
-                                                             rect.top + row, bytes_per_pixel);
-        draw_row_in_format(target->format, indices, frame->palette, frame->transparent_key,
-                           dest, count);
+                                                             rect.top + row, Bytes);
+        draw_row<Bytes>(indices, static_cast<size_t>(count), frame->pixel_palette,
+                        frame->transparent_key, dest);
+    }
+}
+
+} // namespace
+
+void gif_compose_full(const gif_frame_indices *frame, const gif_picture_target *target) {
+    const gif_picture_rect rect = target->rect;
+    if (rect.width <= 0 || rect.height <= 0) {
+        return;
+    }
+    switch (gif_bytes_per_pixel(target->format)) {
+    case 2:
+        compose_rows<2>(frame, target);
+        break;
+    case 3:
+        compose_rows<3>(frame, target);
+        break;
+    default:
+        break; // no such format
     }
 }

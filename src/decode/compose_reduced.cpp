@@ -3,87 +3,237 @@
 // pixels the code stream never reached, add nothing but still count in the divisor, so the
 // whole visible rectangle is overwritten. One output row of sums is held at a time, and the
 // index buffer is read front to back.
+//
+// For factors up to kMaxPackedFactor the three channels of a palette entry are packed into one
+// word with a field per channel wide enough for a whole square's sum, so a source pixel costs
+// one table load and one add; the transparent key's entry is all zero, so it needs no test. The
+// sums of an output row are made a chunk of columns at a time and left as averages in the
+// accumulator planes, which the format's accumulator row writer turns into pixels.
 #include "decode/compose.h"
 
 #include <string.h>
 
+#include "decode/square_divide.h"
 #include "pixels/pixel_layout.h"
 
 namespace {
 
-enum {
-    // The largest factor whose square sums fit 32 bits: 255 x 4104^2 < 2^32.
-    kMaxNarrowFactor = 4104,
-    // Above it a frame (at most 32767 pixels wide) has at most this many output columns, so
-    // their sums fit a small array of 64-bit values instead of the accumulator planes.
-    kMaxWideColumns = 32767 / (kMaxNarrowFactor + 1)
+// Output columns whose sums are held at a time.
+constexpr int32_t kChunkColumns = 256;
+
+// Packed channels: red in the lowest field, then green, then blue.
+template <typename Word, uint32_t FieldBits>
+struct Packing {
+    typedef Word word;
+    static constexpr uint32_t kField = FieldBits;
+    static constexpr Word kMask = (Word{1} << FieldBits) - 1;
+    static Word pack(uint32_t red, uint32_t green, uint32_t blue) {
+        return static_cast<Word>(red) | static_cast<Word>(green) << FieldBits |
+               static_cast<Word>(blue) << (2 * FieldBits);
+    }
+    static uint32_t channel(Word sum, uint32_t which) {
+        return static_cast<uint32_t>((sum >> (which * FieldBits)) & kMask);
+    }
 };
 
-// Adds the first `count` pixels of one frame row (count <= columns x factor) into three planes
-// of `columns` sums (red, green, blue), moving on to the next column after every `factor`
-// pixels.
-template <typename Sum>
-void add_row(const uint8_t *indices, int32_t count, int32_t factor, const uint8_t *palette,
-             int32_t transparent_key, Sum *sums, int32_t columns) {
-    Sum *red = sums;
-    Sum *green = sums + columns;
-    Sum *blue = sums + 2 * columns;
-    int32_t column = 0;
-    int32_t in_square = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t index = indices[i];
-        if (index != transparent_key) {
-            const uint8_t *entry = palette + 3 * index; // [B, G, R]
-            red[column] += entry[2];
-            green[column] += entry[1];
-            blue[column] += entry[0];
+// Factor 2 in 32 bits: 4 x 255 = 1020 fits 10 bits. Up to kMaxPackedFactor in 64 bits:
+// 255 x 90^2 = 2065500 fits 21 bits.
+typedef Packing<uint32_t, 10> Packed2;
+typedef Packing<uint64_t, 21> Packed64;
+constexpr int32_t kMaxPackedFactor = 90;
+static_assert(255u * 4u <= Packed2::kMask, "a factor-2 square fits its field");
+static_assert(255u * kMaxPackedFactor * kMaxPackedFactor <= Packed64::kMask,
+              "a square fits its field");
+
+// Where one output row's sums go, and what the visible part of the frame is.
+struct RowJob {
+    const gif_frame_indices *frame;
+    int32_t factor;
+    int32_t columns;  // visible output columns W
+    bool complete;    // every pixel of the frame was decoded
+    int32_t *planes;  // 3 x W averages for the row writer
+    gif_square_divisor divisor;
+};
+
+// Source pixels of frame row `row` that may be summed: the decoded ones of the visible columns.
+int32_t summed_pixels(const RowJob &job, int32_t row) {
+    const int32_t visible = job.columns * job.factor;
+    if (job.complete) {
+        return visible;
+    }
+    const int32_t decoded = gif_decoded_in_row(&job.frame->extent, row);
+    return decoded < visible ? decoded : visible;
+}
+
+// Adds one source row's pixels [first * factor, count) into the sums of output columns
+// [first, first + chunk). Factor 0 means the factor is only known at run time.
+template <int32_t Factor, typename Word>
+void add_packed_row(const uint8_t *row, int32_t count, int32_t factor, const Word *packed,
+                    int32_t first, int32_t chunk, Word *sums) {
+    const int32_t f = Factor != 0 ? Factor : factor;
+    const uint8_t *p = row + static_cast<size_t>(first) * f;
+    int32_t available = count - first * f;
+    int32_t x = 0;
+    for (; x < chunk && available >= f; ++x, p += f, available -= f) {
+        Word square = 0;
+        for (int32_t k = 0; k < f; ++k) {
+            square += packed[p[k]];
         }
-        if (++in_square == factor) {
-            in_square = 0;
-            ++column;
-        }
+        sums[x] += square;
+    }
+    // A row decoded only part of the way ends inside a square.
+    for (int32_t k = 0; x < chunk && k < available; ++k) {
+        sums[x] += packed[p[k]];
     }
 }
 
-// Sums the squares of output row `out_row` over the visible `columns`: its `factor` frame rows,
-// each only as far as it was decoded.
-template <typename Sum>
-void sum_output_row(const gif_frame_indices *frame, int32_t out_row, int32_t columns,
-                    int32_t factor, bool complete, Sum *sums) {
-    memset(sums, 0, sizeof(Sum) * 3 * static_cast<size_t>(columns));
-    const gif_decoded_extent *extent = &frame->extent;
-    const int32_t square_pixels = columns * factor; // frame pixels of a row that are summed
-    for (int32_t i = 0; i < factor; ++i) {
-        const int32_t row = out_row * factor + i;
-        int32_t count = square_pixels;
-        if (!complete) {
-            const int32_t decoded = gif_decoded_in_row(extent, row);
-            count = decoded < count ? decoded : count;
+inline uint64_t load64(const uint8_t *p) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Leaves the average of packed square sums in the planes at column x.
+template <typename P>
+inline void put_average(const RowJob &job, int32_t x, typename P::word sum) {
+    int32_t *red = job.planes;
+    const gif_square_divisor &d = job.divisor;
+    red[x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 0), d));
+    red[job.columns + x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 1), d));
+    red[2 * job.columns + x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 2), d));
+}
+
+// Factor 2 with both source rows wholly decoded, the usual case: each output pixel straight
+// from its four indices. With a transparent key, 8 output columns whose 32 indices are all the
+// key are black at once.
+template <typename P>
+void reduce_row_by_two(const RowJob &job, const uint8_t *top, const uint8_t *bottom,
+                       const typename P::word *packed, int32_t key) {
+    const int32_t columns = job.columns;
+    int32_t x = 0;
+    if (key >= 0 && key <= 255) {
+        const uint64_t keys = 0x0101010101010101u * static_cast<uint8_t>(key);
+        for (; x + 8 <= columns; x += 8) {
+            const uint8_t *a = top + 2 * x;
+            const uint8_t *b = bottom + 2 * x;
+            if (((load64(a) ^ keys) | (load64(a + 8) ^ keys) | (load64(b) ^ keys) |
+                 (load64(b + 8) ^ keys)) == 0) {
+                for (int32_t k = 0; k < 8; ++k) put_average<P>(job, x + k, 0);
+                continue;
+            }
+            for (int32_t k = x; k < x + 8; ++k) {
+                put_average<P>(job, k, packed[top[2 * k]] + packed[top[2 * k + 1]] +
+                                           packed[bottom[2 * k]] + packed[bottom[2 * k + 1]]);
+            }
         }
-        const uint8_t *indices = frame->indices + static_cast<size_t>(row) * extent->width;
-        add_row(indices, count, factor, frame->palette, frame->transparent_key, sums, columns);
+    }
+    for (; x < columns; ++x) {
+        put_average<P>(job, x, packed[top[2 * x]] + packed[top[2 * x + 1]] +
+                                   packed[bottom[2 * x]] + packed[bottom[2 * x + 1]]);
     }
 }
 
-// Leaves the averages (0..255) in the accumulator planes, ready for the row writer.
-void average_output_row(const gif_frame_indices *frame, int32_t out_row, int32_t columns,
-                        int32_t factor, bool complete, int32_t *planes) {
-    const int32_t values = 3 * columns;
-    if (factor <= kMaxNarrowFactor) {
-        // int32_t and uint32_t may alias: the sums are kept unsigned in the planes themselves.
-        uint32_t *sums = reinterpret_cast<uint32_t *>(planes);
-        sum_output_row(frame, out_row, columns, factor, complete, sums);
-        const uint32_t divisor = static_cast<uint32_t>(factor) * static_cast<uint32_t>(factor);
-        for (int32_t i = 0; i < values; ++i) {
-            sums[i] /= divisor;
-        }
+template <typename P, int32_t Factor>
+void reduce_row_packed(const RowJob &job, int32_t out_row, const typename P::word *packed) {
+    typedef typename P::word Word;
+    const int32_t f = job.factor;
+    const int32_t columns = job.columns;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    if (Factor == 2 && summed_pixels(job, 2 * out_row + 1) == 2 * columns) {
+        // Whenever the second row is decoded so is the first: row after row, or, interlaced,
+        // odd rows only come in the last pass.
+        const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
+        reduce_row_by_two<P>(job, top, top + stride, packed, job.frame->transparent_key);
         return;
     }
-    uint64_t sums[3 * kMaxWideColumns];
-    sum_output_row(frame, out_row, columns, factor, complete, sums);
-    const uint64_t divisor = static_cast<uint64_t>(factor) * static_cast<uint64_t>(factor);
-    for (int32_t i = 0; i < values; ++i) {
-        planes[i] = static_cast<int32_t>(sums[i] / divisor);
+    Word sums[kChunkColumns];
+    for (int32_t first = 0; first < columns; first += kChunkColumns) {
+        const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
+        memset(sums, 0, sizeof(Word) * static_cast<size_t>(chunk));
+        for (int32_t i = 0; i < f; ++i) {
+            const int32_t row = out_row * f + i;
+            const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
+            add_packed_row<Factor>(source, summed_pixels(job, row), f, packed, first, chunk,
+                                   sums);
+        }
+        for (int32_t x = 0; x < chunk; ++x) {
+            put_average<P>(job, first + x, sums[x]);
+        }
+    }
+}
+
+// Factors above kMaxPackedFactor: a frame has few output columns then, and each channel is
+// summed on its own in 64 bits (255 x 32767^2 needs 38).
+void reduce_row_wide(const RowJob &job, int32_t out_row, const uint8_t *palette,
+                     int32_t transparent_key) {
+    const int32_t f = job.factor;
+    const int32_t columns = job.columns;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    uint64_t sums[3][kChunkColumns];
+    for (int32_t first = 0; first < columns; first += kChunkColumns) {
+        const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
+        memset(sums, 0, sizeof sums);
+        for (int32_t i = 0; i < f; ++i) {
+            const int32_t row = out_row * f + i;
+            const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
+            const int32_t count = summed_pixels(job, row);
+            int32_t x = 0;
+            int32_t in_square = 0;
+            for (int32_t at = first * f; at < count && x < chunk; ++at) {
+                const int32_t index = source[at];
+                if (index != transparent_key) {
+                    const uint8_t *entry = palette + 3 * index; // [B, G, R]
+                    sums[0][x] += entry[2];
+                    sums[1][x] += entry[1];
+                    sums[2][x] += entry[0];
+                }
+                if (++in_square == f) {
+                    in_square = 0;
+                    ++x;
+                }
+            }
+        }
+        for (int32_t plane = 0; plane < 3; ++plane) {
+            int32_t *out = job.planes + plane * columns + first;
+            for (int32_t x = 0; x < chunk; ++x) {
+                out[x] =
+                    static_cast<int32_t>(gif_divide_wide_square_sum(sums[plane][x], job.divisor));
+            }
+        }
+    }
+}
+
+// The palette packed for summing, the transparent key's entry left at zero.
+template <typename P>
+void pack_palette(const gif_frame_indices *frame, typename P::word *packed) {
+    for (int32_t i = 0; i < 256; ++i) {
+        const uint8_t *entry = frame->palette + 3 * i; // [B, G, R]
+        packed[i] = i == frame->transparent_key ? 0 : P::pack(entry[2], entry[1], entry[0]);
+    }
+}
+
+// The first picture pixel of the visible rectangle's output row `out_row`.
+uint8_t *output_row(const gif_picture_target *target, int32_t out_row, int32_t bytes_per_pixel) {
+    return target->picture + gif_picture_offset(target->row_pixels, target->rect.left,
+                                                target->rect.top + out_row, bytes_per_pixel);
+}
+
+template <typename P, int32_t Factor>
+void reduce_packed(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
+    typename P::word packed[256];
+    pack_palette<P>(job.frame, packed);
+    const GIF_convert_fn write_row = gif_arrayFPOutputformat[target->format];
+    for (int32_t out_row = 0; out_row < target->rect.height; ++out_row) {
+        reduce_row_packed<P, Factor>(job, out_row, packed);
+        write_row(job.planes, output_row(target, out_row, bytes_per_pixel), job.columns);
+    }
+}
+
+void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
+    const GIF_convert_fn write_row = gif_arrayFPOutputformat[target->format];
+    for (int32_t out_row = 0; out_row < target->rect.height; ++out_row) {
+        reduce_row_wide(job, out_row, job.frame->palette, job.frame->transparent_key);
+        write_row(job.planes, output_row(target, out_row, bytes_per_pixel), job.columns);
     }
 }
 
@@ -96,17 +246,22 @@ void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_targe
     if (rect.width <= 0 || rect.height <= 0 || factor < 1 || bytes_per_pixel == 0) {
         return;
     }
-    // Cannot happen for a frame of at most 32767 columns; keeps the local sums in bounds.
-    if (factor > kMaxNarrowFactor && rect.width > kMaxWideColumns) {
-        return;
-    }
-    const bool complete = gif_extent_is_complete(&frame->extent);
-    const GIF_convert_fn write_row = gif_arrayFPOutputformat[target->format];
-    for (int32_t out_row = 0; out_row < rect.height; ++out_row) {
-        average_output_row(frame, out_row, rect.width, factor, complete, accumulators);
-        uint8_t *dest = target->picture + gif_picture_offset(target->row_pixels, rect.left,
-                                                             rect.top + out_row,
-                                                             bytes_per_pixel);
-        write_row(accumulators, dest, rect.width);
+    RowJob job;
+    job.frame = frame;
+    job.factor = factor;
+    job.columns = rect.width;
+    job.complete = gif_extent_is_complete(&frame->extent);
+    job.planes = accumulators;
+    job.divisor = gif_square_divisor_for(factor);
+    if (factor == 2) {
+        reduce_packed<Packed2, 2>(job, target, bytes_per_pixel);
+    } else if (factor == 3) {
+        reduce_packed<Packed64, 3>(job, target, bytes_per_pixel);
+    } else if (factor == 4) {
+        reduce_packed<Packed64, 4>(job, target, bytes_per_pixel);
+    } else if (factor <= kMaxPackedFactor) {
+        reduce_packed<Packed64, 0>(job, target, bytes_per_pixel);
+    } else {
+        reduce_wide(job, target, bytes_per_pixel);
     }
 }

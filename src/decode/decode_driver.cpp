@@ -42,6 +42,7 @@ void compose(GIF_decoder_context *ctx, uint8_t *picture, const gif_decoded_exten
     frame.indices = state->index_buffer;
     frame.extent = *extent;
     frame.palette = gif_load_frame_palette(ctx);
+    frame.pixel_palette = nullptr;
     frame.transparent_key = ctx->transparent_flag ? ctx->transparent_index : -1;
     gif_picture_target target;
     target.picture = picture;
@@ -51,6 +52,8 @@ void compose(GIF_decoder_context *ctx, uint8_t *picture, const gif_decoded_exten
     if (factor >= 2) {
         gif_compose_reduced(&frame, &target, factor, state->accumulators);
     } else {
+        gif_encode_palette(target.format, frame.palette, state->pixel_palette);
+        frame.pixel_palette = state->pixel_palette;
         gif_compose_full(&frame, &target);
     }
 }

@@ -3,12 +3,22 @@
 
 #include <string.h>
 
+#include "pixels/pixel_layout.h"
 #include "setup/stream_state.h"
 
 namespace {
 
 // Entries of a table with the given size field (0..7): 2 to 256.
 int32_t table_entries(uint8_t size_field) { return 2 << (size_field & 7); }
+
+template <int32_t Format>
+void encode_entries(const uint8_t *palette, uint8_t *out) {
+    for (int32_t i = 0; i < GIF_PALETTE_ENTRIES; ++i, palette += 3, out += GIF_PIXEL_ENTRY_BYTES) {
+        uint8_t entry[GIF_PIXEL_ENTRY_BYTES] = {0, 0, 0, 0};
+        gif_store_pixel<Format>(entry, palette[2], palette[1], palette[0]);
+        memcpy(out, entry, sizeof entry);
+    }
+}
 
 } // namespace
 
@@ -29,4 +39,17 @@ const uint8_t *gif_load_frame_palette(GIF_decoder_context *ctx) {
     }
     memset(state->palette + table_bytes, 0, sizeof state->palette - table_bytes);
     return state->palette;
+}
+
+void gif_encode_palette(int32_t format, const uint8_t *palette, uint8_t *out) {
+    typedef void (*encode_fn)(const uint8_t *palette, uint8_t *out);
+    static const encode_fn kEncoders[GIF_FORMAT_COUNT] = {
+        encode_entries<GIF_OUT_RGB888>, encode_entries<GIF_OUT_RGB565>,
+        encode_entries<GIF_OUT_RGB555>, encode_entries<GIF_OUT_RGB666>,
+        encode_entries<GIF_OUT_BGR888>, encode_entries<GIF_OUT_BGR565>,
+        encode_entries<GIF_OUT_BGR555>, encode_entries<GIF_OUT_BGR666>,
+    };
+    if (gif_format_is_valid(format)) {
+        kEncoders[format](palette, out);
+    }
 }

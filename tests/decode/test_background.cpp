@@ -64,6 +64,12 @@ const RestoreCase kCases[] = {
     {"negative_left_reduced", 0, 2, 4, 3, -1, 0, 8, 6, 0, 128, 1, 1, kNone, {}},
     {"zero_width", 0, 1, 4, 3, 0, 0, 0, 3, 0, 128, 1, 1, kNone, {}},
     {"negative_height", 0, 1, 4, 3, 0, 0, 4, -3, 0, 128, 1, 1, kNone, {}},
+    // Rows longer than the pieces the fill is copied in, ending inside a piece.
+    {"wide_rgb888", 0, 1, 300, 3, 7, 1, 250, 2, 0, 128, 1, 1, {7, 1, 250, 2},
+     {0x12, 0x34, 0x56}},
+    {"wide_rgb565", 1, 1, 300, 2, 1, 0, 400, 2, 0, 128, 1, 1, {1, 0, 299, 2}, {0xAA, 0x11}},
+    {"wide_default_bgr666", 7, 1, 131, 2, 0, 1, 131, 1, 1, 128, 1, 1, {0, 1, 131, 1},
+     {0xD8, 0xE8, 0xEC}},
     // No such format: nothing at all is written.
     {"format_8", 8, 1, 4, 3, 0, 0, 4, 3, 0, 128, 1, 1, kNone, {}},
     {"format_minus_1", -1, 1, 4, 3, 0, 0, 4, 3, 0, 128, 1, 1, kNone, {}},

@@ -1,0 +1,262 @@
+// Both compositions against a plain pixel-by-pixel reference of their rules, on index buffers
+// built to reach every fast path: rows with and without the transparent key, keys alone and
+// mixed in groups of 8, runs ending at every offset, partly decoded frames (sequential and
+// interlaced), clipped rectangles, each output format, and the reduction factors that take the
+// packed and the wide sums.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decode/compose.h"
+#include "decode/palette.h"
+#include "gif_dec.h"
+#include "pixels/pixel_layout.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const uint8_t kKey = 7;
+const uint8_t kPictureFill = 0xA5;
+const size_t kGuard = 16;
+
+// Indices in zones of 23 x 5 pixels: zones of the key alone, zones of long opaque runs, and
+// zones of a random mix of 11 indices, the key among them.
+Bytes make_indices(int32_t width, int32_t height, uint32_t seed) {
+    Bytes indices(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            uint8_t &index = indices[static_cast<size_t>(y) * width + x];
+            switch ((x / 23 + y / 5) % 4) {
+            case 0:
+                index = kKey;
+                break;
+            case 1:
+                index = static_cast<uint8_t>(200 + x / 10 % 3);
+                break;
+            default:
+                index = static_cast<uint8_t>((seed >> 16) % 11);
+                break;
+            }
+        }
+    }
+    return indices;
+}
+
+Bytes make_palette() {
+    Bytes palette(256 * 3);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 37 + 11);
+    return palette;
+}
+
+struct Picture {
+    int32_t width, height, format, bytes;
+    Bytes storage; // guard, pixels, guard
+
+    Picture(int32_t w, int32_t h, int32_t fmt)
+        : width(w), height(h), format(fmt), bytes(gif_bytes_per_pixel(fmt)),
+          storage(2 * kGuard + static_cast<size_t>(w) * h * gif_bytes_per_pixel(fmt),
+                  kPictureFill) {}
+    uint8_t *pixels() { return storage.data() + kGuard; }
+    void put(int32_t x, int32_t y, uint32_t r, uint32_t g, uint32_t b) {
+        uint8_t pixel[GIF_MAX_BYTES_PER_PIXEL];
+        gif_encode_pixel(format, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                         static_cast<uint8_t>(b), pixel);
+        std::copy(pixel, pixel + bytes, pixels() + (static_cast<size_t>(y) * width + x) * bytes);
+    }
+};
+
+struct Case {
+    int32_t frame_width, frame_height;
+    gif_decoded_extent extent;
+    int32_t key;
+    gif_picture_rect rect;
+    int32_t picture_width, picture_height;
+};
+
+std::string describe(const Case &c, int32_t format, int32_t factor) {
+    return "frame " + std::to_string(c.frame_width) + "x" + std::to_string(c.frame_height) +
+           ", key " + std::to_string(c.key) + ", rect " + std::to_string(c.rect.left) + "," +
+           std::to_string(c.rect.top) + " " + std::to_string(c.rect.width) + "x" +
+           std::to_string(c.rect.height) + ", interlaced " + std::to_string(c.extent.interlaced) +
+           " pixels " + std::to_string(c.extent.pixels) + " pass " +
+           std::to_string(c.extent.pass) + " pos " + std::to_string(c.extent.pos) + ", format " +
+           std::to_string(format) + ", factor " + std::to_string(factor);
+}
+
+// The rules, pixel by pixel: full size draws every decoded pixel that is not the key; reduced
+// writes every pixel of the rectangle with its square's opaque decoded sum over factor^2.
+void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_t factor,
+               Picture &p) {
+    for (int32_t y = 0; y < c.rect.height; ++y) {
+        for (int32_t x = 0; x < c.rect.width; ++x) {
+            uint64_t sum[3] = {0, 0, 0};
+            bool drawn = false;
+            for (int32_t sy = y * factor; sy < (y + 1) * factor; ++sy) {
+                const int32_t decoded = gif_decoded_in_row(&c.extent, sy);
+                for (int32_t sx = x * factor; sx < (x + 1) * factor; ++sx) {
+                    const uint8_t index = indices[static_cast<size_t>(sy) * c.frame_width + sx];
+                    if (sx >= decoded || index == c.key) continue;
+                    for (int k = 0; k < 3; ++k) sum[k] += palette[3 * index + 2 - k];
+                    drawn = true;
+                }
+            }
+            const uint64_t n = static_cast<uint64_t>(factor) * factor;
+            if (factor > 1 || drawn) {
+                p.put(c.rect.left + x, c.rect.top + y, static_cast<uint32_t>(sum[0] / n),
+                      static_cast<uint32_t>(sum[1] / n), static_cast<uint32_t>(sum[2] / n));
+            }
+        }
+    }
+}
+
+void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &indices) {
+    const Bytes palette = make_palette();
+    Bytes pixel_palette(256 * 4, 0xEE);
+    gif_frame_indices frame{};
+    frame.indices = indices.data();
+    frame.extent = c.extent;
+    frame.palette = palette.data();
+    frame.transparent_key = c.key;
+    Picture actual(c.picture_width, c.picture_height, format);
+    Picture expected = actual;
+    gif_picture_target target{actual.pixels(), c.picture_width, format, c.rect};
+    if (factor == 1) {
+        gif_encode_palette(format, palette.data(), pixel_palette.data());
+        frame.pixel_palette = pixel_palette.data();
+        gif_compose_full(&frame, &target);
+    } else {
+        std::vector<int32_t> accumulators(3 * static_cast<size_t>(c.frame_width / factor) + 1,
+                                          0x5A5A5A5A);
+        gif_compose_reduced(&frame, &target, factor, accumulators.data());
+        EXPECT_EQ(accumulators.back(), 0x5A5A5A5A) << describe(c, format, factor);
+    }
+    reference(c, indices, palette, factor, expected);
+    ASSERT_EQ(actual.storage, expected.storage) << describe(c, format, factor);
+}
+
+void check(const Case &c, int32_t format, int32_t factor, uint32_t seed) {
+    check_indices(c, format, factor, make_indices(c.frame_width, c.frame_height, seed));
+}
+
+gif_decoded_extent sequential(int32_t width, int32_t height, int32_t pixels) {
+    gif_decoded_extent e{};
+    e.width = width;
+    e.height = height;
+    e.pixels = pixels;
+    return e;
+}
+
+gif_decoded_extent interlaced(int32_t width, int32_t height, int32_t pass, int32_t pos) {
+    gif_decoded_extent e = sequential(width, height, 0);
+    e.interlaced = 1;
+    e.pass = pass;
+    e.pos = pos;
+    return e;
+}
+
+// A frame at (1, 2) of a picture two pixels wider and taller than its mapped rectangle.
+Case placed(int32_t width, int32_t height, int32_t factor, gif_decoded_extent extent,
+            int32_t key) {
+    const int32_t w = width / factor, h = height / factor;
+    return {width, height, extent, key, {1, 2, w, h}, w + 2, h + 3};
+}
+
+TEST(ComposePaths, FullSizeMatchesTheRuleInEveryFormat) {
+    uint32_t seed = 1;
+    for (int32_t format = 0; format < 8; ++format) {
+        for (int32_t width = 1; width <= 40; ++width) {
+            for (int32_t key : {-1, static_cast<int32_t>(kKey), 250}) {
+                const int32_t height = 1 + width % 4;
+                check(placed(width, height, 1, sequential(width, height, width * height), key),
+                      format, 1, seed++);
+            }
+        }
+        check(placed(300, 3, 1, sequential(300, 3, 900), kKey), format, 1, seed++);
+    }
+}
+
+TEST(ComposePaths, FullSizeDrawsOnlyTheDecodedPixels) {
+    uint32_t seed = 100;
+    for (int32_t format : {GIF_OUT_RGB888, GIF_OUT_RGB565, GIF_OUT_BGR666}) {
+        for (int32_t pixels : {0, 1, 17, 40, 41, 63, 119}) {
+            check(placed(40, 3, 1, sequential(40, 3, pixels), kKey), format, 1, seed++);
+            check(placed(40, 3, 1, sequential(40, 3, pixels), -1), format, 1, seed++);
+        }
+        for (int32_t pass = 0; pass <= 4; ++pass) {
+            for (int32_t pos : {0, 5, 27}) {
+                check(placed(27, 11, 1, interlaced(27, 11, pass, pos), kKey), format, 1, seed++);
+            }
+        }
+    }
+}
+
+TEST(ComposePaths, ClippedRectangleWritesOnlyItsColumnsAndRows) {
+    uint32_t seed = 200;
+    for (int32_t format : {GIF_OUT_RGB888, GIF_OUT_BGR555}) {
+        for (int32_t factor : {1, 2, 3}) {
+            // The picture ends 5 columns and 1 row into the mapped frame.
+            Case c = placed(60, 9, factor, sequential(60, 9, 540), kKey);
+            c.rect.width = 5;
+            c.rect.height = 1;
+            c.picture_width = c.rect.left + 5;
+            c.picture_height = c.rect.top + 1;
+            check(c, format, factor, seed++);
+        }
+    }
+}
+
+TEST(ComposePaths, ReducedMatchesTheRuleForPackedAndWideSums) {
+    uint32_t seed = 300;
+    for (int32_t factor : {2, 3, 4, 5, 90, 91}) {
+        const int32_t formats[] = {GIF_OUT_RGB888, GIF_OUT_RGB565, GIF_OUT_BGR888,
+                                   GIF_OUT_BGR666};
+        for (int32_t format : formats) {
+            for (int32_t key : {-1, static_cast<int32_t>(kKey)}) {
+                // Odd sizes drop the partial squares; wide enough for several output chunks at
+                // factor 2.
+                const int32_t width = factor <= 5 ? factor * 70 + factor / 2 : factor * 3 + 1;
+                const int32_t height = factor * 3 + 1;
+                const int32_t all = width * height;
+                check(placed(width, height, factor, sequential(width, height, all), key),
+                      format, factor, seed++);
+                check(placed(width, height, factor, sequential(width, height, all / 2 + 3), key),
+                      format, factor, seed++);
+            }
+        }
+    }
+}
+
+TEST(ReducedComposition, ManyChunksOfColumns) {
+    // 600 output columns at factor 2: more than one chunk of sums, ending inside the last.
+    check(placed(1201, 4, 2, sequential(1201, 4, 1201 * 4), kKey), GIF_OUT_RGB888, 2, 7);
+    check(placed(1201, 4, 2, sequential(1201, 4, 1201 * 3 + 555), -1), GIF_OUT_RGB555, 2, 8);
+    check(placed(1800, 6, 3, sequential(1800, 6, 1800 * 5 + 1), kKey), GIF_OUT_BGR565, 3, 9);
+}
+
+// Two rows of 32 keys with one opaque pixel, at each place in turn: only its square is lit.
+TEST(ReducedComposition, LoneOpaquePixelAmongKeys) {
+    for (size_t at = 0; at < 64; ++at) {
+        Bytes indices(64, kKey);
+        indices[at] = 3;
+        check_indices(placed(32, 2, 2, sequential(32, 2, 64), kKey), GIF_OUT_RGB888, 2, indices);
+        check_indices(placed(32, 2, 1, sequential(32, 2, 64), kKey), GIF_OUT_RGB565, 1, indices);
+    }
+}
+
+TEST(ReducedComposition, InterlacedFramesPartlyDecoded) {
+    uint32_t seed = 400;
+    for (int32_t factor : {2, 3}) {
+        for (int32_t pass = 0; pass <= 4; ++pass) {
+            for (int32_t pos : {0, 9, 40}) {
+                check(placed(34, 17, factor, interlaced(34, 17, pass, pos), kKey),
+                      GIF_OUT_RGB888, factor, seed++);
+            }
+        }
+    }
+}
+
+} // namespace
