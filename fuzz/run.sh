@@ -44,10 +44,15 @@ run_harness decode 32777 & decode_pid=$!
 run_harness api 4096 & api_pid=$!
 wait "$decode_pid" || { echo "fuzz: fuzz_decode failed, see $build/logs/decode.log"; status=1; }
 wait "$api_pid" || { echo "fuzz: fuzz_api failed, see $build/logs/api.log"; status=1; }
-# The totals: libFuzzer's last status line (fork mode) or its final statistics.
+# The totals: libFuzzer's last status line in fork mode (executions over all workers, and the
+# oom/timeout/crash counts), its final statistics otherwise; and any report of a failure.
 for name in decode api; do
   log=$build/logs/$name.log
-  { grep -E "^#[0-9]+:" "$log" | tail -n 1
-    grep -E "^stat::number_of_executed_units|^Done|ERROR|SUMMARY" "$log"; } | sed "s/^/fuzz_$name: /" || true
+  if [ "$workers" -gt 1 ]; then
+    grep -E "^#[0-9]+:" "$log" | tail -n 1
+  else
+    grep -E "^Done" "$log"
+  fi | sed "s/^/fuzz_$name: /" || true
+  grep -E "ERROR|SUMMARY|^fuzz_$name: " "$log" | sed "s/^/fuzz_$name: /" || true
 done
 exit $status
