@@ -71,10 +71,8 @@ struct gif_lzw_decoder {
     // The string table's decoding state.
     const uint8_t *last_string; // where the previous code's string was written
     int32_t last_length;
-    int32_t grow_at;  // the next_code at which codes become one bit wider (never, at 12 bits)
-    int32_t limit;    // next_code, or 0 while there is no previous code (at the start or after
-                      // a clear): below it, codes other than clear and end are in the table
-    uint8_t full;     // the index buffer is full: the rest of the code stream is only checked
+    uint8_t first_pending; // no previous code yet (at the start or after a clear)
+    uint8_t full;          // the index buffer is full: the rest of the codes is only checked
 };
 
 // Starts a code stream. The three tables and `out` must be set. Returns GIFD_OK, or

@@ -3,14 +3,16 @@
 // Why no copy leaves its buffers, whatever the codes: the entry added while decoding a code
 // starts where the previous string was written and ends at the first byte of this code's
 // string, so every entry's string lies wholly before the output position, and the string of a
-// root lies in kRoots. Only codes below `limit` (next_code) are looked up, and every slot from
+// root lies in kRoots. Only codes below next_code are looked up, and every slot from
 // clear_code + 2 up to next_code - 1 was written during this code stream. A string is copied
 // only as far as the index buffer has room; once it is full the rest of the stream is only
 // checked. Source and destination of a copy never overlap: the one string that ends inside the
 // output position's string, that of the code equal to next_code, is copied as the previous
 // string followed by its first byte.
 //
-// Codes are taken from a 32-bit bit buffer topped up a word at a time: after a top-up it holds
+// The clear and end codes have the length 0 in the table, so one unsigned comparison of
+// length - 1 with the room left sends both, and a string that does not fit, off the common
+// path. Codes come from a 32-bit bit buffer topped up a word at a time: after a top-up it holds
 // at least 24 bits, enough for two codes of up to 12 bits.
 #include "decode/lzw_sequential.h"
 
@@ -20,8 +22,7 @@ namespace {
 
 enum : uint32_t {
     kMaxWidth = 12,
-    kFullTable = GIF_LZW_MAX_CODES,      // next_code of a full table
-    kNeverGrows = GIF_LZW_MAX_CODES + 1, // grow_at once codes are kMaxWidth bits wide
+    kFullTable = GIF_LZW_MAX_CODES, // next_code of a full table
     kRootCount = 256
 };
 
@@ -34,45 +35,33 @@ struct RootBytes {
 };
 constexpr RootBytes kRoots;
 
-// The code table's state, held in locals while codes are decoded.
-struct Table {
-    uint32_t min_code_size;
-    uint32_t clear;
-    uint32_t next;
-    uint32_t width;
-    uint32_t mask;
-    uint32_t grow_at;
-    uint32_t limit;
-};
-
-inline uint32_t grow_point(uint32_t width) { return width < kMaxWidth ? 1u << width : kNeverGrows; }
-
-inline void restart(Table &t) {
-    t.next = t.clear + 2;
-    t.width = t.min_code_size + 1;
-    t.mask = (1u << t.width) - 1;
-    t.grow_at = grow_point(t.width);
-    t.limit = 0;
-}
-
-// Counts the entry a code adds (none once the table is full) and widens the codes when
-// next_code has just reached 1 << width: the code read after the entry that fills the last slot
-// of a width is one bit wider.
-inline void count_entry(Table &t) {
-    t.next += 1u - (t.next >> 12); // next_code is at most 4096 and stays there
-    if (t.next == t.grow_at) {
-        ++t.width;
-        t.mask = 2 * t.mask + 1;
-        t.grow_at = grow_point(t.width);
-    }
-    t.limit = t.next;
-}
-
 struct Bits {
     const uint8_t *p;
     const uint8_t *end;
-    uint32_t bits; // stream bits, least significant first
+    uint32_t bits;  // stream bits, least significant first
     uint32_t count; // bits held, 0 to 32
+};
+
+// The code table's state, held in locals while codes are decoded.
+struct Table {
+    uint32_t next;
+    uint32_t width;
+    uint32_t mask;
+};
+
+// The output side, likewise.
+struct Output {
+    uint8_t *dst;
+    uint8_t *end;
+    const uint8_t *last; // the previous code's string
+    uint32_t last_length;
+};
+
+struct Run {
+    Bits b;
+    Table t;
+    Output o;
+    bool first_pending;
 };
 
 inline uint32_t load_le32(const uint8_t *p) {
@@ -84,11 +73,14 @@ inline uint32_t load_le32(const uint8_t *p) {
     return word;
 }
 
-// Tops the buffer up; false when fewer than `width` bits remain in these bytes. A word top-up
-// takes only the bytes that fit whole (count ends at 24 to 31); the rest of the word lands above
-// `count` as the very bits that will be counted later, so adding them again changes nothing.
-// Here count is at most 29 (a top-up leaves at most 32, and a code is taken before the next).
+// Tops the buffer up once it holds fewer than `width` bits; false when these bytes do not have
+// that many. A word top-up takes only the bytes that fit whole (count ends at 24 to 31); the
+// rest of the word lands above `count` as the very bits that will be counted later, so adding
+// them again changes nothing. Here count is below width, at most 12.
 inline bool fill(Bits &b, uint32_t width) {
+    if (b.count >= width) {
+        return true;
+    }
     if (b.end - b.p >= 4) {
         b.bits |= load_le32(b.p) << b.count;
         b.p += (31 - b.count) >> 3;
@@ -107,6 +99,35 @@ inline uint32_t take(Bits &b, const Table &t) {
     b.bits >>= t.width;
     b.count -= t.width;
     return code;
+}
+
+inline void restart(Table &t, uint32_t min_code_size, uint32_t clear) {
+    t.next = clear + 2;
+    t.width = min_code_size + 1;
+    t.mask = (1u << t.width) - 1;
+}
+
+// Counts the entry just added and widens the codes when next_code has just reached
+// 1 << width: the code read after the entry that fills the last slot of a width is one bit
+// wider. A full table adds nothing more: next_code stays 4096 (the entry went to the spare
+// slot) and codes stay 12 bits wide.
+inline void count_entry(Table &t) {
+    if (++t.next > t.mask) {
+        if (t.width < kMaxWidth) {
+            ++t.width;
+            t.mask = 2 * t.mask + 1;
+        } else {
+            t.next = kFullTable;
+        }
+    }
+}
+
+// The new entry of a code other than the first: the previous string and the first byte of this
+// code's string, which follows it.
+inline void add_entry(gif_lzw_strings *s, Run &r) {
+    s->start[r.t.next] = r.o.last;
+    s->length[r.t.next] = static_cast<uint16_t>(r.o.last_length + 1);
+    count_entry(r.t);
 }
 
 inline void copy4(uint8_t *dst, const uint8_t *src) {
@@ -141,169 +162,169 @@ inline void copy_string(uint8_t *dst, const uint8_t *src, uint32_t length) {
 
 // Once the index buffer is full: reads the rest of the codes and checks them as decoding
 // would, so that the end code and invalid codes are found where the stack path finds them.
-int32_t check_codes(Bits &b, Table &t) {
-    while (fill(b, t.width)) {
-        const uint32_t code = take(b, t);
-        if (code == t.clear) {
-            restart(t);
-        } else if (code == t.clear + 1) {
+int32_t check_codes(const gif_lzw_decoder *d, Run &r) {
+    const uint32_t clear = static_cast<uint32_t>(d->clear_code);
+    while (fill(r.b, r.t.width)) {
+        const uint32_t code = take(r.b, r.t);
+        if (code == clear) {
+            restart(r.t, static_cast<uint32_t>(d->min_code_size), clear);
+            r.first_pending = true;
+        } else if (code == clear + 1) {
             return GIF_LZW_END_CODE;
-        } else if (t.limit == 0) {
-            if (code > t.clear) return GIFD_ERR_LZW_CODE; // a first code must be a root
-            t.limit = t.next;
-        } else if (code > t.next) {
+        } else if (r.first_pending) {
+            if (code > clear) return GIFD_ERR_LZW_CODE; // a first code must be a root
+            r.first_pending = false;
+        } else if (code > r.t.next) {
             return GIFD_ERR_LZW_CODE;
         } else {
-            count_entry(t);
+            count_entry(r.t);
         }
     }
     return GIF_LZW_MORE;
 }
 
-// The output side of the decoding loop.
-struct Output {
-    uint8_t *dst;
-    uint8_t *end;
-    const uint8_t *last; // the previous code's string
-    uint32_t last_length;
-};
-
-struct Run {
-    Output o;
-    Bits b;
-    Table t;
-};
-
 // decode_codes' result when the index buffer has just become full.
 const int32_t kBufferFull = -1;
 
-// The decoding loop. It works on a copy of the run that nothing else can reach, so the byte
-// stores of the copies cannot be taken to change it and it stays in registers.
-int32_t decode_codes(gif_lzw_strings *s, Run *run) {
-    Run r = *run;
-    int32_t result = GIF_LZW_MORE;
+// The first code of the stream or after a clear code: it must be a root, and adds no entry.
+// Returns GIF_LZW_MORE once it has been decoded (or when the bytes ran out first).
+int32_t first_code(const gif_lzw_decoder *d, Run &r) {
+    const uint32_t clear = static_cast<uint32_t>(d->clear_code);
     while (fill(r.b, r.t.width)) {
         const uint32_t code = take(r.b, r.t);
-        const uint8_t *src;
-        uint32_t length;
-        bool repeat_first = false;
-        if (code < r.t.limit && code - r.t.clear >= 2u) { // in the table, neither clear nor end
-            src = s->start[code];
-            length = s->length[code];
-        } else if (code == r.t.clear) {
-            restart(r.t);
+        if (code == clear) {
+            restart(r.t, static_cast<uint32_t>(d->min_code_size), clear);
             continue;
-        } else if (code == r.t.clear + 1) {
-            result = GIF_LZW_END_CODE;
-            break;
-        } else if (r.t.limit == 0) {
-            // A first code: a root, which adds no entry.
-            if (code > r.t.clear) {
-                result = GIFD_ERR_LZW_CODE;
-                break;
-            }
-            r.t.limit = r.t.next;
-            if (r.o.dst == r.o.end) {
-                result = kBufferFull;
-                break;
-            }
-            *r.o.dst = static_cast<uint8_t>(code);
-            r.o.last = r.o.dst++;
-            r.o.last_length = 1;
-            continue;
-        } else if (code == r.t.next) {
-            // Not in the table yet: the previous string followed by its own first byte.
-            src = r.o.last;
-            length = r.o.last_length + 1;
-            repeat_first = true;
-        } else {
-            result = GIFD_ERR_LZW_CODE;
-            break;
         }
-        // The new entry: the previous string and the first byte of this one, which follows it.
-        s->start[r.t.next] = r.o.last;
-        s->length[r.t.next] = static_cast<uint16_t>(r.o.last_length + 1);
-        count_entry(r.t);
-        const uint32_t room = static_cast<uint32_t>(r.o.end - r.o.dst);
-        if (length > room) {
-            // The surplus is dropped; for a repeated string the cut falls before its last byte.
-            if (room > 0) memcpy(r.o.dst, src, room);
-            r.o.dst = r.o.end;
-            result = kBufferFull;
-            break;
-        }
-        if (repeat_first) {
-            copy_string(r.o.dst, src, length - 1);
-            r.o.dst[length - 1] = src[0];
-        } else {
-            copy_string(r.o.dst, src, length);
-        }
-        r.o.last = r.o.dst;
-        r.o.last_length = length;
-        r.o.dst += length;
+        if (code == clear + 1) return GIF_LZW_END_CODE;
+        if (code > clear) return GIFD_ERR_LZW_CODE;
+        r.first_pending = false;
+        if (r.o.dst == r.o.end) return kBufferFull;
+        *r.o.dst = static_cast<uint8_t>(code);
+        r.o.last = r.o.dst++;
+        r.o.last_length = 1;
+        return GIF_LZW_MORE;
     }
+    return GIF_LZW_MORE;
+}
+
+// A code that left the common path: the clear or end code, the code equal to next_code,
+// an invalid code, or a string that does not fit. Returns GIF_LZW_MORE to go on.
+int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r, uint32_t code) {
+    const uint32_t clear = static_cast<uint32_t>(d->clear_code);
+    const uint8_t *src;
+    uint32_t length;
+    if (code == clear) {
+        restart(r.t, static_cast<uint32_t>(d->min_code_size), clear);
+        r.first_pending = true;
+        return GIF_LZW_MORE;
+    }
+    if (code == clear + 1) return GIF_LZW_END_CODE;
+    bool repeat_first = false;
+    if (code < r.t.next) {
+        src = s->start[code]; // a string longer than the room left
+        length = s->length[code];
+    } else if (code == r.t.next) {
+        // Not in the table yet: the previous string followed by its own first byte.
+        src = r.o.last;
+        length = r.o.last_length + 1;
+        repeat_first = true;
+    } else {
+        return GIFD_ERR_LZW_CODE;
+    }
+    add_entry(s, r);
+    const uint32_t room = static_cast<uint32_t>(r.o.end - r.o.dst);
+    if (length > room) {
+        // The surplus is dropped; for a repeated string the cut falls before its last byte.
+        if (room > 0) memcpy(r.o.dst, src, room);
+        r.o.dst = r.o.end;
+        return kBufferFull;
+    }
+    if (repeat_first) {
+        copy_string(r.o.dst, src, length - 1);
+        r.o.dst[length - 1] = src[0];
+    } else {
+        copy_string(r.o.dst, src, length);
+    }
+    r.o.last = r.o.dst;
+    r.o.last_length = length;
+    r.o.dst += length;
+    return GIF_LZW_MORE;
+}
+
+// The decoding loop. It works on a copy of the run that nothing else can reach, so the byte
+// stores of the copies cannot be taken to change it and it stays in registers.
+int32_t decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *run) {
+    Run r = *run;
+    int32_t result = GIF_LZW_MORE;
+    while (result == GIF_LZW_MORE) {
+        if (r.first_pending) {
+            result = first_code(d, r);
+            if (result != GIF_LZW_MORE || r.first_pending) break;
+        }
+        uint32_t code;
+        for (;;) {
+            if (!fill(r.b, r.t.width)) goto out_of_bytes;
+            code = take(r.b, r.t);
+            if (code >= r.t.next) break;
+            const uint32_t length = s->length[code];
+            if (length - 1 >= static_cast<uint32_t>(r.o.end - r.o.dst)) break;
+            copy_string(r.o.dst, s->start[code], length);
+            add_entry(s, r);
+            r.o.last = r.o.dst;
+            r.o.last_length = length;
+            r.o.dst += length;
+        }
+        result = special_code(d, s, r, code);
+    }
+out_of_bytes:
     *run = r;
     return result;
-}
-
-Table load_table(const gif_lzw_decoder *d) {
-    Table t;
-    t.min_code_size = static_cast<uint32_t>(d->min_code_size);
-    t.clear = static_cast<uint32_t>(d->clear_code);
-    t.next = static_cast<uint32_t>(d->next_code);
-    t.width = static_cast<uint32_t>(d->code_width);
-    t.mask = static_cast<uint32_t>(d->code_mask);
-    t.grow_at = static_cast<uint32_t>(d->grow_at);
-    t.limit = static_cast<uint32_t>(d->limit);
-    return t;
-}
-
-void store_table(gif_lzw_decoder *d, const Table &t) {
-    d->next_code = static_cast<int32_t>(t.next);
-    d->code_width = static_cast<int32_t>(t.width);
-    d->code_mask = static_cast<int32_t>(t.mask);
-    d->grow_at = static_cast<int32_t>(t.grow_at);
-    d->limit = static_cast<int32_t>(t.limit);
 }
 
 } // namespace
 
 void gif_lzw_strings_begin(gif_lzw_decoder *d) {
-    Table t;
-    t.min_code_size = static_cast<uint32_t>(d->min_code_size);
-    t.clear = static_cast<uint32_t>(d->clear_code);
-    restart(t);
-    store_table(d, t);
     d->last_string = nullptr;
     d->last_length = 0;
+    d->first_pending = 1;
     d->full = d->out.capacity > 0 ? 0 : 1;
     gif_lzw_strings *s = d->strings;
-    for (uint32_t i = 0; i < t.clear; ++i) {
+    const uint32_t clear = static_cast<uint32_t>(d->clear_code);
+    for (uint32_t i = 0; i < clear; ++i) {
         s->start[i] = kRoots.byte + (i & (kRootCount - 1));
         s->length[i] = 1;
     }
+    // The clear and end codes never reach a copy: their length 0 sends them off the common path.
+    s->start[clear] = s->start[clear + 1] = kRoots.byte;
+    s->length[clear] = s->length[clear + 1] = 0;
 }
 
 int32_t gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {
     uint8_t *const base = d->out.pixels;
     Run run;
-    run.o = {base + d->out.written, base + d->out.capacity, d->last_string,
-             static_cast<uint32_t>(d->last_length)};
     run.b = {bytes, bytes + (length > 0 ? length : 0), d->bit_buffer,
              static_cast<uint32_t>(d->bit_count)};
-    run.t = load_table(d);
+    run.t = {static_cast<uint32_t>(d->next_code), static_cast<uint32_t>(d->code_width),
+             static_cast<uint32_t>(d->code_mask)};
+    run.o = {base + d->out.written, base + d->out.capacity, d->last_string,
+             static_cast<uint32_t>(d->last_length)};
+    run.first_pending = d->first_pending != 0;
     int32_t result = kBufferFull;
     if (!d->full) {
-        result = decode_codes(d->strings, &run);
+        result = decode_codes(d, d->strings, &run);
         d->out.written = static_cast<int32_t>(run.o.dst - base);
         d->last_string = run.o.last;
         d->last_length = static_cast<int32_t>(run.o.last_length);
     }
     if (result == kBufferFull) {
         d->full = 1;
-        result = check_codes(run.b, run.t);
+        result = check_codes(d, run);
     }
-    store_table(d, run.t);
+    d->next_code = static_cast<int32_t>(run.t.next);
+    d->code_width = static_cast<int32_t>(run.t.width);
+    d->code_mask = static_cast<int32_t>(run.t.mask);
+    d->first_pending = run.first_pending ? 1 : 0;
     d->bit_buffer = run.b.bits;
     d->bit_count = static_cast<int32_t>(run.b.count);
     return result;
