@@ -208,22 +208,31 @@ TEST(HostileSizes, OneByOneTargetAveragesTheScreen) {
     }
 }
 
-// A square of factor x factor white pixels is white at any factor: the colour sums must not
-// wrap. The first factor is well inside 32 bits; the second needs more than 32 bits of sum
-// (255 x 4200^2 > 2^32).
-void expect_white_thumbnail(int side) {
-    const GifFrame f = drawn_frame(0, 0, side, side,
-                                   std::vector<uint8_t>(static_cast<size_t>(side) * side, 1));
-    const std::vector<uint8_t> gif = stream(side, side, {f}, {Rgb{0, 0, 0}, Rgb{255, 255, 255}});
-    const reliability::Trace t = decode(gif, GIF_OUT_RGB888, 1, 1);
-    ASSERT_EQ(t.last(), GIFD_END_OF_STREAM);
-    EXPECT_EQ(t.picture, std::vector<uint8_t>(3, 255)) << "factor " << side;
+// One square of factor x factor pixels into a 1 x 1 target, at the factors where the way the
+// sums are held or divided changes (packed sums up to 90, a reciprocal up to 2048, 64-bit sums
+// beyond 4104 where 32 bits would wrap): the average is exact, truncated. A white square stays
+// white; a checkerboard of white and black is 255 x (white pixels) / factor^2.
+TEST(HostileSizes, LargeFactorsAverageExactly) {
+    struct Case {
+        int side;
+        bool checker;
+    };
+    const Case cases[] = {{90, true}, {91, true}, {2048, false}, {2049, true}, {4200, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("factor " + std::to_string(c.side) + (c.checker ? ", checkerboard" : ", white"));
+        const size_t n = static_cast<size_t>(c.side) * c.side;
+        std::vector<uint8_t> indices(n, 1);
+        if (c.checker)
+            for (size_t i = 0; i < n; ++i) indices[i] = ((i / c.side + i % c.side) % 2) == 0;
+        const GifFrame f = drawn_frame(0, 0, c.side, c.side, indices);
+        const std::vector<uint8_t> gif = stream(c.side, c.side, {f}, {Rgb{0, 0, 0}, Rgb{255, 255, 255}});
+        const reliability::Trace t = decode(gif, GIF_OUT_RGB888, 1, 1);
+        ASSERT_EQ(t.last(), GIFD_END_OF_STREAM);
+        const uint64_t white = c.checker ? (n + 1) / 2 : n;
+        const uint8_t want = static_cast<uint8_t>(255 * white / n);
+        EXPECT_EQ(t.picture, std::vector<uint8_t>(3, want));
+    }
 }
-
-TEST(HostileSizes, LargeFactorAveragesExactly) { expect_white_thumbnail(2048); }
-
-// Disabled: reduced composition sums in 32 bits, which wrap beyond factor 4104 (reported).
-TEST(HostileSizes, DISABLED_FactorBeyond4104AveragesExactly) { expect_white_thumbnail(4200); }
 
 // Frames reaching past the right and bottom edges are cut there; frames whose offsets read as
 // negative (32768 or more) or lie beyond the screen draw nothing; at full size and reduced.
