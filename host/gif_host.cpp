@@ -201,8 +201,12 @@ int32_t Decoder::open(Source &source, const Options &options) {
 }
 
 void Decoder::fill_picture() {
-    memset(picture_.data, options_.fill, picture_size_);
-    if (!options_.fill_background) return;
+    // The background fill covers every pixel of a picture in a valid format; only otherwise
+    // do the bytes need setting first.
+    if (!options_.fill_background || bytes_per_pixel(options_.output_format) == 0) {
+        memset(picture_.data, options_.fill, picture_size_);
+        if (!options_.fill_background) return;
+    }
     // The library's own restore, applied to a pretend frame that covers the whole screen. It
     // works on a copy, so the context keeps only the values the library gave it.
     GIF_decoder_context whole = ctx_.ctx;
