@@ -54,11 +54,11 @@ extern "C" void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *
     for (int32_t row = 0; row < rect.height; ++row) {
         uint8_t *out =
             picture + gif_picture_offset(ctx->scaled_width, rect.left, rect.top + row, bytes);
-        for (size_t left = row_bytes; left > 0;) {
-            const size_t piece = left < kPatternBytes ? left : kPatternBytes;
-            memcpy(out, pattern, piece);
-            out += piece;
-            left -= piece;
+        // Whole pieces are copies of a fixed size, which compile to a few wide moves.
+        size_t left = row_bytes;
+        for (; left >= kPatternBytes; left -= kPatternBytes, out += kPatternBytes) {
+            memcpy(out, pattern, kPatternBytes);
         }
+        memcpy(out, pattern, left);
     }
 }

@@ -3,15 +3,17 @@
 // a pixel is one table load and one store whatever the format, and the writers differ only in
 // the pixel size.
 //
-// Opaque pixels are written with word stores where they can be: a pixel followed by another
-// opaque pixel of the same run is stored as 4 bytes, the bytes beyond it falling on that next
-// pixel, which is stored right after. The last pixel of a run takes exactly its own bytes, so
-// nothing outside the frame's opaque pixels is written, and the picture is never read.
+// Opaque runs are written a group of pixels at a time, packed into whole 8-byte stores
+// (pixel_group.h); what is left of a run is stored a word per pixel, the bytes
+// beyond a pixel falling on the next pixel of the run, which is stored right after, and the
+// last pixel takes exactly its own bytes. So nothing outside the frame's opaque pixels is
+// written, and the picture is never read.
 #include "decode/compose.h"
 
 #include <string.h>
 
 #include "decode/palette.h"
+#include "pixels/pixel_group.h"
 #include "pixels/pixel_layout.h"
 
 namespace {
@@ -30,18 +32,42 @@ inline void put_exact(uint8_t *dest, const uint8_t *palette, uint8_t index) {
     memcpy(dest, entry(palette, index), Bytes);
 }
 
+// A palette entry as a number whose lowest byte is the pixel's first byte; the padding bytes
+// are 0, so entries can be or-ed together side by side.
+inline uint64_t entry_bits(const uint8_t *palette, uint8_t index) {
+    uint32_t v;
+    memcpy(&v, entry(palette, index), sizeof v);
+    return v;
+}
+
+// Draws whole groups of pixels (pixel_group.h) from the start of a run; returns how many
+// pixels that was, at most `count`.
+template <size_t Bytes>
+size_t draw_groups(const uint8_t *in, size_t count, const uint8_t *palette, uint8_t *dest) {
+    constexpr size_t n = gif_group_pixels<Bytes>;
+    if (!gif_pixel_groups) {
+        return 0;
+    }
+    size_t i = 0;
+    for (; i + n <= count; i += n, in += n, dest += n * Bytes) {
+        uint64_t v[n];
+#pragma GCC unroll 8
+        for (size_t k = 0; k < n; ++k) v[k] = entry_bits(palette, in[k]);
+        gif_store_group<Bytes>(dest, v);
+    }
+    return i;
+}
+
 // Draws `count` (1 or more) opaque pixels.
 template <size_t Bytes>
 void draw_run(const uint8_t *indices, size_t count, const uint8_t *palette, uint8_t *dest) {
-    const size_t last = count - 1;
-    size_t i = 0;
-    for (; i + 4 <= last; i += 4, dest += 4 * Bytes) {
-        put_wide(dest, palette, indices[i]);
-        put_wide(dest + Bytes, palette, indices[i + 1]);
-        put_wide(dest + 2 * Bytes, palette, indices[i + 2]);
-        put_wide(dest + 3 * Bytes, palette, indices[i + 3]);
+    const size_t grouped = draw_groups<Bytes>(indices, count, palette, dest);
+    if (grouped == count) {
+        return;
     }
-    for (; i < last; ++i, dest += Bytes) {
+    const size_t last = count - 1;
+    dest += Bytes * grouped;
+    for (size_t i = grouped; i < last; ++i, dest += Bytes) {
         put_wide(dest, palette, indices[i]);
     }
     put_exact<Bytes>(dest, palette, indices[last]);

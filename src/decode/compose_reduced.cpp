@@ -93,14 +93,28 @@ inline uint64_t load64(const uint8_t *p) {
     return v;
 }
 
-// Leaves the average of packed square sums in the planes at column x.
-template <typename P>
-inline void put_average(const RowJob &job, int32_t x, typename P::word sum) {
-    int32_t *red = job.planes;
-    const gif_square_divisor &d = job.divisor;
-    red[x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 0), d));
-    red[job.columns + x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 1), d));
-    red[2 * job.columns + x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 2), d));
+// Where an output row's averages go. Held by value in the loops: the stores into the planes
+// cannot be taken to change it, so it stays in registers.
+struct Averages {
+    int32_t *red;
+    int32_t *green;
+    int32_t *blue;
+    gif_square_divisor divisor;
+};
+
+Averages averages_for(const RowJob &job) {
+    return {job.planes, job.planes + job.columns, job.planes + 2 * job.columns, job.divisor};
+}
+
+// Leaves the average of packed square sums in the planes at column x. For a factor known at
+// compile time (Factor not 0) the multiplier and shift are constants.
+template <typename P, int32_t Factor>
+inline void put_average(const Averages a, int32_t x, typename P::word sum) {
+    constexpr gif_square_divisor kFixed = gif_square_divisor_for(Factor != 0 ? Factor : 1);
+    const gif_square_divisor &d = Factor != 0 ? kFixed : a.divisor;
+    a.red[x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 0), d));
+    a.green[x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 1), d));
+    a.blue[x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 2), d));
 }
 
 // Factor 2 with both source rows wholly decoded, the usual case: each output pixel straight
@@ -110,6 +124,7 @@ template <typename P>
 void reduce_row_by_two(const RowJob &job, const uint8_t *top, const uint8_t *bottom,
                        const typename P::word *packed, int32_t key) {
     const int32_t columns = job.columns;
+    const Averages out = averages_for(job);
     int32_t x = 0;
     if (key >= 0 && key <= 255) {
         const uint64_t keys = 0x0101010101010101u * static_cast<uint8_t>(key);
@@ -118,17 +133,17 @@ void reduce_row_by_two(const RowJob &job, const uint8_t *top, const uint8_t *bot
             const uint8_t *b = bottom + 2 * x;
             if (((load64(a) ^ keys) | (load64(a + 8) ^ keys) | (load64(b) ^ keys) |
                  (load64(b + 8) ^ keys)) == 0) {
-                for (int32_t k = 0; k < 8; ++k) put_average<P>(job, x + k, 0);
+                for (int32_t k = 0; k < 8; ++k) put_average<P, 2>(out, x + k, 0);
                 continue;
             }
             for (int32_t k = x; k < x + 8; ++k) {
-                put_average<P>(job, k, packed[top[2 * k]] + packed[top[2 * k + 1]] +
+                put_average<P, 2>(out, k, packed[top[2 * k]] + packed[top[2 * k + 1]] +
                                            packed[bottom[2 * k]] + packed[bottom[2 * k + 1]]);
             }
         }
     }
     for (; x < columns; ++x) {
-        put_average<P>(job, x, packed[top[2 * x]] + packed[top[2 * x + 1]] +
+        put_average<P, 2>(out, x, packed[top[2 * x]] + packed[top[2 * x + 1]] +
                                    packed[bottom[2 * x]] + packed[bottom[2 * x + 1]]);
     }
 }
@@ -156,8 +171,9 @@ void reduce_row_packed(const RowJob &job, int32_t out_row, const typename P::wor
             add_packed_row<Factor>(source, summed_pixels(job, row), f, packed, first, chunk,
                                    sums);
         }
+        const Averages out = averages_for(job);
         for (int32_t x = 0; x < chunk; ++x) {
-            put_average<P>(job, first + x, sums[x]);
+            put_average<P, Factor>(out, first + x, sums[x]);
         }
     }
 }

@@ -21,8 +21,22 @@ struct gif_square_divisor {
     uint32_t shift;      // s
 };
 
-// The divisor for a factor of 1 to 32767, worked out once per frame.
-gif_square_divisor gif_square_divisor_for(int32_t factor);
+// The divisor for a factor of 1 to 32767, worked out once per frame (or at compile time for a
+// factor known then: the one division is in here, never in a loop over pixels).
+inline constexpr gif_square_divisor gif_square_divisor_for(int32_t factor) {
+    gif_square_divisor d{static_cast<uint64_t>(factor) * static_cast<uint64_t>(factor), 0, 0};
+    if (factor < 1 || factor > GIF_RECIPROCAL_MAX_FACTOR) {
+        return d;
+    }
+    uint32_t log = 0; // ceil(log2 d)
+    while ((uint64_t{1} << log) < d.square) {
+        ++log;
+    }
+    d.shift = 8 + 2 * log;
+    const uint64_t power = uint64_t{1} << d.shift;
+    d.multiplier = static_cast<uint32_t>((power + d.square - 1) / d.square);
+    return d;
+}
 
 // floor(sum / factor^2) for a sum of factor^2 values of 0..255 (so below 256 x factor^2), with
 // a factor up to GIF_RECIPROCAL_MAX_FACTOR.

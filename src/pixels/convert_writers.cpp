@@ -1,5 +1,7 @@
 // Accumulator row writers: one row of averaged colours, held in three planes (red, green,
-// blue, each `count` values long), into pixels. Every pixel of the run is written.
+// blue, each `count` values long), into pixels. Every pixel of the run is written, a group of
+// pixels per few wide stores where the machine allows (pixel_group.h).
+#include "pixels/pixel_group.h"
 #include "pixels/pixel_layout.h"
 
 namespace {
@@ -10,15 +12,32 @@ namespace {
 inline uint32_t low_byte(int32_t value) { return static_cast<uint32_t>(value) & 0xFFu; }
 
 template <int32_t Format>
+inline uint64_t plane_pixel(const int32_t *red, const int32_t *green, const int32_t *blue,
+                            int32_t i) {
+    return gif_pixel_value<Format>(low_byte(red[i]), low_byte(green[i]), low_byte(blue[i]));
+}
+
+template <int32_t Format>
 int32_t convert_row(const int32_t *planes, void *dest, int32_t count) {
     if (count <= 0) {
         return 0;
     }
+    constexpr size_t bytes = gif_format_bytes<Format>;
+    constexpr int32_t group = static_cast<int32_t>(gif_group_pixels<bytes>);
     const int32_t *red = planes;
     const int32_t *green = planes + count;
     const int32_t *blue = green + count;
     uint8_t *out = static_cast<uint8_t *>(dest);
-    for (int32_t i = 0; i < count; ++i, out += gif_format_bytes<Format>) {
+    int32_t i = 0;
+    if (gif_pixel_groups) {
+        for (; i + group <= count; i += group, out += group * bytes) {
+            uint64_t v[group];
+#pragma GCC unroll 8
+            for (int32_t k = 0; k < group; ++k) v[k] = plane_pixel<Format>(red, green, blue, i + k);
+            gif_store_group<bytes>(out, v);
+        }
+    }
+    for (; i < count; ++i, out += bytes) {
         gif_store_pixel<Format>(out, low_byte(red[i]), low_byte(green[i]), low_byte(blue[i]));
     }
     return count;

@@ -52,28 +52,34 @@ inline constexpr bool gif_format_is_valid(int32_t format) {
 template <int32_t Format>
 inline constexpr int32_t gif_format_bytes = gif_pixel_layouts[Format].bytes_per_pixel;
 
-// Stores one pixel of red, green, blue (each 0..255) at `dest` in format `Format`. The format
-// is a template argument so that a writer's per-pixel loop carries no format test.
+// The bytes of a pixel of red, green, blue (each 0..255) in format `Format`, as a number whose
+// lowest byte is the pixel's first byte in memory; the bytes above the pixel's size are 0.
 template <int32_t Format>
-inline void gif_store_pixel(uint8_t *dest, uint32_t red, uint32_t green, uint32_t blue) {
+inline constexpr uint32_t gif_pixel_value(uint32_t red, uint32_t green, uint32_t blue) {
     static_assert(gif_format_is_valid(Format), "no such output format");
     constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
     const uint32_t first = layout.blue_first ? blue : red;
     const uint32_t last = layout.blue_first ? red : blue;
     if constexpr (layout.packing == GIF_PACK_888) {
-        dest[0] = static_cast<uint8_t>(first);
-        dest[1] = static_cast<uint8_t>(green);
-        dest[2] = static_cast<uint8_t>(last);
+        return first | green << 8 | last << 16;
     } else if constexpr (layout.packing == GIF_PACK_666) {
-        dest[0] = static_cast<uint8_t>(first & 0xFCu);
-        dest[1] = static_cast<uint8_t>(green & 0xFCu);
-        dest[2] = static_cast<uint8_t>(last & 0xFCu);
+        return (first & 0xFCu) | (green & 0xFCu) << 8 | (last & 0xFCu) << 16;
+    } else if constexpr (layout.packing == GIF_PACK_565) {
+        return (first >> 3) << 11 | (green >> 2) << 5 | (last >> 3);
     } else {
-        const uint32_t value = layout.packing == GIF_PACK_565
-                                   ? (first >> 3) << 11 | (green >> 2) << 5 | (last >> 3)
-                                   : (first >> 3) << 11 | (green >> 3) << 6 | (last >> 3) << 1;
-        dest[0] = static_cast<uint8_t>(value);
-        dest[1] = static_cast<uint8_t>(value >> 8);
+        return (first >> 3) << 11 | (green >> 3) << 6 | (last >> 3) << 1;
+    }
+}
+
+// Stores one pixel of red, green, blue (each 0..255) at `dest` in format `Format`. The format
+// is a template argument so that a writer's per-pixel loop carries no format test.
+template <int32_t Format>
+inline void gif_store_pixel(uint8_t *dest, uint32_t red, uint32_t green, uint32_t blue) {
+    const uint32_t value = gif_pixel_value<Format>(red, green, blue);
+    dest[0] = static_cast<uint8_t>(value);
+    dest[1] = static_cast<uint8_t>(value >> 8);
+    if constexpr (gif_format_bytes<Format> == 3) {
+        dest[2] = static_cast<uint8_t>(value >> 16);
     }
 }
 

@@ -1,0 +1,40 @@
+// Pixels stored a group at a time: 8 pixels of 3 bytes or 4 pixels of 2 bytes are packed into
+// whole 8-byte stores (3 or 1), instead of a store or more per pixel. Each value is a pixel as
+// gif_pixel_value gives it (first byte lowest, the bytes above the pixel 0). The group is
+// written exactly, nothing before or after it.
+//
+// The packing puts the first pixel's bytes lowest, which is their memory order only on a
+// little-endian machine; elsewhere gif_pixel_groups is false and the writers store pixel by
+// pixel.
+#ifndef GIFDEC_SRC_PIXELS_PIXEL_GROUP_H
+#define GIFDEC_SRC_PIXELS_PIXEL_GROUP_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+inline constexpr bool gif_pixel_groups = true;
+#else
+inline constexpr bool gif_pixel_groups = false;
+#endif
+
+// Pixels in a group of pixels `Bytes` (2 or 3) bytes wide.
+template <size_t Bytes>
+inline constexpr size_t gif_group_pixels = Bytes == 3 ? 8 : 4;
+
+inline void gif_store64(uint8_t *dest, uint64_t v) { memcpy(dest, &v, sizeof v); }
+
+template <size_t Bytes>
+inline void gif_store_group(uint8_t *dest, const uint64_t (&v)[gif_group_pixels<Bytes>]) {
+    static_assert(Bytes == 2 || Bytes == 3, "pixels are 2 or 3 bytes");
+    if constexpr (Bytes == 3) {
+        gif_store64(dest, v[0] | v[1] << 24 | v[2] << 48);
+        gif_store64(dest + 8, v[2] >> 16 | v[3] << 8 | v[4] << 32 | v[5] << 56);
+        gif_store64(dest + 16, v[5] >> 8 | v[6] << 16 | v[7] << 40);
+    } else {
+        gif_store64(dest, v[0] | v[1] << 16 | v[2] << 32 | v[3] << 48);
+    }
+}
+
+#endif
