@@ -26,9 +26,10 @@ enum : uint32_t {
     kRootCount = 256
 };
 
-// The string of root r is the one byte r & 255.
+// The string of root r is the one byte r & 255. Word loads of a root's string read up to 7
+// bytes past it, so the table has that many more.
 struct RootBytes {
-    uint8_t byte[kRootCount];
+    uint8_t byte[kRootCount + 8];
     constexpr RootBytes() : byte() {
         for (uint32_t i = 0; i < kRootCount; ++i) byte[i] = static_cast<uint8_t>(i);
     }
@@ -136,11 +137,15 @@ inline void copy4(uint8_t *dst, const uint8_t *src) {
     memcpy(dst, &v, sizeof v);
 }
 
-inline void copy8(uint8_t *dst, const uint8_t *src) {
+inline uint64_t load64(const uint8_t *p) {
     uint64_t v;
-    memcpy(&v, src, sizeof v);
-    memcpy(dst, &v, sizeof v);
+    memcpy(&v, p, sizeof v);
+    return v;
 }
+
+inline void store64(uint8_t *p, uint64_t v) { memcpy(p, &v, sizeof v); }
+
+inline void copy8(uint8_t *dst, const uint8_t *src) { store64(dst, load64(src)); }
 
 // Copies `length` (1 or more) bytes between ranges that do not overlap, writing nothing past
 // the end. Up to 16 bytes take two fixed-size moves, placed at both ends of the string.
@@ -222,7 +227,7 @@ int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r, uint3
     if (code == clear + 1) return GIF_LZW_END_CODE;
     bool repeat_first = false;
     if (code < r.t.next) {
-        src = s->start[code]; // a string longer than the room left
+        src = s->start[code]; // a string too long for the common path's room
         length = s->length[code];
     } else if (code == r.t.next) {
         // Not in the table yet: the previous string followed by its own first byte.
@@ -252,6 +257,81 @@ int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r, uint3
     return GIF_LZW_MORE;
 }
 
+// The common codes: in the table, neither clear nor end, with room for their string. Returns
+// false when the bytes ran out; true with `code` set to the code it stopped at.
+inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
+    for (;;) {
+        if (!fill(r.b, r.t.width)) return false;
+        code = take(r.b, r.t);
+        if (code >= r.t.next) return true;
+        const uint32_t length = s->length[code];
+        if (length - 1 >= static_cast<uint32_t>(r.o.end - r.o.dst)) return true;
+        copy_string(r.o.dst, s->start[code], length);
+        add_entry(s, r);
+        r.o.last = r.o.dst;
+        r.o.last_length = length;
+        r.o.dst += length;
+    }
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Room the fast form of the loop keeps before the end of the index buffer: a string of up to 8
+// bytes is copied as one 8-byte move, and the 8 bytes beyond that are read.
+const ptrdiff_t kFastRoom = 16;
+
+// common_codes for an output position at least kFastRoom bytes from the end. A string of up to
+// 8 bytes is copied as one 8-byte move, with no test of its length: the move's surplus lands on
+// the bytes after the string, which the next strings overwrite. Those bytes must keep what they
+// held should the code stream end there, so `saved` always holds what the 8 bytes from the
+// output position held before (the first bytes of any surplus, the rest read ahead), and they
+// are put back when the loop stops: outside the loop nothing past the output position has
+// changed. (Byte i of the buffer is bits 8i of a loaded word, so this form is little-endian
+// only.)
+inline bool common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &code) {
+    uint8_t *const fast_end = r.o.end - kFastRoom;
+    uint64_t saved = load64(r.o.dst);
+    bool stopped = true;
+    for (;;) {
+        if (!fill(r.b, r.t.width)) {
+            stopped = false;
+            break;
+        }
+        code = take(r.b, r.t);
+        if (code >= r.t.next) break;
+        const uint32_t length = s->length[code];
+        // Past the output position stays at most fast_end.
+        if (length - 1 >= static_cast<uint32_t>(fast_end - r.o.dst)) break;
+        const uint8_t *src = s->start[code];
+        uint8_t *const dst = r.o.dst;
+        if (length <= 8) {
+            const uint64_t ahead = load64(dst + 8); // not written yet
+            store64(dst, load64(src));
+            // What lay at dst + length .. dst + length + 7: the rest of the old saved bytes,
+            // then the first bytes read ahead. (A shift of 64 is split in two.)
+            saved = (saved >> (8 * length - 1) >> 1) | ahead << (64 - 8 * length);
+        } else {
+            copy_string(dst, src, length); // covers the surplus of the move before
+            saved = load64(dst + length);
+        }
+        add_entry(s, r);
+        r.o.last = dst;
+        r.o.last_length = length;
+        r.o.dst = dst + length;
+    }
+    store64(r.o.dst, saved);
+    return stopped;
+}
+
+inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
+    if (r.o.end - r.o.dst >= kFastRoom) return common_codes_fast(s, r, code);
+    return common_codes(s, r, code);
+}
+#else
+inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
+    return common_codes(s, r, code);
+}
+#endif
+
 // The decoding loop. It works on a copy of the run that nothing else can reach, so the byte
 // stores of the copies cannot be taken to change it and it stays in registers.
 int32_t decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *run) {
@@ -263,21 +343,9 @@ int32_t decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *run) {
             if (result != GIF_LZW_MORE || r.first_pending) break;
         }
         uint32_t code;
-        for (;;) {
-            if (!fill(r.b, r.t.width)) goto out_of_bytes;
-            code = take(r.b, r.t);
-            if (code >= r.t.next) break;
-            const uint32_t length = s->length[code];
-            if (length - 1 >= static_cast<uint32_t>(r.o.end - r.o.dst)) break;
-            copy_string(r.o.dst, s->start[code], length);
-            add_entry(s, r);
-            r.o.last = r.o.dst;
-            r.o.last_length = length;
-            r.o.dst += length;
-        }
+        if (!run_common_codes(s, r, code)) break;
         result = special_code(d, s, r, code);
     }
-out_of_bytes:
     *run = r;
     return result;
 }

@@ -38,14 +38,18 @@ struct Decoded {
 
 // Decodes `codes` with minimum code size `mcs` into an index buffer of `capacity` pixels
 // (guarded), handing the bytes over `chunk` at a time.
+// With `exact_size` the index buffer is a heap block of exactly `capacity` bytes instead, so
+// that the sanitizer build sees any access past it, even one that is put right afterwards.
 Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
-               size_t capacity = 1 << 16, Path path = Path::kStack) {
+               size_t capacity = 1 << 16, Path path = Path::kStack, bool exact_size = false) {
     // Tables start out full of junk, as a previous frame would leave them.
     std::vector<uint16_t> prefix(GIF_LZW_MAX_CODES, 0x0FFF);
     std::vector<uint8_t> suffix(GIF_LZW_MAX_CODES, 0xEE);
     testhost::GuardedBlock stack(GIF_LZW_STACK_BYTES);
-    testhost::GuardedBlock out(capacity);
-    std::fill(out.data(), out.data() + capacity, kUnwritten);
+    testhost::GuardedBlock guarded(exact_size ? 0 : capacity);
+    std::unique_ptr<uint8_t[]> exact(exact_size ? new uint8_t[capacity] : nullptr);
+    uint8_t *const pixels = exact_size ? exact.get() : guarded.data();
+    std::fill(pixels, pixels + capacity, kUnwritten);
     // Junk in the string table too: only slots written during this code stream may be used.
     auto strings = std::make_unique<gif_lzw_strings>();
     for (int i = 0; i < GIF_STRING_SLOTS; ++i) {
@@ -56,7 +60,7 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
     d.prefix_table = prefix.data();
     d.suffix_table = suffix.data();
     d.pixel_stack = stack.data();
-    d.out.pixels = out.data();
+    d.out.pixels = pixels;
     d.out.capacity = static_cast<int32_t>(capacity);
     d.strings = path == Path::kStrings ? strings.get() : nullptr;
     Decoded r;
@@ -67,11 +71,11 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
         const size_t n = std::min(chunk, codes.size() - at);
         r.result = gif_lzw_decode(&d, codes.data() + at, static_cast<int32_t>(n));
     }
-    r.pixels.assign(out.data(), out.data() + d.out.written);
-    r.rest_unwritten = std::all_of(out.data() + d.out.written, out.data() + capacity,
+    r.pixels.assign(pixels, pixels + d.out.written);
+    r.rest_unwritten = std::all_of(pixels + d.out.written, pixels + capacity,
                                    [](uint8_t b) { return b == kUnwritten; });
     EXPECT_TRUE(stack.guards_intact());
-    EXPECT_TRUE(out.guards_intact());
+    EXPECT_TRUE(guarded.guards_intact());
     return r;
 }
 
@@ -264,7 +268,8 @@ TEST(LzwOutput, BufferEndingInsideAnyStringKeepsExactlyThePixelsThatFit) {
             for (long change = -40; change <= 40; ++change) {
                 const size_t capacity =
                     static_cast<size_t>(static_cast<long>(pixels.size()) + change);
-                const Decoded r = decode(mcs, codes, 255, capacity, path);
+                const bool exact_size = change % 2 != 0;
+                const Decoded r = decode(mcs, codes, 255, capacity, path, exact_size);
                 const size_t kept = std::min(capacity, pixels.size());
                 EXPECT_EQ(r.result, GIF_LZW_END_CODE) << path_name(path) << ", " << capacity;
                 EXPECT_TRUE(std::equal(r.pixels.begin(), r.pixels.end(), pixels.begin()) &&
@@ -356,7 +361,7 @@ TEST(LzwPaths, AgreeOnRandomCodeStreams) {
                                      whole.pixels.size() + 7};
         for (size_t capacity : capacities) {
             const Decoded a = decode(mcs, codes, 255, capacity, Path::kStack);
-            const Decoded b = decode(mcs, codes, 255, capacity, Path::kStrings);
+            const Decoded b = decode(mcs, codes, 255, capacity, Path::kStrings, true);
             ASSERT_EQ(a.result, b.result) << "round " << round << ", capacity " << capacity;
             ASSERT_EQ(a.pixels, b.pixels) << "round " << round << ", capacity " << capacity;
             EXPECT_TRUE(b.rest_unwritten) << "round " << round;
