@@ -85,22 +85,31 @@ inline bool has_zero_byte(uint64_t v) {
 }
 
 // Draws the pixels of a row that are not `key`, leaving the others as they are. The row is
-// looked at 8 indices at a time: a group without the key is drawn as a run, a group of keys
-// alone is passed over, and a mixed group is drawn pixel by pixel.
+// looked at 8 indices at a time: groups without the key join into one run drawn at once,
+// groups of keys alone are passed over, and a mixed group is drawn pixel by pixel.
 template <size_t Bytes>
 void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette, uint8_t key,
                     uint8_t *dest) {
     const uint64_t keys = 0x0101010101010101u * key;
+    size_t run = 0; // start of the opaque groups not drawn yet
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const uint64_t differ = load64(indices + i) ^ keys; // zero bytes where the key is
         if (!has_zero_byte(differ)) {
-            draw_run<Bytes>(indices + i, 8, palette, dest + Bytes * i);
-        } else if (differ != 0) {
+            continue;
+        }
+        if (run < i) {
+            draw_run<Bytes>(indices + run, i - run, palette, dest + Bytes * run);
+        }
+        run = i + 8;
+        if (differ != 0) {
             for (size_t k = i; k < i + 8; ++k) {
                 if (indices[k] != key) put_exact<Bytes>(dest + Bytes * k, palette, indices[k]);
             }
         }
+    }
+    if (run < i) {
+        draw_run<Bytes>(indices + run, i - run, palette, dest + Bytes * run);
     }
     for (; i < count; ++i) {
         if (indices[i] != key) put_exact<Bytes>(dest + Bytes * i, palette, indices[i]);
