@@ -147,8 +147,15 @@ inline void store64(uint8_t *p, uint64_t v) { memcpy(p, &v, sizeof v); }
 
 inline void copy8(uint8_t *dst, const uint8_t *src) { store64(dst, load64(src)); }
 
+inline void copy16(uint8_t *dst, const uint8_t *src) {
+    uint8_t v[16];
+    memcpy(v, src, sizeof v);
+    memcpy(dst, v, sizeof v);
+}
+
 // Copies `length` (1 or more) bytes between ranges that do not overlap, writing nothing past
-// the end. Up to 16 bytes take two fixed-size moves, placed at both ends of the string.
+// the end. Up to 16 bytes take two fixed-size moves, placed at both ends of the string; longer
+// strings moves of 16 bytes, the last again placed at the end.
 inline void copy_string(uint8_t *dst, const uint8_t *src, uint32_t length) {
     if (length <= 3) {
         dst[0] = src[0];
@@ -161,7 +168,11 @@ inline void copy_string(uint8_t *dst, const uint8_t *src, uint32_t length) {
         copy8(dst, src);
         copy8(dst + length - 8, src + length - 8);
     } else {
-        memcpy(dst, src, length);
+        // 16 bytes at a time, the last move ending at the string's end.
+        for (uint32_t at = 0; at + 16 < length; at += 16) {
+            copy16(dst + at, src + at);
+        }
+        copy16(dst + length - 16, src + length - 16);
     }
 }
 
