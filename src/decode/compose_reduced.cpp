@@ -8,12 +8,15 @@
 // word with a field per channel wide enough for a whole square's sum, so a source pixel costs
 // one table load and one add; the transparent key's entry is all zero, so it needs no test. The
 // sums of an output row are made a chunk of columns at a time and left as averages in the
-// accumulator planes, which the format's accumulator row writer turns into pixels.
+// accumulator planes, which the format's accumulator row writer turns into pixels. At factor 2,
+// the usual one, rows are instead written straight from their indices into the picture, all but
+// the last, so that the accumulators end up holding what they would have held.
 #include "decode/compose.h"
 
 #include <string.h>
 
 #include "decode/square_divide.h"
+#include "pixels/pixel_group.h"
 #include "pixels/pixel_layout.h"
 
 namespace {
@@ -117,34 +120,59 @@ inline void put_average(const Averages a, int32_t x, typename P::word sum) {
     a.blue[x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 2), d));
 }
 
+// The average of a factor-2 square with the packed sum `sum`, as a pixel of `Format`.
+template <int32_t Format>
+inline uint32_t average_of_two(uint32_t sum) {
+    constexpr gif_square_divisor d = gif_square_divisor_for(2);
+    return gif_pixel_value<Format>(gif_divide_square_sum(Packed2::channel(sum, 0), d),
+                                   gif_divide_square_sum(Packed2::channel(sum, 1), d),
+                                   gif_divide_square_sum(Packed2::channel(sum, 2), d));
+}
+
+inline uint32_t square_of_two(const uint32_t *packed, const uint8_t *top, const uint8_t *bottom,
+                              int32_t x) {
+    return packed[top[2 * x]] + packed[top[2 * x + 1]] + packed[bottom[2 * x]] +
+           packed[bottom[2 * x + 1]];
+}
+
+// True when the `count` (8 or 16) indices from `top` and from `bottom` are all the key.
+inline bool all_keys(const uint8_t *top, const uint8_t *bottom, size_t count, uint64_t keys) {
+    uint64_t differ = (load64(top) ^ keys) | (load64(bottom) ^ keys);
+    if (count == 16) {
+        differ |= (load64(top + 8) ^ keys) | (load64(bottom + 8) ^ keys);
+    }
+    return differ == 0;
+}
+
 // Factor 2 with both source rows wholly decoded, the usual case: each output pixel straight
-// from its four indices. With a transparent key, 8 output columns whose 32 indices are all the
-// key are black at once.
-template <typename P>
-void reduce_row_by_two(const RowJob &job, const uint8_t *top, const uint8_t *bottom,
-                       const typename P::word *packed, int32_t key) {
-    const int32_t columns = job.columns;
-    const Averages out = averages_for(job);
+// from its four indices into the picture, a group of pixels per few wide stores
+// (pixel_group.h). With a transparent key, a group whose indices are all the key is black.
+template <int32_t Format>
+void write_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
+                      const uint32_t *packed, int32_t key, uint8_t *dest) {
+    constexpr size_t bytes = gif_format_bytes<Format>;
+    constexpr size_t n = gif_group_pixels<bytes>;
+    const bool keyed = key >= 0 && key <= 255;
+    const uint64_t keys = 0x0101010101010101u * static_cast<uint8_t>(keyed ? key : 0);
     int32_t x = 0;
-    if (key >= 0 && key <= 255) {
-        const uint64_t keys = 0x0101010101010101u * static_cast<uint8_t>(key);
-        for (; x + 8 <= columns; x += 8) {
-            const uint8_t *a = top + 2 * x;
-            const uint8_t *b = bottom + 2 * x;
-            if (((load64(a) ^ keys) | (load64(a + 8) ^ keys) | (load64(b) ^ keys) |
-                 (load64(b + 8) ^ keys)) == 0) {
-                for (int32_t k = 0; k < 8; ++k) put_average<P, 2>(out, x + k, 0);
-                continue;
+    if (gif_pixel_groups) {
+        for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += n * bytes) {
+            uint64_t v[n];
+            if (keyed && all_keys(top + 2 * x, bottom + 2 * x, 2 * n, keys)) {
+                for (size_t k = 0; k < n; ++k) v[k] = 0; // black in every format
+            } else {
+#pragma GCC unroll 8
+                for (size_t k = 0; k < n; ++k) {
+                    v[k] = average_of_two<Format>(
+                        square_of_two(packed, top, bottom, x + static_cast<int32_t>(k)));
+                }
             }
-            for (int32_t k = x; k < x + 8; ++k) {
-                put_average<P, 2>(out, k, packed[top[2 * k]] + packed[top[2 * k + 1]] +
-                                           packed[bottom[2 * k]] + packed[bottom[2 * k + 1]]);
-            }
+            gif_store_group<bytes>(dest, v);
         }
     }
-    for (; x < columns; ++x) {
-        put_average<P, 2>(out, x, packed[top[2 * x]] + packed[top[2 * x + 1]] +
-                                   packed[bottom[2 * x]] + packed[bottom[2 * x + 1]]);
+    for (; x < columns; ++x, dest += bytes) {
+        gif_store_pixel_value<bytes>(dest,
+                                     average_of_two<Format>(square_of_two(packed, top, bottom, x)));
     }
 }
 
@@ -154,13 +182,6 @@ void reduce_row_packed(const RowJob &job, int32_t out_row, const typename P::wor
     const int32_t f = job.factor;
     const int32_t columns = job.columns;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
-    if (Factor == 2 && summed_pixels(job, 2 * out_row + 1) == 2 * columns) {
-        // Whenever the second row is decoded so is the first: row after row, or, interlaced,
-        // odd rows only come in the last pass.
-        const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
-        reduce_row_by_two<P>(job, top, top + stride, packed, job.frame->transparent_key);
-        return;
-    }
     Word sums[kChunkColumns];
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
@@ -245,6 +266,40 @@ void reduce_packed(RowJob &job, const gif_picture_target *target, int32_t bytes_
     }
 }
 
+// Factor 2. Every output row but the last whose two source rows are wholly decoded is written
+// straight into the picture. The others, the last always among them, go through the
+// accumulators and the format's row writer, so the accumulators end up holding the last row's
+// averages, as they always have.
+template <int32_t Format>
+void reduce_by_two(RowJob &job, const gif_picture_target *target) {
+    constexpr int32_t bytes = gif_format_bytes<Format>;
+    uint32_t packed[256];
+    pack_palette<Packed2>(job.frame, packed);
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    const int32_t last = target->rect.height - 1;
+    for (int32_t out_row = 0; out_row <= last; ++out_row) {
+        uint8_t *dest = output_row(target, out_row, bytes);
+        // Whenever the second row is decoded so is the first: row after row, or, interlaced,
+        // odd rows only come in the last pass.
+        if (out_row < last && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
+            const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
+            write_row_by_two<Format>(job.columns, top, top + stride, packed,
+                                     job.frame->transparent_key, dest);
+        } else {
+            reduce_row_packed<Packed2, 2>(job, out_row, packed);
+            gif_arrayFPOutputformat[Format](job.planes, dest, job.columns);
+        }
+    }
+}
+
+typedef void (*reduce_fn)(RowJob &job, const gif_picture_target *target);
+
+const reduce_fn kReduceByTwo[GIF_FORMAT_COUNT] = {
+    reduce_by_two<GIF_OUT_RGB888>, reduce_by_two<GIF_OUT_RGB565>, reduce_by_two<GIF_OUT_RGB555>,
+    reduce_by_two<GIF_OUT_RGB666>, reduce_by_two<GIF_OUT_BGR888>, reduce_by_two<GIF_OUT_BGR565>,
+    reduce_by_two<GIF_OUT_BGR555>, reduce_by_two<GIF_OUT_BGR666>,
+};
+
 void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
     const GIF_convert_fn write_row = gif_arrayFPOutputformat[target->format];
     for (int32_t out_row = 0; out_row < target->rect.height; ++out_row) {
@@ -270,7 +325,7 @@ void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_targe
     job.planes = accumulators;
     job.divisor = gif_square_divisor_for(factor);
     if (factor == 2) {
-        reduce_packed<Packed2, 2>(job, target, bytes_per_pixel);
+        kReduceByTwo[target->format](job, target);
     } else if (factor == 3) {
         reduce_packed<Packed64, 3>(job, target, bytes_per_pixel);
     } else if (factor == 4) {

@@ -71,16 +71,23 @@ inline constexpr uint32_t gif_pixel_value(uint32_t red, uint32_t green, uint32_t
     }
 }
 
+// Stores a pixel value (as gif_pixel_value gives it) of `Bytes` (2 or 3) bytes at `dest`, one
+// byte at a time.
+template <int32_t Bytes>
+inline void gif_store_pixel_value(uint8_t *dest, uint32_t value) {
+    dest[0] = static_cast<uint8_t>(value);
+    dest[1] = static_cast<uint8_t>(value >> 8);
+    if constexpr (Bytes == 3) {
+        dest[2] = static_cast<uint8_t>(value >> 16);
+    }
+}
+
 // Stores one pixel of red, green, blue (each 0..255) at `dest` in format `Format`. The format
 // is a template argument so that a writer's per-pixel loop carries no format test.
 template <int32_t Format>
 inline void gif_store_pixel(uint8_t *dest, uint32_t red, uint32_t green, uint32_t blue) {
-    const uint32_t value = gif_pixel_value<Format>(red, green, blue);
-    dest[0] = static_cast<uint8_t>(value);
-    dest[1] = static_cast<uint8_t>(value >> 8);
-    if constexpr (gif_format_bytes<Format> == 3) {
-        dest[2] = static_cast<uint8_t>(value >> 16);
-    }
+    gif_store_pixel_value<gif_format_bytes<Format>>(dest,
+                                                    gif_pixel_value<Format>(red, green, blue));
 }
 
 // Runtime forms for code that handles the format once rather than per pixel (the background

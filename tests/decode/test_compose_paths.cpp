@@ -5,6 +5,7 @@
 // packed and the wide sums.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,9 +89,10 @@ std::string describe(const Case &c, int32_t format, int32_t factor) {
 }
 
 // The rules, pixel by pixel: full size draws every decoded pixel that is not the key; reduced
-// writes every pixel of the rectangle with its square's opaque decoded sum over factor^2.
+// writes every pixel of the rectangle with its square's opaque decoded sum over factor^2, and
+// leaves the last output row's averages in the accumulators (planes red, green, blue).
 void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_t factor,
-               Picture &p) {
+               Picture &p, std::vector<int32_t> *last_row) {
     for (int32_t y = 0; y < c.rect.height; ++y) {
         for (int32_t x = 0; x < c.rect.width; ++x) {
             uint64_t sum[3] = {0, 0, 0};
@@ -109,6 +111,12 @@ void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_
                 p.put(c.rect.left + x, c.rect.top + y, static_cast<uint32_t>(sum[0] / n),
                       static_cast<uint32_t>(sum[1] / n), static_cast<uint32_t>(sum[2] / n));
             }
+            if (y == c.rect.height - 1) {
+                for (int k = 0; k < 3; ++k) {
+                    (*last_row)[static_cast<size_t>(k * c.rect.width + x)] =
+                        static_cast<int32_t>(sum[k] / n);
+                }
+            }
         }
     }
 }
@@ -123,6 +131,8 @@ void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &i
     frame.transparent_key = c.key;
     Picture actual(c.picture_width, c.picture_height, format);
     Picture expected = actual;
+    std::vector<int32_t> expected_last_row(3 * static_cast<size_t>(c.rect.width));
+    reference(c, indices, palette, factor, expected, &expected_last_row);
     gif_picture_target target{actual.pixels(), c.picture_width, format, c.rect};
     if (factor == 1) {
         gif_encode_palette(format, palette.data(), pixel_palette.data());
@@ -133,8 +143,12 @@ void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &i
                                           0x5A5A5A5A);
         gif_compose_reduced(&frame, &target, factor, accumulators.data());
         EXPECT_EQ(accumulators.back(), 0x5A5A5A5A) << describe(c, format, factor);
+        if (c.rect.width > 0 && c.rect.height > 0) {
+            EXPECT_TRUE(std::equal(expected_last_row.begin(), expected_last_row.end(),
+                                   accumulators.begin()))
+                << "last row's averages, " << describe(c, format, factor);
+        }
     }
-    reference(c, indices, palette, factor, expected);
     ASSERT_EQ(actual.storage, expected.storage) << describe(c, format, factor);
 }
 
@@ -212,9 +226,8 @@ TEST(ComposePaths, ClippedRectangleWritesOnlyItsColumnsAndRows) {
 TEST(ComposePaths, ReducedMatchesTheRuleForPackedAndWideSums) {
     uint32_t seed = 300;
     for (int32_t factor : {2, 3, 4, 5, 90, 91}) {
-        const int32_t formats[] = {GIF_OUT_RGB888, GIF_OUT_RGB565, GIF_OUT_BGR888,
-                                   GIF_OUT_BGR666};
-        for (int32_t format : formats) {
+        for (int32_t format = 0; format < 8; ++format) {
+            if (factor > 2 && format % 2 == 1) continue; // other factors: half the formats
             for (int32_t key : {-1, static_cast<int32_t>(kKey)}) {
                 // Odd sizes drop the partial squares; wide enough for several output chunks at
                 // factor 2.
@@ -237,13 +250,16 @@ TEST(ReducedComposition, ManyChunksOfColumns) {
     check(placed(1800, 6, 3, sequential(1800, 6, 1800 * 5 + 1), kKey), GIF_OUT_BGR565, 3, 9);
 }
 
-// Two rows of 32 keys with one opaque pixel, at each place in turn: only its square is lit.
+// Four rows of 32 keys with one opaque pixel, at each place in turn: only its square is lit,
+// whether it falls in the first output row or in the last (which is made another way).
 TEST(ReducedComposition, LoneOpaquePixelAmongKeys) {
-    for (size_t at = 0; at < 64; ++at) {
-        Bytes indices(64, kKey);
+    for (size_t at = 0; at < 128; ++at) {
+        Bytes indices(128, kKey);
         indices[at] = 3;
-        check_indices(placed(32, 2, 2, sequential(32, 2, 64), kKey), GIF_OUT_RGB888, 2, indices);
-        check_indices(placed(32, 2, 1, sequential(32, 2, 64), kKey), GIF_OUT_RGB565, 1, indices);
+        for (int32_t format : {GIF_OUT_RGB888, GIF_OUT_RGB565}) {
+            check_indices(placed(32, 4, 2, sequential(32, 4, 128), kKey), format, 2, indices);
+            check_indices(placed(32, 4, 1, sequential(32, 4, 128), kKey), format, 1, indices);
+        }
     }
 }
 
