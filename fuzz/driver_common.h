@@ -18,6 +18,19 @@
 
 #include "gif_dec.h"
 
+// Under AddressSanitizer the guard zones are poisoned, so that the first read or write of one
+// is reported where it happens, not only a changed byte when the guards are next looked at.
+#if defined(__SANITIZE_ADDRESS__)
+#define GIFDEC_FUZZ_POISON_GUARDS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GIFDEC_FUZZ_POISON_GUARDS 1
+#endif
+#endif
+#ifdef GIFDEC_FUZZ_POISON_GUARDS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace fuzzdrv {
 
 // Status the feed returns when the fuzz input asks it to fail; collides with no library code.
@@ -48,11 +61,18 @@ class GuardedBuffer {
         start = (start + 15) & ~static_cast<uintptr_t>(15);
         data_ = reinterpret_cast<uint8_t *>(start);
         memset(data_, fill, size);
+        poison(true);
     }
+    ~GuardedBuffer() { poison(false); }
+    GuardedBuffer(const GuardedBuffer &) = delete;
+    GuardedBuffer &operator=(const GuardedBuffer &) = delete;
     uint8_t *data() { return data_; }
     const uint8_t *data() const { return data_; }
     size_t size() const { return size_; }
     bool guards_intact() const {
+#ifdef GIFDEC_FUZZ_POISON_GUARDS
+        return true; // any access to a guard has already been reported
+#endif
         const uint8_t *begin = storage_.data();
         const uint8_t *end = begin + storage_.size();
         for (const uint8_t *p = begin; p < data_; ++p)
@@ -63,6 +83,21 @@ class GuardedBuffer {
     }
 
   private:
+    void poison(bool on) {
+#ifdef GIFDEC_FUZZ_POISON_GUARDS
+        uint8_t *begin = storage_.data();
+        uint8_t *end = begin + storage_.size();
+        if (on) {
+            ASAN_POISON_MEMORY_REGION(begin, static_cast<size_t>(data_ - begin));
+            ASAN_POISON_MEMORY_REGION(data_ + size_, static_cast<size_t>(end - (data_ + size_)));
+        } else {
+            ASAN_UNPOISON_MEMORY_REGION(begin, storage_.size());
+        }
+#else
+        (void)on;
+#endif
+    }
+
     std::vector<uint8_t> storage_;
     uint8_t *data_ = nullptr;
     size_t size_ = 0;
