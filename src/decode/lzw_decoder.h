@@ -69,9 +69,9 @@ struct gif_lzw_decoder {
     uint8_t first_pixel; // first pixel of the string decoded last
 
     // The string table's decoding state.
-    const uint8_t *last_string; // where the previous code's string was written
-    int32_t last_length;
+    int32_t last_length; // of the previous code's string, which ends at the output position
     uint8_t first_pending; // no previous code yet (at the start or after a clear)
+    uint8_t long_strings;  // the last bytes gave long strings (which way of copying suits)
     uint8_t full;          // the index buffer is full: the rest of the codes is only checked
 };
 

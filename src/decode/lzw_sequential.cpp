@@ -54,8 +54,7 @@ struct Table {
 struct Output {
     uint8_t *dst;
     uint8_t *end;
-    const uint8_t *last; // the previous code's string
-    uint32_t last_length;
+    uint32_t last_length; // of the previous code's string, which ends at dst
 };
 
 struct Run {
@@ -123,10 +122,10 @@ inline void count_entry(Table &t) {
     }
 }
 
-// The new entry of a code other than the first: the previous string and the first byte of this
-// code's string, which follows it.
+// The new entry of a code other than the first: the previous string, which ends at the output
+// position, and the first byte of this code's string, which follows it.
 inline void add_entry(gif_lzw_strings *s, Run &r) {
-    s->start[r.t.next] = r.o.last;
+    s->start[r.t.next] = r.o.dst - r.o.last_length;
     s->length[r.t.next] = static_cast<uint16_t>(r.o.last_length + 1);
     count_entry(r.t);
 }
@@ -204,7 +203,9 @@ const int32_t kBufferFull = -1;
 
 // The first code of the stream or after a clear code: it must be a root, and adds no entry.
 // Returns GIF_LZW_MORE once it has been decoded (or when the bytes ran out first).
-int32_t first_code(const gif_lzw_decoder *d, Run &r) {
+// (Inlined into each form of the decoding loop, so that the run stays in its registers.)
+#define GIF_LZW_INLINE inline __attribute__((always_inline))
+GIF_LZW_INLINE int32_t first_code(const gif_lzw_decoder *d, Run &r) {
     const uint32_t clear = static_cast<uint32_t>(d->clear_code);
     while (fill(r.b, r.t.width)) {
         const uint32_t code = take(r.b, r.t);
@@ -217,7 +218,7 @@ int32_t first_code(const gif_lzw_decoder *d, Run &r) {
         r.first_pending = false;
         if (r.o.dst == r.o.end) return kBufferFull;
         *r.o.dst = static_cast<uint8_t>(code);
-        r.o.last = r.o.dst++;
+        ++r.o.dst;
         r.o.last_length = 1;
         return GIF_LZW_MORE;
     }
@@ -226,7 +227,8 @@ int32_t first_code(const gif_lzw_decoder *d, Run &r) {
 
 // A code that left the common path: the clear or end code, the code equal to next_code,
 // an invalid code, or a string that does not fit. Returns GIF_LZW_MORE to go on.
-int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r, uint32_t code) {
+GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r,
+                                    uint32_t code) {
     const uint32_t clear = static_cast<uint32_t>(d->clear_code);
     const uint8_t *src;
     uint32_t length;
@@ -242,7 +244,7 @@ int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r, uint3
         length = s->length[code];
     } else if (code == r.t.next) {
         // Not in the table yet: the previous string followed by its own first byte.
-        src = r.o.last;
+        src = r.o.dst - r.o.last_length;
         length = r.o.last_length + 1;
         repeat_first = true;
     } else {
@@ -262,7 +264,6 @@ int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r, uint3
     } else {
         copy_string(r.o.dst, src, length);
     }
-    r.o.last = r.o.dst;
     r.o.last_length = length;
     r.o.dst += length;
     return GIF_LZW_MORE;
@@ -279,7 +280,6 @@ inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
         if (length - 1 >= static_cast<uint32_t>(r.o.end - r.o.dst)) return true;
         copy_string(r.o.dst, s->start[code], length);
         add_entry(s, r);
-        r.o.last = r.o.dst;
         r.o.last_length = length;
         r.o.dst += length;
     }
@@ -298,6 +298,12 @@ const ptrdiff_t kFastRoom = 16;
 // are put back when the loop stops: outside the loop nothing past the output position has
 // changed. (Byte i of the buffer is bits 8i of a loaded word, so this form is little-endian
 // only.)
+//
+// Long: strings of up to 16 bytes are moved without a test as well, by a second 8-byte move
+// ending at the string's end (for up to 8 bytes it repeats the first). That second move makes
+// the store's place depend on the length, which slows short strings down, so only streams of
+// long strings take this form.
+template <bool Long>
 inline bool common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &code) {
     uint8_t *const fast_end = r.o.end - kFastRoom;
     uint64_t saved = load64(r.o.dst);
@@ -314,18 +320,27 @@ inline bool common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &code) {
         if (length - 1 >= static_cast<uint32_t>(fast_end - r.o.dst)) break;
         const uint8_t *src = s->start[code];
         uint8_t *const dst = r.o.dst;
-        if (length <= 8) {
+        if (!Long && length <= 8) {
             const uint64_t ahead = load64(dst + 8); // not written yet
             store64(dst, load64(src));
             // What lay at dst + length .. dst + length + 7: the rest of the old saved bytes,
             // then the first bytes read ahead. (A shift of 64 is split in two.)
             saved = (saved >> (8 * length - 1) >> 1) | ahead << (64 - 8 * length);
+        } else if (Long && length <= 16) {
+            // What lay at dst + length .. dst + length + 7: for up to 8 bytes as above; for
+            // more (which covers all of the move before's surplus) the 8 bytes after the string.
+            const uint32_t kept = length < 8 ? length : 8;
+            const uint32_t tail = length - kept;
+            const uint64_t ahead = load64(dst + 8 + tail);
+            const uint64_t head = load64(src);
+            store64(dst + tail, load64(src + tail));
+            store64(dst, head);
+            saved = (saved >> (8 * kept - 1) >> 1) | ahead << (64 - 8 * kept);
         } else {
             copy_string(dst, src, length); // covers the surplus of the move before
             saved = load64(dst + length);
         }
         add_entry(s, r);
-        r.o.last = dst;
         r.o.last_length = length;
         r.o.dst = dst + length;
     }
@@ -333,19 +348,23 @@ inline bool common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &code) {
     return stopped;
 }
 
+template <bool Long>
 inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
-    if (r.o.end - r.o.dst >= kFastRoom) return common_codes_fast(s, r, code);
+    if (r.o.end - r.o.dst >= kFastRoom) return common_codes_fast<Long>(s, r, code);
     return common_codes(s, r, code);
 }
 #else
+template <bool Long>
 inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
     return common_codes(s, r, code);
 }
 #endif
 
 // The decoding loop. It works on a copy of the run that nothing else can reach, so the byte
-// stores of the copies cannot be taken to change it and it stays in registers.
-int32_t decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *run) {
+// stores of the copies cannot be taken to change it and it stays in registers. Long: which
+// form of common_codes_fast.
+template <bool Long>
+inline int32_t decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *run) {
     Run r = *run;
     int32_t result = GIF_LZW_MORE;
     while (result == GIF_LZW_MORE) {
@@ -354,20 +373,26 @@ int32_t decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *run) {
             if (result != GIF_LZW_MORE || r.first_pending) break;
         }
         uint32_t code;
-        if (!run_common_codes(s, r, code)) break;
+        if (!run_common_codes<Long>(s, r, code)) break;
         result = special_code(d, s, r, code);
     }
     *run = r;
     return result;
 }
 
+// The long-string form on its own, so that it does not share registers with the other.
+__attribute__((noinline)) int32_t decode_long_strings(const gif_lzw_decoder *d,
+                                                      gif_lzw_strings *s, Run *run) {
+    return decode_codes<true>(d, s, run);
+}
+
 } // namespace
 
 void gif_lzw_strings_begin(gif_lzw_decoder *d) {
-    d->last_string = nullptr;
     d->last_length = 0;
     d->first_pending = 1;
     d->full = d->out.capacity > 0 ? 0 : 1;
+    d->long_strings = 0;
     gif_lzw_strings *s = d->strings;
     const uint32_t clear = static_cast<uint32_t>(d->clear_code);
     for (uint32_t i = 0; i < clear; ++i) {
@@ -386,14 +411,18 @@ int32_t gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, int32_t
              static_cast<uint32_t>(d->bit_count)};
     run.t = {static_cast<uint32_t>(d->next_code), static_cast<uint32_t>(d->code_width),
              static_cast<uint32_t>(d->code_mask)};
-    run.o = {base + d->out.written, base + d->out.capacity, d->last_string,
+    run.o = {base + d->out.written, base + d->out.capacity,
              static_cast<uint32_t>(d->last_length)};
     run.first_pending = d->first_pending != 0;
     int32_t result = kBufferFull;
     if (!d->full) {
-        result = decode_codes(d, d->strings, &run);
+        result = d->long_strings ? decode_long_strings(d, d->strings, &run)
+                                 : decode_codes<false>(d, d->strings, &run);
+        // A sub-block that gave 4 pixels or more per byte came from long strings: the next one
+        // is likely to as well.
+        const int32_t pixels = static_cast<int32_t>(run.o.dst - base) - d->out.written;
+        d->long_strings = pixels >= 4 * length ? 1 : 0;
         d->out.written = static_cast<int32_t>(run.o.dst - base);
-        d->last_string = run.o.last;
         d->last_length = static_cast<int32_t>(run.o.last_length);
     }
     if (result == kBufferFull) {

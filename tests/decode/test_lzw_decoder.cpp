@@ -27,8 +27,9 @@ const Path kPaths[] = {Path::kStack, Path::kStrings};
 
 const char *path_name(Path path) { return path == Path::kStack ? "stack" : "strings"; }
 
-// What the index buffer holds before decoding, to show which bytes were written.
-const uint8_t kUnwritten = 0xC5;
+// What the index buffer holds before decoding, to show which bytes were written: a different
+// value at neighbouring places, so that a byte put back at the wrong place shows too.
+uint8_t unwritten(size_t at) { return static_cast<uint8_t>(0xC5 ^ (at * 7 % 251)); }
 
 struct Decoded {
     int32_t result = GIF_LZW_MORE;
@@ -49,7 +50,7 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
     testhost::GuardedBlock guarded(exact_size ? 0 : capacity);
     std::unique_ptr<uint8_t[]> exact(exact_size ? new uint8_t[capacity] : nullptr);
     uint8_t *const pixels = exact_size ? exact.get() : guarded.data();
-    std::fill(pixels, pixels + capacity, kUnwritten);
+    for (size_t i = 0; i < capacity; ++i) pixels[i] = unwritten(i);
     // Junk in the string table too: only slots written during this code stream may be used.
     auto strings = std::make_unique<gif_lzw_strings>();
     for (int i = 0; i < GIF_STRING_SLOTS; ++i) {
@@ -72,8 +73,10 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
         r.result = gif_lzw_decode(&d, codes.data() + at, static_cast<int32_t>(n));
     }
     r.pixels.assign(pixels, pixels + d.out.written);
-    r.rest_unwritten = std::all_of(pixels + d.out.written, pixels + capacity,
-                                   [](uint8_t b) { return b == kUnwritten; });
+    r.rest_unwritten = true;
+    for (size_t i = static_cast<size_t>(d.out.written); i < capacity; ++i) {
+        r.rest_unwritten = r.rest_unwritten && pixels[i] == unwritten(i);
+    }
     EXPECT_TRUE(stack.guards_intact());
     EXPECT_TRUE(guarded.guards_intact());
     return r;
@@ -276,6 +279,25 @@ TEST(LzwOutput, BufferEndingInsideAnyStringKeepsExactlyThePixelsThatFit) {
                             r.pixels.size() == kept)
                     << path_name(path) << ", mcs " << mcs << ", capacity " << capacity;
                 EXPECT_TRUE(r.rest_unwritten) << path_name(path) << ", capacity " << capacity;
+            }
+        }
+    }
+}
+
+// A code stream that stops anywhere (here: its bytes cut off) leaves the index buffer beyond
+// the pixels it gave as it was, however the strings before the cut were copied.
+TEST(LzwOutput, CodeStreamCutAnywhereLeavesTheRestAsItWas) {
+    const std::vector<uint8_t> pixels = runs_of_every_length();
+    for (int mcs : {2, 8}) {
+        const std::vector<uint8_t> codes = gifhost::lzw_encode(pixels.data(), pixels.size(), mcs);
+        for (size_t cut = 1; cut < codes.size(); cut += 3) {
+            const std::vector<uint8_t> head(codes.begin(), codes.begin() + cut);
+            for (Path path : kPaths) {
+                const Decoded r = decode(mcs, head, 255, pixels.size(), path);
+                EXPECT_EQ(r.result, GIF_LZW_MORE);
+                EXPECT_TRUE(std::equal(r.pixels.begin(), r.pixels.end(), pixels.begin()))
+                    << path_name(path) << ", cut at " << cut;
+                EXPECT_TRUE(r.rest_unwritten) << path_name(path) << ", cut at " << cut;
             }
         }
     }
