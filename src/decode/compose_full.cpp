@@ -86,7 +86,8 @@ inline bool has_zero_byte(uint64_t v) {
 
 // Draws the pixels of a row that are not `key`, leaving the others as they are. The row is
 // looked at 8 indices at a time: groups without the key join into one run drawn at once,
-// groups of keys alone are passed over, and a mixed group is drawn pixel by pixel.
+// groups of keys alone are passed over, and a mixed group is drawn pixel by pixel, without a
+// branch per pixel.
 template <size_t Bytes>
 void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette, uint8_t key,
                     uint8_t *dest) {
@@ -103,8 +104,13 @@ void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette
         }
         run = i + 8;
         if (differ != 0) {
+            // Mixed: every pixel is stored, a transparent one into `sink` instead of the
+            // picture, so that which is which costs no guess.
+            uint8_t sink[GIF_PIXEL_ENTRY_BYTES];
             for (size_t k = i; k < i + 8; ++k) {
-                if (indices[k] != key) put_exact<Bytes>(dest + Bytes * k, palette, indices[k]);
+                const uint8_t index = indices[k];
+                uint8_t *const place = index != key ? dest + Bytes * k : sink;
+                put_exact<Bytes>(place, palette, index);
             }
         }
     }
