@@ -22,6 +22,8 @@ void prepare_decoder(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
     decoder->out.written = 0;
     decoder->out.interlace = ctx->interlace ? ctx : nullptr;
     decoder->out.interlace_next = state->interlace_base;
+    decoder->out.row_room = 0; // the first string goes to GIF_send_data
+    decoder->out.placed = 0;
     decoder->strings = &state->lzw_strings;
 }
 

@@ -5,6 +5,12 @@
 // the position always lies inside the frame, so nothing is ever written outside the index
 // buffer: pixels that arrive once pass 3 is over, and every pixel of a frame of width or height
 // 0, are dropped.
+//
+// The position's row and column are kept in the stream state as well, so that a call that goes
+// on where the last one stopped (as the decoder's calls do, once per string) needs no division
+// to find them. They are only used when they describe the position exactly, which a
+// multiplication checks, so a position set by other means (or memory never written) is found
+// by dividing.
 #include "decode/interlace.h"
 
 #include "gif_dec.h"
@@ -29,8 +35,15 @@ extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_
     if (pos < 0 || pos >= total) {
         return out;
     }
-    uint8_t *const base = ctx->state->interlace_base;
-    int32_t column = pos % width; // one division per string, none per pixel
+    gif_stream_state *const state = ctx->state;
+    uint8_t *const base = state->interlace_base;
+    int32_t row = state->interlace_row;
+    int32_t column = state->interlace_column;
+    if (row < 0 || column < 0 || column >= width ||
+        static_cast<int64_t>(row) * width + column != pos) {
+        row = pos / width;
+        column = pos - row * width;
+    }
     const uint8_t *next = pixels + count;
     while (count > 0) {
         // Copy up to the end of the current row in one run.
@@ -49,18 +62,24 @@ extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_
         // pass that has rows in this frame.
         column = 0;
         pos += width * row_skip[pass];
+        row += 1 + row_skip[pass];
         while (pos >= total) {
             ++pass;
             if (pass >= GIF_INTERLACE_PASSES) {
                 // The frame is complete; whatever is left of the string is surplus.
                 ctx->interlace_pass = pass;
                 ctx->interlace_pos = total;
+                state->interlace_row = height;
+                state->interlace_column = 0;
                 return base + total;
             }
             pos = first_row[pass] * width;
+            row = first_row[pass];
         }
     }
     ctx->interlace_pass = pass;
     ctx->interlace_pos = pos;
+    state->interlace_row = row;
+    state->interlace_column = column;
     return base + pos;
 }

@@ -41,10 +41,15 @@ struct gif_lzw_output {
     uint8_t *pixels;  // the index buffer
     int32_t capacity; // pixels it holds: frame width x frame height (0 for an empty frame)
     int32_t written;  // sequential output: pixels stored so far, never above capacity
-    // Non-null for an interlaced frame: every string is handed to GIF_send_data with this
-    // context, which places it and keeps the placement state (pass and position).
+    // Non-null for an interlaced frame: strings are handed to GIF_send_data with this
+    // context, which places them and keeps the placement state (pass and position). A string
+    // that fits in what is left of the current row is placed by the decoder itself, as
+    // GIF_send_data would place it; the state is brought up to date before the next call of
+    // GIF_send_data and before gif_lzw_decode returns.
     GIF_decoder_context *interlace;
-    uint8_t *interlace_next; // the address GIF_send_data returned last
+    uint8_t *interlace_next; // the address GIF_send_data returned last, moved on by own places
+    int32_t row_room;        // pixels the decoder may place itself in the current row
+    int32_t placed;          // pixels it placed since the state was last brought up to date
 };
 
 // The decoder's working state for one frame's code stream.
