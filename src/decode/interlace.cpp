@@ -19,6 +19,30 @@
 const uint8_t interlace_row_skip[GIF_INTERLACE_TABLE_SIZE] = {7, 7, 3, 1, 0, 0, 0, 0};
 const uint8_t interlace_first_row[GIF_INTERLACE_TABLE_SIZE] = {0, 4, 2, 1, 0, 0, 0, 0};
 
+namespace {
+
+// True when the state's row and column are the position's.
+bool describes(int32_t row, int32_t column, int32_t width, int32_t pos) {
+    return row >= 0 && column >= 0 && column < width &&
+           static_cast<int64_t>(row) * width + column == pos;
+}
+
+} // namespace
+
+int32_t gif_interlace_row_room(const GIF_decoder_context *ctx) {
+    const int32_t width = ctx->frame_width;
+    const int32_t height = ctx->frame_height;
+    const int32_t pass = ctx->interlace_pass;
+    const int32_t pos = ctx->interlace_pos;
+    const gif_stream_state *state = ctx->state;
+    if (width <= 0 || height <= 0 || pass < 0 || pass >= GIF_INTERLACE_PASSES || pos < 0 ||
+        pos >= width * height ||
+        !describes(state->interlace_row, state->interlace_column, width, pos)) {
+        return 0;
+    }
+    return width - state->interlace_column;
+}
+
 extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
                                   const uint8_t *pixels, const uint8_t *row_skip,
                                   const uint8_t *first_row) {
@@ -39,8 +63,7 @@ extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_
     uint8_t *const base = state->interlace_base;
     int32_t row = state->interlace_row;
     int32_t column = state->interlace_column;
-    if (row < 0 || column < 0 || column >= width ||
-        static_cast<int64_t>(row) * width + column != pos) {
+    if (!describes(row, column, width, pos)) {
         row = pos / width;
         column = pos - row * width;
     }

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "gif_dec.h"
+
 enum {
     GIF_INTERLACE_PASSES = 4,     // passes of the format; pass 4 means every pass is done
     GIF_INTERLACE_TABLE_SIZE = 8  // entries of each table (4 to 7 are zero)
@@ -15,5 +17,10 @@ enum {
 extern const uint8_t interlace_row_skip[GIF_INTERLACE_TABLE_SIZE];
 // Indexed by pass: the first row of the pass.
 extern const uint8_t interlace_first_row[GIF_INTERLACE_TABLE_SIZE];
+
+// Pixels that can be placed from the current position before its row ends, as GIF_send_data
+// would place them (without moving to another row): 0 unless the placement is in a pass and
+// inside the frame, and the stream state's row and column describe its position.
+int32_t gif_interlace_row_room(const GIF_decoder_context *ctx);
 
 #endif

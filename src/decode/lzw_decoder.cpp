@@ -41,8 +41,8 @@ void settle_placement(gif_lzw_output *out) {
 
 // An interlaced string: placed here when it ends before the current row does, which moves
 // only the position within the row; otherwise by GIF_send_data, which also moves on to the
-// next row or pass. Afterwards the room left in the row is known again from the state
-// GIF_send_data keeps (none once the last pass is done).
+// next row or pass (or drops it). Afterwards the room left in the row is known again from the
+// state GIF_send_data keeps: none once the last pass is done, nor for a frame without pixels.
 void place(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
     if (depth < out->row_room) {
         uint8_t *dest = out->interlace_next;
@@ -59,8 +59,7 @@ void place(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
     // GIF_send_data takes the pixels from the last one given down to the first.
     out->interlace_next = GIF_send_data(ctx, out->interlace_next, depth, stack,
                                         interlace_row_skip, interlace_first_row);
-    const bool placing = ctx->interlace_pass >= 0 && ctx->interlace_pass < GIF_INTERLACE_PASSES;
-    out->row_room = placing ? ctx->frame_width - ctx->state->interlace_column : 0;
+    out->row_room = gif_interlace_row_room(ctx);
 }
 
 // Hands out one string held on the stack bottom-up in reverse order (last pixel at index 0).

@@ -461,4 +461,33 @@ TEST(LzwInterlaced, PlacesEveryStringAsGifSendDataDoesPixelByPixel) {
     }
 }
 
+// An interlaced frame of width or height 0 has no pixel to place: GIF_send_data drops every
+// string, so the decoder must not place one itself either.
+TEST(LzwInterlaced, FrameWithoutPixelsGetsNone) {
+    const std::vector<uint8_t> stream(40, 3);
+    const std::vector<uint8_t> codes = gifhost::lzw_encode(stream.data(), stream.size(), 2);
+    const int sizes[][2] = {{0, 5}, {5, 0}, {0, 0}};
+    for (const auto &size : sizes) {
+        InterlacedFrame f(size[0], size[1]);
+        testhost::GuardedBlock buffer(64); // room a faulty placement would write into
+        f.state.interlace_base = buffer.data();
+        std::vector<uint16_t> prefix(GIF_LZW_MAX_CODES);
+        std::vector<uint8_t> suffix(GIF_LZW_MAX_CODES);
+        std::vector<uint8_t> stack(GIF_LZW_STACK_BYTES);
+        gif_lzw_decoder d{};
+        d.prefix_table = prefix.data();
+        d.suffix_table = suffix.data();
+        d.pixel_stack = stack.data();
+        d.out.interlace = &f.ctx;
+        d.out.interlace_next = buffer.data();
+        ASSERT_EQ(gif_lzw_begin(&d, 2), GIFD_OK);
+        EXPECT_EQ(gif_lzw_decode(&d, codes.data(), static_cast<int32_t>(codes.size())),
+                  GIF_LZW_END_CODE);
+        EXPECT_EQ(std::count(buffer.data(), buffer.data() + 64, 0), 64)
+            << size[0] << "x" << size[1];
+        EXPECT_TRUE(buffer.guards_intact());
+        EXPECT_EQ(f.ctx.interlace_pos, 0);
+    }
+}
+
 } // namespace
