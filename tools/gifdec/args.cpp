@@ -147,23 +147,23 @@ bool parse_args(int argc, char **argv, Args *args, std::string *error) {
         *error = "--version takes nothing else";
         return false;
     }
-    const CommandSpec *spec = nullptr;
+    const CommandSpec *chosen = nullptr;
     for (const CommandSpec &c : kCommands) {
-        if (!strcmp(argv[1], c.name)) spec = &c;
+        if (!strcmp(argv[1], c.name)) chosen = &c;
     }
-    if (!spec) {
+    if (!chosen) {
         *error = std::string("unknown command \"") + argv[1] + "\"";
         return false;
     }
-    args->command = spec->name;
+    args->command = chosen->name;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg.size() < 2 || arg[0] != '-') { // a file, "-" included
             args->files.push_back(arg);
             continue;
         }
-        if (!strstr(spec->options, (" " + arg + " ").c_str())) {
-            *error = "option " + arg + " is not one of " + spec->name + "'s";
+        if (!strstr(chosen->options, (" " + arg + " ").c_str())) {
+            *error = "option " + arg + " is not one of " + chosen->name + "'s";
             return false;
         }
         std::string value;
@@ -177,15 +177,15 @@ bool parse_args(int argc, char **argv, Args *args, std::string *error) {
         if (!apply(arg, value, args, error)) return false;
     }
     if (args->files.empty()) {
-        *error = std::string(spec->name) + ": no input file";
+        *error = std::string(chosen->name) + ": no input file";
         return false;
     }
-    if (spec->one_file && args->files.size() > 1) {
-        *error = std::string(spec->name) + " takes one input file";
+    if (chosen->one_file && args->files.size() > 1) {
+        *error = std::string(chosen->name) + " takes one input file";
         return false;
     }
-    if (spec->needs_output && args->output.empty()) {
-        *error = std::string(spec->name) + " needs -o";
+    if (chosen->needs_output && args->output.empty()) {
+        *error = std::string(chosen->name) + " needs -o";
         return false;
     }
     return true;
