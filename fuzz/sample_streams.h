@@ -25,13 +25,7 @@ struct SampleStream {
 
 inline gifhost::GifFrame sample_frame(int left, int top, int width, int height,
                                       std::vector<uint8_t> indices) {
-    gifhost::GifFrame f;
-    f.left = static_cast<uint16_t>(left);
-    f.top = static_cast<uint16_t>(top);
-    f.width = static_cast<uint16_t>(width);
-    f.height = static_cast<uint16_t>(height);
-    f.indices = std::move(indices);
-    return f;
+    return gifhost::frame_at(left, top, width, height, std::move(indices));
 }
 
 inline std::vector<SampleStream> sample_streams() {

@@ -148,6 +148,17 @@ std::vector<int> interlace_row_order(int height);
 std::vector<uint8_t> interlace_rows(const std::vector<uint8_t> &indices,
                                     int width, int height);
 
+// A frame of the given rectangle and indices, without a graphic control extension.
+inline GifFrame frame_at(int left, int top, int width, int height, std::vector<uint8_t> indices) {
+    GifFrame f;
+    f.left = static_cast<uint16_t>(left);
+    f.top = static_cast<uint16_t>(top);
+    f.width = static_cast<uint16_t>(width);
+    f.height = static_cast<uint16_t>(height);
+    f.indices = std::move(indices);
+    return f;
+}
+
 // Test pictures. Everything is deterministic and platform independent.
 // n distinct colours (n <= 256): red rises, green falls, blue scrambles.
 std::vector<Rgb> palette_ramp(int n);

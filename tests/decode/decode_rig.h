@@ -97,13 +97,7 @@ inline void set_rgb(std::vector<uint8_t> &picture, int width, int x, int y, gifh
 // A frame of the given rectangle and indices (no graphic control extension).
 inline gifhost::GifFrame frame(int left, int top, int width, int height,
                                std::vector<uint8_t> indices) {
-    gifhost::GifFrame f;
-    f.left = static_cast<uint16_t>(left);
-    f.top = static_cast<uint16_t>(top);
-    f.width = static_cast<uint16_t>(width);
-    f.height = static_cast<uint16_t>(height);
-    f.indices = std::move(indices);
-    return f;
+    return gifhost::frame_at(left, top, width, height, std::move(indices));
 }
 
 inline gifhost::GifStream stream(int width, int height, std::vector<gifhost::Rgb> table,

@@ -36,13 +36,7 @@ GifFrame claimed_frame(int left, int top, int width, int height) {
 }
 
 GifFrame drawn_frame(int left, int top, int width, int height, std::vector<uint8_t> indices) {
-    GifFrame f;
-    f.left = static_cast<uint16_t>(left);
-    f.top = static_cast<uint16_t>(top);
-    f.width = static_cast<uint16_t>(width);
-    f.height = static_cast<uint16_t>(height);
-    f.indices = std::move(indices);
-    return f;
+    return gifhost::frame_at(left, top, width, height, std::move(indices));
 }
 
 std::vector<uint8_t> stream(int width, int height, std::vector<GifFrame> frames,
