@@ -45,8 +45,10 @@ int list(int argc, char **argv) {
     if (a == "--samples" && more) samples = argv[++i];
     else if (a == "--corpus" && more) corpus = argv[++i];
     else if (a == "--corpus-files" && more) corpus_files = atoi(argv[++i]);
-    else if (a.size() > 1 && a[0] == '-') return usage(), 2;
-    else named.push_back(a);
+    else if (a.size() > 1 && a[0] == '-') {
+      usage();
+      return 2;
+    } else named.push_back(a);
   }
   std::vector<bench::BenchFile> files =
       named.empty() ? bench::collect_bench_files(samples, corpus, corpus_files) : bench::named_files(named);
@@ -61,7 +63,10 @@ int count_one_decode(const char *path, const char *decoder) {
     return 1;
   }
   bench::NamedDecode d(bytes.data(), bytes.size(), decoder);
-  if (!d.known()) return usage(), 2;
+  if (!d.known()) {
+    usage();
+    return 2;
+  }
   std::string mismatch = d.check();
   if (!mismatch.empty()) {
     printf("MISMATCH %s on %s: %s\n", decoder, path, mismatch.c_str());
@@ -86,6 +91,9 @@ int count_one_decode(const char *path, const char *decoder) {
 
 int main(int argc, char **argv) {
   if (argc >= 2 && strcmp(argv[1], "--list") == 0) return list(argc, argv);
-  if (argc != 3) return usage(), 2;
+  if (argc != 3) {
+    usage();
+    return 2;
+  }
   return count_one_decode(argv[1], argv[2]);
 }
