@@ -71,7 +71,7 @@ bench-arm-build: bench-samples $(ARM_PLUGIN)
 	@cmake --build $(ARM_BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench_arm \
 	  >$(ARM_BENCH_DIR)/build.log 2>&1 || { cat $(ARM_BENCH_DIR)/build.log; exit 1; }
 
-bench-arm: bench-arm-selftest bench-arm-build
+bench-arm: bench-arm-build bench-arm-selftest
 	JOBS=$(BENCH_JOBS) sh bench/arm/arm_bench_table.sh $(ARM_PLUGIN) $(ARM_BENCH_BIN) \
 	  $(ARM_BENCH_DIR)/counts --samples $(abspath $(BENCH_SAMPLES)) --corpus $(ARM_CORPUS) \
 	  $(ARM_BENCH_ARGS)
