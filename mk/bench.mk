@@ -3,22 +3,39 @@
 # callgrind with the hottest library functions. make bench-quick: fewer and shorter samples,
 # callgrind for giflib, stb and the library's RGB888 only. BENCH_ARGS go to gif_bench (for
 # example BENCH_ARGS="--rounds 30" or a list of files).
+#
+# make bench-arm: the same files decoded by the ARM11 build (arm1176jzf-s, armel) of the library
+# in RGB888, RGB565 and a fit to half size, by giflib (Debian's armel package, unpacked into
+# build/arm-sysroot) and by stb_image, each under qemu-arm with the project's TCG plugin
+# counting the instructions of one decode: instructions per frame pixel, shares of giflib's
+# count, geometric means, the library's hottest functions; it takes seconds, so it has no short
+# form. ARM_BENCH_ARGS go to gif_bench_arm --list (e.g. --corpus-files 2, or a list of files).
+# make bench-arm-selftest (part of make test): the plugin counts a loop of known length exactly.
 BENCH_DIR := build/bench
 BENCH_JOBS := $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 BENCH_ARGS ?=
 BENCH_BIN := $(BENCH_DIR)/bench/gif_bench
 
-.PHONY: bench bench-quick bench-build
+BENCH_SAMPLES := $(BENCH_DIR)/bench-samples
 
-# Optimised as shipped (-O2), with debug information for callgrind_annotate.
-bench-build:
+.PHONY: bench bench-quick bench-build bench-configure bench-samples
+
+bench-configure:
 	@sh scripts/deps.sh
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIFDEC_TESTS=OFF \
 	  -DGIFDEC_HOST_TOOLS=ON >/dev/null
-	@cmake --build $(BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench gif_bench_samples \
+
+# The generated samples, written by the host build (the same bytes on any machine).
+bench-samples: bench-configure
+	@cmake --build $(BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench_samples \
+	  >$(BENCH_DIR)/build-samples.log 2>&1 || { cat $(BENCH_DIR)/build-samples.log; exit 1; }
+	@mkdir -p $(BENCH_SAMPLES)
+	$(BENCH_DIR)/bench/gif_bench_samples $(BENCH_SAMPLES)
+
+# Optimised as shipped (-O2), with debug information for callgrind_annotate.
+bench-build: bench-samples
+	@cmake --build $(BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench \
 	  >$(BENCH_DIR)/build.log 2>&1 || { cat $(BENCH_DIR)/build.log; exit 1; }
-	@mkdir -p $(BENCH_DIR)/bench-samples
-	$(BENCH_DIR)/bench/gif_bench_samples $(BENCH_DIR)/bench-samples
 
 bench: bench-build
 	$(BENCH_BIN) $(BENCH_ARGS)
@@ -28,3 +45,54 @@ bench-quick: bench-build
 	$(BENCH_BIN) --quick $(BENCH_ARGS)
 	JOBS=$(BENCH_JOBS) DECODERS="giflib stb lib" sh bench/callgrind_table.sh $(BENCH_BIN) \
 	  $(BENCH_DIR)/callgrind-quick $(BENCH_ARGS)
+
+# ---- ARM11 under qemu-arm: instruction counts ----------------------------------------------
+ARM_BENCH_DIR := build/bench-arm
+ARM_SYSROOT := build/arm-sysroot
+ARM_BENCH_ARGS ?=
+ARM_BENCH_BIN := $(ARM_BENCH_DIR)/bench/arm/gif_bench_arm
+ARM_PLUGIN := $(ARM_BENCH_DIR)/insn_count_plugin.so
+ARM_CORPUS := $(abspath ../shared/corpus/valid)
+
+.PHONY: bench-arm bench-arm-build bench-arm-selftest
+
+# The plugin is loaded by the host's qemu, so it is built by the host's compiler.
+$(ARM_PLUGIN): bench/arm/insn_count_plugin.c
+	@mkdir -p $(@D)
+	gcc -shared -fPIC -O2 -std=c11 -Wall -Wextra -Werror -o $@ $<
+
+# The library as the ARM11 build ships it (-O2, -mcpu=arm1176jzf-s -marm), linked statically
+# with giflib, stb_image and the C library into one program.
+bench-arm-build: bench-samples $(ARM_PLUGIN)
+	@sh bench/arm/arm_sysroot.sh $(ARM_SYSROOT)
+	@cmake -S . -B $(ARM_BENCH_DIR) --toolchain $(abspath cmake/arm11-toolchain.cmake) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIFDEC_TESTS=OFF -DGIFDEC_HOST_TOOLS=OFF \
+	  -DGIF_BENCH_ARM_SYSROOT=$(abspath $(ARM_SYSROOT)) >/dev/null
+	@cmake --build $(ARM_BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench_arm \
+	  >$(ARM_BENCH_DIR)/build.log 2>&1 || { cat $(ARM_BENCH_DIR)/build.log; exit 1; }
+
+bench-arm: bench-arm-build bench-arm-selftest
+	JOBS=$(BENCH_JOBS) sh bench/arm/arm_bench_table.sh $(ARM_PLUGIN) $(ARM_BENCH_BIN) \
+	  $(ARM_BENCH_DIR)/counts --samples $(abspath $(BENCH_SAMPLES)) --corpus $(ARM_CORPUS) \
+	  $(ARM_BENCH_ARGS)
+
+# N and 2N turns of a three-instruction loop: the windows must differ by 3N, and be credited to
+# the function holding the loop.
+ARM_SELFTEST := $(ARM_BENCH_DIR)/plugin_selftest
+ARM_SELFTEST_TURNS := 100000
+$(ARM_SELFTEST): bench/arm/plugin_selftest.c
+	@mkdir -p $(@D)
+	arm-linux-gnueabi-gcc -mcpu=arm1176jzf-s -marm -O2 -std=c99 -Wall -Wextra -Werror -o $@ $<
+
+bench-arm-selftest: $(ARM_PLUGIN) $(ARM_SELFTEST)
+	@rm -f $(ARM_SELFTEST).counts
+	@qemu-arm -cpu arm1176 -L /usr/arm-linux-gnueabi \
+	  -plugin $(ARM_PLUGIN),out=$(ARM_SELFTEST).counts,syms=1 $(ARM_SELFTEST) $(ARM_SELFTEST_TURNS) >/dev/null
+	@awk -v n=$(ARM_SELFTEST_TURNS) ' \
+	  $$1 == "window" { w[$$2] = $$4 } $$1 == "sym" { s[++k] = $$3 } \
+	  END { d = w[2] - w[1]; ok = d == 3 * n && s[1] == "count_turns" && s[2] == "count_turns"; \
+	        printf "bench-arm-selftest: windows of %d and %d turns differ by %d instructions (want %d), " \
+	               "hottest %s: %s\n", n, 2 * n, d, 3 * n, s[1], ok ? "ok" : "FAILED"; exit !ok }' \
+	  $(ARM_SELFTEST).counts
+
+EXTRA_TEST_TARGETS += bench-arm-selftest
