@@ -119,6 +119,12 @@ std::vector<Shape> shapes() {
                                          bench::photo_palette());
         v.push_back(s);
     }
+    {
+        Shape s{"one-byte-sub-blocks", "the normal file cut into sub-blocks of one byte", {}, {}};
+        s.stream = v[0].stream;
+        s.stream.frames[0].subblock_size = 1;
+        v.push_back(s);
+    }
     const std::vector<uint8_t> long2 = gifhost::image_data(2, long_string_codes(2));
     v.push_back({"interlaced-0x0-long", "interlaced 0x0 frames of long-string codes",
                  repeated(screen(16, 16), raw_frame(0, 0, true, long2)), {}});
