@@ -25,6 +25,8 @@ namespace {
 
 // Output columns whose sums are held at a time.
 constexpr int32_t kChunkColumns = 256;
+static_assert(GIF_REDUCE_SUMS_BYTES >= 3 * 8 * kChunkColumns + 7, "room for a chunk's sums");
+static_assert(GIF_REDUCE_PALETTE_BYTES >= 256 * 8 + 7, "room for a packed palette");
 
 // Packed channels: red in the lowest field, then green, then blue.
 template <typename Word, uint32_t FieldBits>
@@ -60,6 +62,8 @@ struct RowJob {
     bool complete;    // every pixel of the frame was decoded
     int32_t *planes;  // 3 x W averages for the row writer
     gif_square_divisor divisor;
+    void *packed;     // room for a packed palette: 256 words of up to 64 bits
+    uint64_t *sums;   // room for 3 x kChunkColumns sums of up to 64 bits
 };
 
 // Source pixels of frame row `row` that may be summed: the decoded ones of the visible columns.
@@ -90,8 +94,9 @@ int32_t row_columns(const RowJob &job, int32_t out_row) {
 // Adds one source row's pixels [first * factor, count) into the sums of output columns
 // [first, first + chunk). Factor 0 means the factor is only known at run time.
 template <int32_t Factor, typename Word>
-void add_packed_row(const uint8_t *row, int32_t count, int32_t factor, const Word *packed,
-                    int32_t first, int32_t chunk, Word *sums) {
+void add_packed_row(const uint8_t *row, int32_t count, int32_t factor,
+                    const Word *__restrict packed, int32_t first, int32_t chunk,
+                    Word *__restrict sums) {
     const int32_t f = Factor != 0 ? Factor : factor;
     const uint8_t *p = row + static_cast<size_t>(first) * f;
     int32_t available = count - first * f;
@@ -203,7 +208,7 @@ void reduce_row_packed(const RowJob &job, int32_t out_row, int32_t columns,
     typedef typename P::word Word;
     const int32_t f = job.factor;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
-    Word sums[kChunkColumns];
+    Word *const sums = reinterpret_cast<Word *>(job.sums);
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
         memset(sums, 0, sizeof(Word) * static_cast<size_t>(chunk));
@@ -226,10 +231,10 @@ void reduce_row_wide(const RowJob &job, int32_t out_row, int32_t columns, const 
                      int32_t transparent_key) {
     const int32_t f = job.factor;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
-    uint64_t sums[3][kChunkColumns];
+    uint64_t *const sums[3] = {job.sums, job.sums + kChunkColumns, job.sums + 2 * kChunkColumns};
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
-        memset(sums, 0, sizeof sums);
+        memset(job.sums, 0, sizeof(uint64_t) * 3 * kChunkColumns);
         for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
             const int32_t row = out_row * f + i;
             const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
@@ -260,6 +265,14 @@ void reduce_row_wide(const RowJob &job, int32_t out_row, int32_t columns, const 
     }
 }
 
+// The first 8-byte aligned address of a room (which has 7 bytes to spare for it).
+constexpr uintptr_t kRoomAlignment = 8;
+static_assert(alignof(uint64_t) <= kRoomAlignment, "64-bit sums fit the room's alignment");
+void *aligned_room(uint8_t *room) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(room);
+    return room + (kRoomAlignment - at % kRoomAlignment) % kRoomAlignment;
+}
+
 // The palette packed for summing, the transparent key's entry left at zero.
 template <typename P>
 void pack_palette(const gif_frame_indices *frame, typename P::word *packed) {
@@ -277,7 +290,7 @@ uint8_t *output_row(const gif_picture_target *target, int32_t out_row, int32_t b
 
 template <typename P, int32_t Factor>
 void reduce_packed(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
-    typename P::word packed[256];
+    typename P::word *const packed = static_cast<typename P::word *>(job.packed);
     pack_palette<P>(job.frame, packed);
     const GIF_convert_fn write_row = gif_arrayFPOutputformat[target->format];
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
@@ -295,7 +308,7 @@ void reduce_packed(RowJob &job, const gif_picture_target *target, int32_t bytes_
 template <int32_t Format>
 void reduce_by_two(RowJob &job, const gif_picture_target *target) {
     constexpr int32_t bytes = gif_format_bytes<Format>;
-    uint32_t packed[256];
+    uint32_t *const packed = static_cast<uint32_t *>(job.packed);
     pack_palette<Packed2>(job.frame, packed);
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
     const int32_t last = target->rect.height - 1;
@@ -337,7 +350,7 @@ void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_pe
 } // namespace
 
 void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_target *target,
-                         int32_t factor, int32_t *accumulators) {
+                         int32_t factor, int32_t *accumulators, const gif_reduce_scratch *scratch) {
     const gif_picture_rect rect = target->rect;
     const int32_t bytes_per_pixel = gif_bytes_per_pixel(target->format);
     if (rect.width <= 0 || rect.height <= 0 || factor < 1 || bytes_per_pixel == 0) {
@@ -355,6 +368,8 @@ void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_targe
     job.source_rows = job.complete ? frame->extent.height : row_end;
     job.planes = accumulators;
     job.divisor = gif_square_divisor_for(factor);
+    job.packed = aligned_room(scratch->palette);
+    job.sums = static_cast<uint64_t *>(aligned_room(scratch->sums));
     if (factor == 2) {
         kReduceByTwo[target->format](job, target);
     } else if (factor == 3) {

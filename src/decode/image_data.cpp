@@ -96,3 +96,13 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
     record_extent(ctx, &decoder, extent);
     return status;
 }
+
+static_assert(int{GIF_LZW_STACK_BYTES} >= int{GIF_REDUCE_PALETTE_BYTES},
+              "the string stack holds a packed palette");
+static_assert(int{sizeof(uint16_t) * GIF_LZW_MAX_CODES} >= int{GIF_REDUCE_SUMS_BYTES},
+              "the prefix table holds the sums");
+
+gif_reduce_scratch gif_image_data_spare_room(const GIF_decoder_context *ctx) {
+    gif_stream_state *state = ctx->state;
+    return {state->pixel_stack, reinterpret_cast<uint8_t *>(state->prefix_table)};
+}

@@ -14,6 +14,7 @@
 #include "decode/palette.h"
 #include "gif_dec.h"
 #include "pixels/pixel_layout.h"
+#include "test_session.h"
 
 namespace {
 
@@ -145,7 +146,12 @@ void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &i
     } else {
         std::vector<int32_t> accumulators(3 * static_cast<size_t>(c.frame_width / factor) + 1,
                                           0x5A5A5A5A);
-        gif_compose_reduced(&frame, &target, factor, accumulators.data());
+        // The working room as the driver hands it out: of any alignment, guarded.
+        testhost::GuardedBlock palette_room(GIF_REDUCE_PALETTE_BYTES, 3);
+        testhost::GuardedBlock sums_room(GIF_REDUCE_SUMS_BYTES, 5);
+        const gif_reduce_scratch scratch = {palette_room.data(), sums_room.data()};
+        gif_compose_reduced(&frame, &target, factor, accumulators.data(), &scratch);
+        EXPECT_TRUE(palette_room.guards_intact() && sums_room.guards_intact());
         EXPECT_EQ(accumulators.back(), 0x5A5A5A5A) << describe(c, format, factor);
         if (c.rect.width > 0 && c.rect.height > 0 && gif_extent_is_complete(&c.extent)) {
             EXPECT_TRUE(std::equal(expected_last_row.begin(), expected_last_row.end(),
