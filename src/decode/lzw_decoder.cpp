@@ -44,31 +44,8 @@ void settle_placement(gif_lzw_output *out) {
     }
 }
 
-// An interlaced string: placed here when it ends before the current row does, which moves
-// only the position within the row; otherwise by GIF_send_data, which also moves on to the
-// next row or pass (or drops it). Afterwards the room left in the row is known again from the
-// state GIF_send_data keeps: none once the last pass is done, nor for a frame without pixels.
-void place(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
-    if (depth < out->row_room) {
-        uint8_t *dest = out->interlace_next;
-        for (int32_t i = 0; i < depth; ++i) {
-            dest[i] = stack[depth - 1 - i];
-        }
-        out->interlace_next = dest + depth;
-        out->row_room -= depth;
-        out->placed += depth;
-        return;
-    }
-    settle_placement(out);
-    GIF_decoder_context *ctx = out->interlace;
-    // GIF_send_data takes the pixels from the last one given down to the first.
-    out->interlace_next = GIF_send_data(ctx, out->interlace_next, depth, stack,
-                                        interlace_row_skip, interlace_first_row);
-    out->row_room = gif_interlace_row_room(ctx);
-}
-
-// True once the output takes no more pixels.
-// (For an interlaced frame by the same tests as GIF_send_data's.)
+// True once the output takes no more pixels. (For an interlaced frame by the same tests as
+// GIF_send_data's.)
 bool output_is_full(const gif_lzw_output *out) {
     if (out->interlace) {
         const GIF_decoder_context *ctx = out->interlace;
@@ -79,11 +56,45 @@ bool output_is_full(const gif_lzw_output *out) {
     return out->written >= out->capacity;
 }
 
+// A string that reaches the end of the current row: GIF_send_data places it, moving on to the
+// next row or pass (or dropping it). Afterwards the room left in the row is known again from
+// the state GIF_send_data keeps: none once the last pass is done, nor for a frame without
+// pixels. Returns true once the frame is full, which only GIF_send_data can find.
+__attribute__((noinline)) bool send_string(gif_lzw_output *out, const uint8_t *stack,
+                                           int32_t depth) {
+    settle_placement(out);
+    GIF_decoder_context *ctx = out->interlace;
+    // GIF_send_data takes the pixels from the last one given down to the first.
+    out->interlace_next = GIF_send_data(ctx, out->interlace_next, depth, stack,
+                                        interlace_row_skip, interlace_first_row);
+    out->row_room = gif_interlace_row_room(ctx);
+    return out->row_room == 0 && output_is_full(out);
+}
+
+// An interlaced string: placed here when it ends before the current row does, which moves
+// only the position within the row; otherwise by send_string. True once the frame is full.
+// (Both are inlined into the decoding loop, where the per-code work is.)
+inline __attribute__((always_inline)) bool place(gif_lzw_output *out, const uint8_t *stack,
+                                                 int32_t depth) {
+    if (depth < out->row_room) {
+        uint8_t *dest = out->interlace_next;
+        for (int32_t i = 0; i < depth; ++i) {
+            dest[i] = stack[depth - 1 - i];
+        }
+        out->interlace_next = dest + depth;
+        out->row_room -= depth;
+        out->placed += depth;
+        return false;
+    }
+    return send_string(out, stack, depth);
+}
+
 // Hands out one string held on the stack bottom-up in reverse order (last pixel at index 0).
-void emit(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
+// Returns true once the output takes no more pixels.
+inline __attribute__((always_inline)) bool emit(gif_lzw_output *out, const uint8_t *stack,
+                                                int32_t depth) {
     if (out->interlace) {
-        place(out, stack, depth);
-        return;
+        return place(out, stack, depth);
     }
     const int32_t room = out->capacity - out->written;
     const int32_t count = depth < room ? depth : room; // the surplus is dropped
@@ -92,11 +103,12 @@ void emit(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
         dest[i] = stack[depth - 1 - i];
     }
     out->written += count;
+    return out->written >= out->capacity;
 }
 
 // Counts the entry a code adds: the code after the entry that fills the last slot of a width is
 // one bit wider; a full table adds nothing and keeps 12 bits.
-void count_entry(gif_lzw_decoder *d) {
+inline void count_entry(gif_lzw_decoder *d) {
     if (d->next_code < GIF_LZW_MAX_CODES) {
         ++d->next_code;
         if ((d->next_code & d->code_mask) == 0 && d->next_code < GIF_LZW_MAX_CODES) {
@@ -104,11 +116,6 @@ void count_entry(gif_lzw_decoder *d) {
             d->code_mask += d->next_code;
         }
     }
-}
-
-void emit_and_note_full(gif_lzw_decoder *d, const uint8_t *stack, int32_t depth) {
-    emit(&d->out, stack, depth);
-    d->full = output_is_full(&d->out) ? 1 : 0;
 }
 
 // One code that is neither the clear code nor the end code.
@@ -123,7 +130,9 @@ int32_t handle_code(gif_lzw_decoder *d, int32_t code) {
         d->old_code = code;
         if (!d->full) {
             stack[0] = d->first_pixel;
-            emit_and_note_full(d, stack, 1);
+            if (emit(&d->out, stack, 1)) {
+                d->full = 1;
+            }
         }
         return GIF_LZW_MORE;
     }
@@ -150,13 +159,18 @@ int32_t handle_code(gif_lzw_decoder *d, int32_t code) {
     d->first_pixel = static_cast<uint8_t>(code); // a root's string is its own low byte
     stack[depth++] = d->first_pixel;
 
-    if (d->next_code < GIF_LZW_MAX_CODES) {
-        d->prefix_table[d->next_code] = static_cast<uint16_t>(d->old_code);
-        d->suffix_table[d->next_code] = d->first_pixel;
-    }
+    // The entry goes to the slot next_code had before it is counted.
+    const int32_t slot = d->next_code;
+    const int32_t prefix = d->old_code;
     count_entry(d);
     d->old_code = read_code;
-    emit_and_note_full(d, stack, depth);
+    if (slot < GIF_LZW_MAX_CODES) {
+        d->prefix_table[slot] = static_cast<uint16_t>(prefix);
+        d->suffix_table[slot] = d->first_pixel;
+    }
+    if (emit(&d->out, stack, depth)) {
+        d->full = 1;
+    }
     return GIF_LZW_MORE;
 }
 
