@@ -82,8 +82,9 @@ struct gif_lzw_decoder {
     uint8_t full;
 };
 
-// Starts a code stream. The three tables and `out` must be set; nothing is written into them. Returns GIFD_OK, or
-// GIFD_ERR_CODE_SIZE for a minimum code size outside 2..11 (nothing is touched then).
+// Starts a code stream. The three tables and `out` must be set; nothing is written into them.
+// Returns GIFD_OK, or GIFD_ERR_CODE_SIZE for a minimum code size outside 2..11 (nothing is
+// touched then).
 int32_t gif_lzw_begin(gif_lzw_decoder *decoder, int32_t min_code_size);
 
 // Decodes `length` bytes (0 or more) that continue the code stream. Returns GIF_LZW_MORE,

@@ -12,8 +12,8 @@
 //
 // The clear and end codes, and roots not met yet, have the length 0 in the table, so one
 // unsigned comparison of length - 1 with the room left sends them, and a string that does not
-// fit, off the common path. Codes come from a 32-bit bit buffer topped up a word at a time: after a top-up it holds
-// at least 24 bits, enough for two codes of up to 12 bits.
+// fit, off the common path. Codes come from a 32-bit bit buffer topped up a word at a time:
+// after a top-up it holds at least 24 bits, enough for two codes of up to 12 bits.
 #include "decode/lzw_sequential.h"
 
 #include <string.h>

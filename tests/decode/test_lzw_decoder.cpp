@@ -528,7 +528,8 @@ TEST(LzwDecoder, FullOutputOnlyChecksTheCodes) {
         for (int codes : {0, 3, 200, 3000}) { // below a full table, where no code is invalid
             const std::vector<uint8_t> stream = long_strings_then(codes, invalid);
             const Decoded whole = decode(2, stream, 0, 1 << 24, Path::kStack);
-            EXPECT_EQ(whole.result, invalid ? int32_t{GIFD_ERR_LZW_CODE} : int32_t{GIF_LZW_END_CODE});
+            const int32_t want = invalid ? int32_t{GIFD_ERR_LZW_CODE} : int32_t{GIF_LZW_END_CODE};
+            EXPECT_EQ(whole.result, want);
             for (size_t capacity : {size_t(0), size_t(1), size_t(7), size_t(1000)}) {
                 for (Path path : kPaths) {
                     for (size_t chunk : {size_t(1), size_t(255)}) {
