@@ -276,9 +276,12 @@ void *aligned_room(uint8_t *room) {
 // The palette packed for summing, the transparent key's entry left at zero.
 template <typename P>
 void pack_palette(const gif_frame_indices *frame, typename P::word *packed) {
-    for (int32_t i = 0; i < 256; ++i) {
-        const uint8_t *entry = frame->palette + 3 * i; // [B, G, R]
-        packed[i] = i == frame->transparent_key ? 0 : P::pack(entry[2], entry[1], entry[0]);
+    const uint8_t *entry = frame->palette; // [B, G, R]
+    for (int32_t i = 0; i < 256; ++i, entry += 3) {
+        packed[i] = P::pack(entry[2], entry[1], entry[0]);
+    }
+    if (frame->transparent_key >= 0 && frame->transparent_key < 256) {
+        packed[frame->transparent_key] = 0;
     }
 }
 
