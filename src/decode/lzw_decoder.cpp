@@ -6,7 +6,15 @@
 // was itself below next_code). So a prefix chain strictly descends to a root below clear_code,
 // and a string is at most 4096 - clear_code pixels long, which pixel_stack holds. Slots left
 // over from an earlier frame are never reached, because no code at or above next_code is
-// followed.
+// followed. Roots are never looked up either: the string of root r is the one pixel r & 255,
+// so the chain stops at a root and takes its pixel from the code itself, and setting up a code
+// stream writes nothing into the tables.
+//
+// Once the output can take no more pixels (a full index buffer, an interlaced frame whose last
+// pass is done, a frame without pixels) strings are no longer expanded nor entries written:
+// codes are still read and checked and the table's size and width kept, so the end code and
+// every invalid code are found where they would be, at a cost per code that no longer depends
+// on its string.
 #include "decode/lzw_decoder.h"
 
 #include "decode/interlace.h"
@@ -14,9 +22,6 @@
 #include "setup/stream_state.h"
 
 namespace {
-
-// The prefix stored for a root: roots have none.
-const uint16_t kNoPrefix = GIF_LZW_MAX_CODES;
 
 // Sequential output with a string table decodes by copying from the output.
 bool uses_strings(const gif_lzw_decoder *d) {
@@ -39,11 +44,38 @@ void settle_placement(gif_lzw_output *out) {
     }
 }
 
+// True once the output takes no more pixels. (For an interlaced frame by the same tests as
+// GIF_send_data's.)
+bool output_is_full(const gif_lzw_output *out) {
+    if (out->interlace) {
+        const GIF_decoder_context *ctx = out->interlace;
+        const int32_t pass = ctx->interlace_pass;
+        return ctx->frame_width <= 0 || ctx->frame_height <= 0 || pass < 0 ||
+               pass >= GIF_INTERLACE_PASSES;
+    }
+    return out->written >= out->capacity;
+}
+
+// A string that reaches the end of the current row: GIF_send_data places it, moving on to the
+// next row or pass (or dropping it). Afterwards the room left in the row is known again from
+// the state GIF_send_data keeps: none once the last pass is done, nor for a frame without
+// pixels. Returns true once the frame is full, which only GIF_send_data can find.
+__attribute__((noinline)) bool send_string(gif_lzw_output *out, const uint8_t *stack,
+                                           int32_t depth) {
+    settle_placement(out);
+    GIF_decoder_context *ctx = out->interlace;
+    // GIF_send_data takes the pixels from the last one given down to the first.
+    out->interlace_next = GIF_send_data(ctx, out->interlace_next, depth, stack,
+                                        interlace_row_skip, interlace_first_row);
+    out->row_room = gif_interlace_row_room(ctx);
+    return out->row_room == 0 && output_is_full(out);
+}
+
 // An interlaced string: placed here when it ends before the current row does, which moves
-// only the position within the row; otherwise by GIF_send_data, which also moves on to the
-// next row or pass (or drops it). Afterwards the room left in the row is known again from the
-// state GIF_send_data keeps: none once the last pass is done, nor for a frame without pixels.
-void place(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
+// only the position within the row; otherwise by send_string. True once the frame is full.
+// (Both are inlined into the decoding loop, where the per-code work is.)
+inline __attribute__((always_inline)) bool place(gif_lzw_output *out, const uint8_t *stack,
+                                                 int32_t depth) {
     if (depth < out->row_room) {
         uint8_t *dest = out->interlace_next;
         for (int32_t i = 0; i < depth; ++i) {
@@ -52,21 +84,17 @@ void place(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
         out->interlace_next = dest + depth;
         out->row_room -= depth;
         out->placed += depth;
-        return;
+        return false;
     }
-    settle_placement(out);
-    GIF_decoder_context *ctx = out->interlace;
-    // GIF_send_data takes the pixels from the last one given down to the first.
-    out->interlace_next = GIF_send_data(ctx, out->interlace_next, depth, stack,
-                                        interlace_row_skip, interlace_first_row);
-    out->row_room = gif_interlace_row_room(ctx);
+    return send_string(out, stack, depth);
 }
 
 // Hands out one string held on the stack bottom-up in reverse order (last pixel at index 0).
-void emit(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
+// Returns true once the output takes no more pixels.
+inline __attribute__((always_inline)) bool emit(gif_lzw_output *out, const uint8_t *stack,
+                                                int32_t depth) {
     if (out->interlace) {
-        place(out, stack, depth);
-        return;
+        return place(out, stack, depth);
     }
     const int32_t room = out->capacity - out->written;
     const int32_t count = depth < room ? depth : room; // the surplus is dropped
@@ -75,6 +103,19 @@ void emit(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
         dest[i] = stack[depth - 1 - i];
     }
     out->written += count;
+    return out->written >= out->capacity;
+}
+
+// Counts the entry a code adds: the code after the entry that fills the last slot of a width is
+// one bit wider; a full table adds nothing and keeps 12 bits.
+inline void count_entry(gif_lzw_decoder *d) {
+    if (d->next_code < GIF_LZW_MAX_CODES) {
+        ++d->next_code;
+        if ((d->next_code & d->code_mask) == 0 && d->next_code < GIF_LZW_MAX_CODES) {
+            ++d->code_width;
+            d->code_mask += d->next_code;
+        }
+    }
 }
 
 // One code that is neither the clear code nor the end code.
@@ -85,14 +126,24 @@ int32_t handle_code(gif_lzw_decoder *d, int32_t code) {
         if (code >= d->clear_code) {
             return GIFD_ERR_LZW_CODE;
         }
-        d->first_pixel = d->suffix_table[code];
+        d->first_pixel = static_cast<uint8_t>(code);
         d->old_code = code;
-        stack[0] = d->first_pixel;
-        emit(&d->out, stack, 1);
+        if (!d->full) {
+            stack[0] = d->first_pixel;
+            if (emit(&d->out, stack, 1)) {
+                d->full = 1;
+            }
+        }
         return GIF_LZW_MORE;
     }
     if (code > d->next_code) {
         return GIFD_ERR_LZW_CODE;
+    }
+    if (d->full) {
+        // Nothing more is placed, and no later code reads this entry's string.
+        count_entry(d);
+        d->old_code = code;
+        return GIF_LZW_MORE;
     }
     const int32_t read_code = code;
     int32_t depth = 0;
@@ -105,22 +156,21 @@ int32_t handle_code(gif_lzw_decoder *d, int32_t code) {
         stack[depth++] = d->suffix_table[code];
         code = d->prefix_table[code];
     }
-    d->first_pixel = d->suffix_table[code];
+    d->first_pixel = static_cast<uint8_t>(code); // a root's string is its own low byte
     stack[depth++] = d->first_pixel;
 
-    if (d->next_code < GIF_LZW_MAX_CODES) {
-        d->prefix_table[d->next_code] = static_cast<uint16_t>(d->old_code);
-        d->suffix_table[d->next_code] = d->first_pixel;
-        ++d->next_code;
-        // The code after the entry that fills the last slot of a width is one bit wider; a
-        // full table keeps 12 bits.
-        if ((d->next_code & d->code_mask) == 0 && d->next_code < GIF_LZW_MAX_CODES) {
-            ++d->code_width;
-            d->code_mask += d->next_code;
-        }
-    }
+    // The entry goes to the slot next_code had before it is counted.
+    const int32_t slot = d->next_code;
+    const int32_t prefix = d->old_code;
+    count_entry(d);
     d->old_code = read_code;
-    emit(&d->out, stack, depth);
+    if (slot < GIF_LZW_MAX_CODES) {
+        d->prefix_table[slot] = static_cast<uint16_t>(prefix);
+        d->suffix_table[slot] = d->first_pixel;
+    }
+    if (emit(&d->out, stack, depth)) {
+        d->full = 1;
+    }
     return GIF_LZW_MORE;
 }
 
@@ -137,15 +187,9 @@ int32_t gif_lzw_begin(gif_lzw_decoder *d, int32_t min_code_size) {
     d->bit_count = 0;
     d->first_pixel = 0;
     restart_table(d);
+    d->full = output_is_full(&d->out) ? 1 : 0;
     if (uses_strings(d)) {
         gif_lzw_strings_begin(d);
-        return GIFD_OK;
-    }
-    // Entries are only ever added at clear_code + 2 and above, so the roots stay as set here
-    // for the whole code stream and a clear code has no table entries to reset.
-    for (int32_t i = 0; i < d->clear_code; ++i) {
-        d->prefix_table[i] = kNoPrefix;
-        d->suffix_table[i] = static_cast<uint8_t>(i);
     }
     return GIFD_OK;
 }
