@@ -51,7 +51,8 @@ enum {
     GIFD_ERR_OUTPUT_FORMAT = 66,   /* output_format outside 0..7 (call may be repeated) */
     GIFD_ERR_FRAME_SIZE = 67,      /* image descriptor width or height above 32767 */
     GIFD_ERR_ALIGNMENT = 68,       /* a block is not aligned for what it holds (may be repeated) */
-    GIFD_ERR_BLOCK_TYPE = 69       /* a byte that introduces no block where one was expected */
+    GIFD_ERR_BLOCK_TYPE = 69,      /* a byte that introduces no block where one was expected */
+    GIFD_ERR_CALL_ORDER = 70       /* call out of order */
 };
 
 /* ---- Output pixel formats: the value of output_format and the index of both writer tables -- */

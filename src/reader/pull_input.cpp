@@ -66,6 +66,8 @@ int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count) {
 }
 
 extern "C" int32_t GIF_req_data(GIF_decoder_context *ctx) {
+    // Nothing to read through, or no record to read into: refused, nothing touched.
+    if (ctx == NULL || ctx->state == NULL || ctx->read_data == NULL) return GIFD_ERR_NULL_BLOCK;
     gif_stream_state *st = ctx->state;
     int32_t status = ctx->read_data(&st->input_data, &st->input_size, ctx);
     if (status != GIFD_OK) return status;
