@@ -134,6 +134,7 @@ int32_t read_image_descriptor(GIF_decoder_context *ctx, gif_block_header *b) {
 
 // Every round of the loop takes at least one byte, so an input that ends also ends the scan.
 extern "C" int32_t read_gif_block_header(GIF_decoder_context *ctx, gif_block_header *block) {
+    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
     for (;;) {
         uint8_t introducer = 0;
         int32_t status = gif_fetch_byte(ctx, &introducer);
