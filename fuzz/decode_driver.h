@@ -168,7 +168,7 @@ class DecodeHost {
         for (int32_t status : again)
             if (status != last) report_.fail("a call after the end of the stream", status, last);
         if (memcmp(&before, &ctx(), sizeof before) != 0 || feed_.pos != delivered ||
-            (picture_ && memcmp(picture.data(), picture_->data(), picture.size()) != 0))
+            (!picture.empty() && memcmp(picture.data(), picture_->data(), picture.size()) != 0))
             report_.fail("a call after the end of the stream changed something", last);
     }
 

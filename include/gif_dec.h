@@ -217,9 +217,10 @@ struct GIF_decoder_context;
  * input has ended (the call that needed a byte returns GIFD_ERR_TRUNCATED). Or return a nonzero
  * status of the host's own, which the library passes up unchanged. The buffer must stay
  * readable and unchanged until the library calls the callback again. It is called only from
- * inside the library's calls, on the calling thread, when the last buffer is used up; it may
- * read the context but must not call the library's setup and decode calls (they refuse with
- * GIFD_ERR_CALL_ORDER). Pieces of any length from 1 byte up are fine. */
+ * inside the library's calls, on the calling thread, when the last buffer is used up. It may
+ * read the context; it must not call GIF_query_dec_mem, and the other setup and decode calls
+ * refuse from inside it (GIFD_ERR_CALL_ORDER, or GIFD_ERR_NULL_BLOCK during the query). Pieces
+ * of any length from 1 byte up. */
 typedef int32_t (*GIF_read_data_fn)(const uint8_t **input_data, int32_t *input_size,
                                     struct GIF_decoder_context *ctx);
 

@@ -508,4 +508,51 @@ TEST(Misuse, OverwrittenPublishedFieldsBoundNothing) {
     }
 }
 
+// A callback that calls the library again from inside a call gets refusals, and the call it
+// interrupted goes on undisturbed.
+struct Reentrant {
+    explicit Reentrant(Bytes gif) : session(std::move(gif), 5) {}
+    Session session; // first: the context is the session's first member, the session ours
+    GIF_read_data_fn feed = nullptr;
+    uint8_t *picture = nullptr;
+    std::vector<int32_t> inner;
+};
+
+int32_t reenter(const uint8_t **data, int32_t *size, GIF_decoder_context *ctx) {
+    Reentrant *r = reinterpret_cast<Reentrant *>(ctx);
+    uint8_t byte = 0;
+    r->inner.push_back(GIF_decoder_init(ctx));
+    r->inner.push_back(GIF_query_dec_mem_frame(ctx));
+    r->inner.push_back(GIF_decoder_init_frame(ctx));
+    r->inner.push_back(GIF_decode(ctx, r->picture ? r->picture : &byte));
+    if (r->picture) GIF_dispose_background(ctx, r->picture);
+    return r->feed(data, size, ctx);
+}
+
+TEST(Misuse, CallsFromInsideTheCallback) {
+    const Bytes gif = stream_bytes();
+    const Bytes clean = clean_picture(gif);
+    Reentrant r(gif);
+    r.feed = r.session.ctx.read_data;
+    GIF_decoder_context &ctx = r.session.ctx;
+    ASSERT_EQ(GIF_query_dec_mem(&ctx), GIFD_OK); // the query with the plain feed
+    r.session.allocate(0);
+    r.session.feed.restart();
+    ctx.read_data = reenter;
+    ASSERT_EQ(GIF_decoder_init(&ctx), GIFD_OK);
+    GuardedBlock picture(size_t(ctx.scaled_width) * size_t(ctx.scaled_height) * 3);
+    std::memset(picture.data(), kPictureFill, picture.size());
+    r.picture = picture.data();
+    ctx.output_format = GIF_OUT_RGB888;
+    int32_t status;
+    while ((status = r.session.next_frame()) == GIFD_OK) {
+        ASSERT_EQ(GIF_decode(&ctx, picture.data()), GIFD_FRAME_DONE);
+    }
+    EXPECT_EQ(status, GIFD_END_OF_STREAM);
+    ASSERT_FALSE(r.inner.empty());
+    for (int32_t inner : r.inner) EXPECT_EQ(inner, GIFD_ERR_CALL_ORDER);
+    EXPECT_EQ(Bytes(picture.data(), picture.data() + picture.size()), clean);
+    EXPECT_TRUE(picture.guards_intact() && r.session.guards_intact());
+}
+
 } // namespace
