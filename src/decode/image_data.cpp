@@ -19,7 +19,7 @@ void prepare_decoder(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
     const int32_t width = frame->width;
     const int32_t height = frame->height;
     decoder->out.pixels = state->index_buffer;
-    decoder->out.capacity = (width > 0 && height > 0) ? width * height : 0;
+    decoder->out.capacity = (width > 0 && height > 0) ? frame->index_capacity : 0;
     decoder->out.written = 0;
     decoder->out.interlace = frame->interlace ? ctx : nullptr;
     decoder->out.interlace_next = state->interlace_base;
