@@ -51,13 +51,13 @@
  *
  * ---- Blocks -----------------------------------------------------------------------------
  * Entries: 0 the stream record (the size requested, aligned for any object as malloc's blocks
- * are), 1 the global colour table when the stream has one, then
- * the frame entries, so the first frame entry is 1 without a global table and 2 with one
- * (gct_flag != 0): index buffer (frame width x height), sub-block buffer (256), LZW prefix
- * table (8192, 16-bit aligned), LZW suffix table (4096), LZW stack (4097), accumulators
- * (12 x frame width / factor, 32-bit aligned; may be 0 bytes but needs a non-null base) and,
- * when the frame has one, its local colour table (6 to 768). At most 9 entries are used; the
- * tenth is never written. A block of size 0 still needs a non-null base.
+ * are), 1 the global colour table when the stream has one, then the frame entries, so the
+ * first frame entry is 1 without a global table and 2 with one (gct_flag != 0): index buffer
+ * (frame width x height), sub-block buffer (256), LZW prefix table (8192, 16-bit aligned), LZW
+ * suffix table (4096), LZW stack (4097), accumulators (12 x frame width / factor, 32-bit
+ * aligned; may be 0 bytes) and, when the frame has one, its local colour table (6 to 768).
+ * At most 9 entries are used; the tenth is never written. A block of size 0 still needs a
+ * non-null base.
  * Lifetimes: blocks 0 and 1 from GIF_decoder_init for as long as the host makes calls on
  * the stream (GIF_dispose_background and the calls after the end included), at the address
  * bound. The frame blocks from GIF_decoder_init_frame until that frame's GIF_decode has
