@@ -15,23 +15,25 @@ void prepare_decoder(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
     decoder->prefix_table = state->prefix_table;
     decoder->suffix_table = state->suffix_table;
     decoder->pixel_stack = state->pixel_stack;
-    const int32_t width = ctx->frame_width;
-    const int32_t height = ctx->frame_height;
+    const gif_frame_record *frame = &state->own.shown; // the library's own copies
+    const int32_t width = frame->width;
+    const int32_t height = frame->height;
     decoder->out.pixels = state->index_buffer;
-    decoder->out.capacity = (width > 0 && height > 0) ? width * height : 0;
+    decoder->out.capacity = (width > 0 && height > 0) ? frame->index_capacity : 0;
     decoder->out.written = 0;
-    decoder->out.interlace = ctx->interlace ? ctx : nullptr;
+    decoder->out.interlace = frame->interlace ? ctx : nullptr;
     decoder->out.interlace_next = state->interlace_base;
     decoder->out.row_room = 0; // the first string goes to GIF_send_data
     decoder->out.placed = 0;
-    decoder->strings = &state->lzw_strings;
+    decoder->strings = gif_state_lzw_strings(state);
 }
 
 void record_extent(const GIF_decoder_context *ctx, const gif_lzw_decoder *decoder,
                    gif_decoded_extent *extent) {
-    extent->width = ctx->frame_width;
-    extent->height = ctx->frame_height;
-    extent->interlaced = ctx->interlace ? 1 : 0;
+    const gif_frame_record *frame = &ctx->state->own.shown;
+    extent->width = frame->width;
+    extent->height = frame->height;
+    extent->interlaced = frame->interlace ? 1 : 0;
     extent->pixels = decoder->out.written;
     extent->pass = ctx->interlace_pass;
     extent->pos = ctx->interlace_pos;
@@ -102,7 +104,6 @@ static_assert(int{GIF_LZW_STACK_BYTES} >= int{GIF_REDUCE_PALETTE_BYTES},
 static_assert(int{sizeof(uint16_t) * GIF_LZW_MAX_CODES} >= int{GIF_REDUCE_SUMS_BYTES},
               "the prefix table holds the sums");
 
-gif_reduce_scratch gif_image_data_spare_room(const GIF_decoder_context *ctx) {
-    gif_stream_state *state = ctx->state;
+gif_reduce_scratch gif_image_data_spare_room(const gif_stream_state *state) {
     return {state->pixel_stack, reinterpret_cast<uint8_t *>(state->prefix_table)};
 }

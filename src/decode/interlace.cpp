@@ -30,12 +30,12 @@ bool describes(int32_t row, int32_t column, int32_t width, int32_t pos) {
 } // namespace
 
 int32_t gif_interlace_row_room(const GIF_decoder_context *ctx) {
-    const int32_t width = ctx->frame_width;
-    const int32_t height = ctx->frame_height;
+    const gif_stream_state *state = ctx->state;
+    const int32_t width = state->own.shown.width; // the library's own copies bound the writes
+    const int32_t height = state->own.shown.height;
     const int32_t pass = ctx->interlace_pass;
     const int32_t pos = ctx->interlace_pos;
-    const gif_stream_state *state = ctx->state;
-    if (width <= 0 || height <= 0 || pass < 0 || pass >= GIF_INTERLACE_PASSES || pos < 0 ||
+    if (state->interlace_base == nullptr || width <= 0 || height <= 0 || pass < 0 || pass >= GIF_INTERLACE_PASSES || pos < 0 ||
         pos >= width * height ||
         !describes(state->interlace_row, state->interlace_column, width, pos)) {
         return 0;
@@ -46,8 +46,13 @@ int32_t gif_interlace_row_room(const GIF_decoder_context *ctx) {
 extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
                                   const uint8_t *pixels, const uint8_t *row_skip,
                                   const uint8_t *first_row) {
-    const int32_t width = ctx->frame_width;
-    const int32_t height = ctx->frame_height;
+    // The write bound is the frame the stream record latched and the index buffer it bound,
+    // never the context's published frame fields; outside a decode there is no buffer.
+    if (ctx == nullptr || ctx->state == nullptr || ctx->state->interlace_base == nullptr) {
+        return out;
+    }
+    const int32_t width = ctx->state->own.shown.width;
+    const int32_t height = ctx->state->own.shown.height;
     int32_t pass = ctx->interlace_pass;
     int32_t pos = ctx->interlace_pos;
     if (count <= 0 || width <= 0 || height <= 0 || pass < 0 || pass >= GIF_INTERLACE_PASSES) {
