@@ -1,19 +1,34 @@
 // The host side of the decoding protocol, written once: a session that answers the library's
 // memory requests with aligned blocks, restarts the input where the protocol asks for it,
 // enforces size limits before it allocates anything large, and hands out the picture after
-// each frame together with the frame's attributes.
+// each frame together with the frame's attributes and what the stream holds beyond what the
+// library publishes (its loop extension, see stream_watch.h).
+//
+//     #include <gifhost/gif_host.h>
+//     #include <gifhost/gif_source.h>
+//     #include <gifhost/status_text.h>
 //
 //     gifhost::FileSource src;
 //     int32_t s = src.open("anim.gif");
 //     gifhost::Decoder dec;
 //     gifhost::Options opt;                  // RGB888, full size, 64 MiB limits
+//     opt.fill_background = true;            // start as the library restores
 //     if (s == 0) s = dec.open(src, opt);
 //     gifhost::FrameInfo frame;
 //     while (s == 0 && (s = dec.next_frame(&frame)) == GIFD_FRAME_DONE) {
 //         use(dec.picture(), dec.width(), dec.height(), frame);
 //         s = 0;
 //     }
+//     if (frame.partial) use(dec.picture(), dec.width(), dec.height(), frame); // damaged frame
 //     // s is GIFD_END_OF_STREAM after the last frame, else a failure: gifhost::status_text(s).
+//     // gifhost::loop_text(dec.stream()) says how often a viewer plays it.
+//
+// Installed (make install) as a static C++17 library over the shared C library: headers in
+// include/gifhost/, linked with `pkg-config --cflags --libs lib_gif_dec_arm11_elinux_host` or
+// the CMake target gifdec::gifhost of find_package(lib_gif_dec_arm11_elinux). It is built
+// without exceptions and RTTI and reports failures as statuses: the blocks and the picture come
+// from posix_memalign and fail as kErrNoMemory (the small std::string and std::vector members
+// would end the program if they could not allocate).
 //
 // A frame the stream breaks off in (end of input, a bad code) is still drawn as far as it
 // decoded: next_frame returns the failure and describes the frame with `partial` set.
