@@ -314,7 +314,8 @@ int32_t Decoder::next_frame(FrameInfo *info) {
     if (status == 0) {
         // The first frame's image descriptor has gone by, so the watch knows its transparency
         // and any loop extension before it.
-        if (frames_ == 0 && options_.fill_background && watch_.first_frame_transparent()) {
+        if (frames_ == 0 && options_.fill_background && options_.fill_like_restore &&
+            watch_.first_frame_transparent()) {
             fill_picture(true);
         }
         dispose_previous();

@@ -12,7 +12,7 @@
 //     int32_t s = src.open("anim.gif");
 //     gifhost::Decoder dec;
 //     gifhost::Options opt;                  // RGB888, full size, 64 MiB limits
-//     opt.fill_background = true;            // start as the library restores
+//     opt.fill_background = opt.fill_like_restore = true; // start as the library restores
 //     if (s == 0) s = dec.open(src, opt);
 //     gifhost::FrameInfo frame;
 //     while (s == 0 && (s = dec.next_frame(&frame)) == GIFD_FRAME_DONE) {
@@ -84,10 +84,14 @@ struct Options {
     // (with trailer_missing() set) instead of failing with GIFD_ERR_TRUNCATED.
     bool accept_missing_trailer = true;
     // What the picture holds before the first frame: every byte set to `fill`, or (when
-    // `fill_background` is set) the colour the library would restore the first frame's area
-    // to, so that pixels no frame has drawn and pixels restored by disposal 2 look alike.
+    // `fill_background` is set) the colour the library uses to restore the background of a
+    // frame without transparency. With `fill_like_restore` as well, the colour the library
+    // would restore the first frame's area to: its default colour when that frame has a
+    // transparent colour. Pixels no frame has drawn then look like those a disposal-2 restore
+    // paints in an animation whose frames are transparent.
     uint8_t fill = 0;
     bool fill_background = false;
+    bool fill_like_restore = false;
     // Keep an alpha plane beside the picture (alpha()): 255 where the picture holds a colour
     // the stream put there, 0 where no frame has drawn. With browser_restore, a disposal-2
     // rectangle becomes transparent again, as in a browser; without it, the library's restore

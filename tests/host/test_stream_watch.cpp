@@ -204,4 +204,31 @@ TEST(HostAlpha, PlaneFollowsTheFrames) {
     EXPECT_EQ(dec.alpha(), nullptr);
 }
 
+// The starting colour follows the library's restore of the first frame: its default colour
+// when that frame is transparent, the background entry otherwise.
+TEST(HostFill, LikeTheRestoreOfTheFirstFrame) {
+    const gifhost::Rgb kDefault = {236, 233, 216}, kEntry = {0x12, 0x34, 0x56};
+    struct Case {
+        bool first_transparent, like_restore;
+        gifhost::Rgb want;
+    };
+    for (const Case &c : {Case{true, true, kDefault}, Case{true, false, kEntry},
+                          Case{false, true, kEntry}, Case{false, false, kEntry}}) {
+        SCOPED_TRACE(std::to_string(c.first_transparent) + std::to_string(c.like_restore));
+        gifhost::GifFrame first = hosttest::solid(0, 0, 2, 2, 1);
+        first.transparent = c.first_transparent;
+        first.transparent_index = 2;
+        GifStream s = hosttest::small_stream({first, hosttest::solid(6, 6, 2, 2, 1)});
+        s.global_table[3] = kEntry;
+        s.background = 3;
+        gifhost::Options o;
+        o.fill_background = true;
+        o.fill_like_restore = c.like_restore;
+        hosttest::Decoded d = hosttest::host_decode(gifhost::encode_gif(s), o);
+        ASSERT_EQ(d.status, GIFD_END_OF_STREAM);
+        EXPECT_EQ(hosttest::pixel(d.picture, 8, 4, 4), c.want);
+        EXPECT_EQ(hosttest::pixel(d.picture, 8, 0, 0), hosttest::kRed);
+    }
+}
+
 } // namespace

@@ -29,6 +29,7 @@ struct Picture {
 // in the library's background colour.
 std::vector<Picture> library_frames(const std::vector<uint8_t> &gif, gifhost::Options o) {
     o.fill_background = true;
+    o.fill_like_restore = true;
     std::vector<Picture> frames;
     gifhost::MemorySource src(gif);
     gifhost::Decoder dec;

@@ -19,6 +19,7 @@ gifhost::Options session_options(const Args &args) {
     o.accept_missing_trailer = true;
     // Never-drawn pixels in the colour the library restores to, so they match restored ones.
     o.fill_background = true;
+    o.fill_like_restore = true;
     o.keep_alpha = args.alpha;
     if (args.limit_bytes) {
         o.limits.max_frame_bytes = args.limit_bytes;

@@ -23,6 +23,7 @@ int main() {
     gifhost::Decoder dec;
     gifhost::Options opt;
     opt.fill_background = true;
+    opt.fill_like_restore = true;
     opt.keep_alpha = true;
     if (dec.open(src, opt) != 0) return fail("open failed");
     gifhost::FrameInfo frame;
