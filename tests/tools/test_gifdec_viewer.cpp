@@ -345,6 +345,11 @@ TEST(GifdecSheet, CellsFitTheCellSize) {
         EXPECT_EQ(png.width, 3 * (cell_w + 4) + 4);
         EXPECT_EQ(png.height, 2 * (c.picture_h + 11 + 4) + 4);
     }
+    // Standard input is read once and gives the same sheet.
+    ASSERT_EQ(gifdec({"sheet", "big.gif", "-o", "file.png"}, dir).exit_code, 0);
+    tooltest::Run piped = gifdec({"sheet", "-", "-o", "piped.png"}, dir, dir / "big.gif");
+    ASSERT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_EQ(tooltest::read_png(dir / "piped.png").rgb, tooltest::read_png(dir / "file.png").rgb);
 }
 
 // Messages that carry the system's reason and the path.

@@ -35,18 +35,12 @@ std::string label_for(const gifhost::FrameInfo &f, bool still) {
     return label;
 }
 
-// Frames in the stream (a partial one included) and the final status.
-int32_t count_frames(const std::string &file, const gifhost::Options &options, int32_t *frames) {
-    gifhost::Options small = options;
-    small.fit_width = small.fit_height = 64; // the count does not depend on the picture
-    small.keep_alpha = false;
-    small.browser_restore = false;
-    Session session;
-    int32_t status = open_session(file, small, &session);
-    if (status != 0) return status;
+// Frames in the open stream (a partial one included) and the final status.
+int32_t count_frames(gifhost::Decoder &dec, int32_t *frames) {
+    int32_t status;
     gifhost::FrameInfo f;
     *frames = 0;
-    while ((status = session.decoder.next_frame(&f)) == GIFD_FRAME_DONE || f.partial) {
+    while ((status = dec.next_frame(&f)) == GIFD_FRAME_DONE || f.partial) {
         ++*frames;
         if (f.partial) break;
     }
@@ -98,11 +92,21 @@ int run_sheet(const Args &args) {
     gifhost::Options options = session_options(args);
     options.fit_width = args.cell_width;
     options.fit_height = args.cell_height;
-    int32_t frames = 0;
-    const int32_t counted = count_frames(file, options, &frames);
+    // The first pass counts on a small picture (the count does not depend on it); the second
+    // opens the same source again from its start (standard input too: it is buffered).
+    gifhost::Options counting = options;
+    counting.fit_width = counting.fit_height = 64;
+    counting.keep_alpha = counting.browser_restore = false;
     Session session;
-    if (!open_session_or_report(file, options, &session)) return kExitFailure;
+    if (!open_session_or_report(file, counting, &session)) return kExitFailure;
     gifhost::Decoder &dec = session.decoder;
+    int32_t frames = 0;
+    const int32_t counted = count_frames(dec, &frames);
+    const int32_t opened = dec.open(session.source, options);
+    if (opened != 0) {
+        report_session_failure(file, session, -1, opened);
+        return kExitFailure;
+    }
     if (frames == 0) {
         if (counted != GIFD_END_OF_STREAM) report_session_failure(file, session, 0, counted);
         printf("%s: no frames, no sheet written\n", display_name(file).c_str());
