@@ -369,8 +369,9 @@ TEST(GifdecErrors, SystemReasons) {
          "cannot create the directory plain-file: Not a directory"},
         {{"decode", "t.gif", "-o", "plain-file/sub"},
          "cannot create the directory plain-file/sub: Not a directory"},
-        {{"decode", "t.gif", "-o", ".", "--raw"}, ""},
-        {{"sheet", "t.gif", "-o", "absent-dir/s.png"}, "absent-dir/s.png: "},
+        {{"decode", "t.gif", "-o", ".", "--raw"}, ""}, // an existing directory is fine
+        {{"sheet", "t.gif", "-o", "absent-dir/s.png"},
+         "absent-dir/s.png: No such file or directory\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -65,7 +65,9 @@ bool finish(png_image *image, int written, std::string *error) {
     if (written) return true;
     const int saved = errno;
     *error = image->message[0] ? image->message : "cannot write the PNG file";
-    if (saved) *error += std::string(" (") + strerror(saved) + ")";
+    // libpng names the system's reason itself when it could not open the file.
+    const std::string reason = saved ? strerror(saved) : "";
+    if (!reason.empty() && error->find(reason) == std::string::npos) *error += ": " + reason;
     png_image_free(image);
     return false;
 }
