@@ -3,6 +3,8 @@
 #   pkg-config --cflags --libs lib_gif_dec_arm11_elinux
 # or
 #   find_package(lib_gif_dec_arm11_elinux 0.3 REQUIRED)  ->  target gifdec::gif_dec
+# and the C++ host layer (see the end of this file) with
+#   pkg-config --cflags --libs lib_gif_dec_arm11_elinux_host  ->  target gifdec::gifhost
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -43,3 +45,18 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/${GIFDEC_PACKAGE}.pc.in
   ${PROJECT_BINARY_DIR}/${GIFDEC_PACKAGE}.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${GIFDEC_PACKAGE}.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# ---- The C++ host layer --------------------------------------------------------------------
+# A static library over the shared one, its headers in include/gifhost/, in the same CMake
+# package (target gifdec::gifhost) and with a pkg-config file of its own that requires the C
+# library's.
+if(TARGET gifhost_library)
+  install(TARGETS gifhost_library EXPORT gifdec_targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gifhost
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${GIFDEC_PACKAGE}_host.pc.in
+    ${PROJECT_BINARY_DIR}/${GIFDEC_PACKAGE}_host.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${GIFDEC_PACKAGE}_host.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()

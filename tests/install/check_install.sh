@@ -2,7 +2,8 @@
 # Installs a configured and built tree into a temporary prefix and checks what a consumer gets:
 # the header, the versioned shared library with its SONAME links, gifdec (when built), and
 # that a C program (through pkg-config) and a C++ program (through find_package) build against
-# the installed tree and decode with it.
+# the installed tree and decode with it; and the C++ host layer (static library, headers in
+# include/gifhost/), used by a C++ program through find_package and through pkg-config.
 #
 #   usage: check_install.sh BUILD_DIR SOURCE_DIR [C_COMPILER] [CXX_COMPILER]
 set -eu
@@ -49,4 +50,20 @@ cmake -S "$here/cxx_consumer" -B "$tmp/cxx" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$tmp/cxx" >/dev/null
 "$tmp/cxx/cxx_consumer"
+
+# The C++ host layer.
+for h in gif_host.h gif_source.h status_text.h pixel_expand.h stream_watch.h; do
+  [ -f "$prefix/include/gifhost/$h" ] || fail "gifhost/$h not installed"
+done
+[ -f "$libdir/libgifhost.a" ] || fail "libgifhost.a not installed"
+[ ! -f "$prefix/include/gifhost/gif_encoder.h" ] || fail "the test encoder is installed"
+cmake -S "$here/cxx_host_consumer" -B "$tmp/cxx_host" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake --build "$tmp/cxx_host" >/dev/null
+"$tmp/cxx_host/cxx_host_consumer"
+pkg-config --exists "${name}_host" || fail "pkg-config does not find ${name}_host"
+# shellcheck disable=SC2046
+"$cxx" -std=c++17 -Wall -Wextra -Werror -I"$here" "$here/cxx_host_consumer/main.cpp" \
+  $(pkg-config --cflags --libs "${name}_host") -Wl,-rpath,"$libdir" -o "$tmp/cxx_host_pc"
+"$tmp/cxx_host_pc"
 echo "check_install: ok"
