@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "pixels/pixel_layout.h"
+#include "reader/color_table.h"
 #include "setup/call_order.h"
 
 namespace {
@@ -27,7 +28,7 @@ const uint8_t *background_entry(const gif_stream_state *st, int32_t transparent_
     if (transparent_flag != 0 || own->gct_flag == 0 || table == nullptr) {
         return kDefaultBackground;
     }
-    const int32_t entries = 2 << (own->gct_size & 7);
+    const int32_t entries = gif_color_table_entries(own->gct_size);
     if (own->background_index >= entries) {
         return kDefaultBackground;
     }
@@ -48,8 +49,8 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
     for (size_t at = 0; at < kPatternBytes; at += static_cast<size_t>(bytes)) {
         memcpy(pattern + at, pixel, static_cast<size_t>(bytes));
     }
-    const gif_picture_rect rect = gif_map_frame_rect(frame, st->scale_factor,
-                                                     st->own.picture_width, st->own.picture_height);
+    const gif_picture_rect rect =
+        gif_map_frame_rect(frame, st->scale_factor, st->own.picture_width, st->own.picture_height);
     const size_t row_bytes = static_cast<size_t>(rect.width) * static_cast<size_t>(bytes);
     for (int32_t row = 0; row < rect.height; ++row) {
         uint8_t *out =

@@ -4,12 +4,10 @@
 #include <string.h>
 
 #include "pixels/pixel_layout.h"
+#include "reader/color_table.h"
 #include "setup/stream_state.h"
 
 namespace {
-
-// Entries of a table with the given size field (0..7): 2 to 256.
-int32_t table_entries(uint8_t size_field) { return 2 << (size_field & 7); }
 
 template <int32_t Format>
 void encode_entries(const uint8_t *palette, uint8_t *out) {
@@ -28,13 +26,13 @@ const uint8_t *gif_load_frame_palette(gif_stream_state *st) {
     int32_t entries = 0;
     if (own->shown.lct_flag && st->local_color_table) {
         table = st->local_color_table;
-        entries = table_entries(own->shown.lct_size);
+        entries = gif_color_table_entries(own->shown.lct_size);
     } else if (own->gct_flag && st->global_color_table) {
         table = st->global_color_table;
-        entries = table_entries(own->gct_size);
+        entries = gif_color_table_entries(own->gct_size);
     }
     uint8_t *palette = st->tables->palette;
-    const size_t table_bytes = static_cast<size_t>(entries) * 3;
+    const size_t table_bytes = static_cast<size_t>(entries) * GIF_COLOR_COMPONENTS;
     if (table_bytes > 0) {
         memcpy(palette, table, table_bytes);
     }

@@ -19,7 +19,7 @@ enum : uint8_t {
 int32_t read_signed16(GIF_decoder_context *ctx, int16_t *dest) {
     uint16_t value = 0;
     int32_t status = ReadINT16little(ctx, &value);
-    if (status == GIFD_OK) *dest = (int16_t)value;
+    if (status == GIFD_OK) *dest = static_cast<int16_t>(value);
     return status;
 }
 

@@ -46,7 +46,7 @@ int32_t gif_fetch_bytes_counted(GIF_decoder_context *ctx, uint8_t *dest, int32_t
         int32_t status = gif_refill(ctx, &available);
         if (status != GIFD_OK) return status;
         int32_t run = available < count ? available : count;
-        memcpy(dest, st->input_data + st->input_pos, (size_t)run);
+        memcpy(dest, st->input_data + st->input_pos, static_cast<size_t>(run));
         st->input_pos += run;
         dest += run;
         count -= run;
@@ -105,6 +105,6 @@ extern "C" int32_t ReadINT16little(GIF_decoder_context *ctx, uint16_t *dest) {
     status = gif_fetch_byte(ctx, &high);
     if (status != GIFD_OK) return status;
     // Written whole, and only once both bytes have arrived.
-    *dest = (uint16_t)(low | (high << 8));
+    *dest = static_cast<uint16_t>(low | (high << 8));
     return GIFD_OK;
 }

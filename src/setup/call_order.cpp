@@ -45,8 +45,8 @@ int32_t gif_frame_call_allowed(const GIF_decoder_context *ctx, gif_frame_call ca
     return GIFD_OK;
 }
 
-bool gif_blocks_in_place(const GIF_decoder_context *ctx, const gif_stream_state *st,
-                         int32_t first, int32_t count) {
+bool gif_blocks_in_place(const GIF_decoder_context *ctx, const gif_stream_state *st, int32_t first,
+                         int32_t count) {
     for (int32_t i = first; i < first + count; ++i) {
         if (i < 0 || i >= GIF_MEM_TABLE_ENTRIES) return false;
         if (ctx->mem_blocks[i].base != st->own.bound[i]) return false;

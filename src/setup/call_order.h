@@ -38,8 +38,8 @@ int32_t gif_frame_call_allowed(const GIF_decoder_context *ctx, gif_frame_call ca
                                gif_stream_state **st);
 
 // True when every entry in [first, first + count) still has the base it was bound with.
-bool gif_blocks_in_place(const GIF_decoder_context *ctx, const gif_stream_state *st,
-                         int32_t first, int32_t count);
+bool gif_blocks_in_place(const GIF_decoder_context *ctx, const gif_stream_state *st, int32_t first,
+                         int32_t count);
 
 // A call past its refusals: the record is busy until gif_call_done.
 inline void gif_call_started(gif_stream_state *st) { st->phase = GIF_PHASE_BUSY; }

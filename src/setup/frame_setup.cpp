@@ -2,7 +2,10 @@
 // and the binding of the frame blocks before the decode.
 #include <stdint.h>
 
+#include "decode/lzw_decoder.h"
 #include "gif_dec.h"
+#include "reader/color_table.h"
+#include "reader/sub_blocks.h"
 #include "setup/call_order.h"
 #include "setup/memory_table.h"
 #include "setup/stream_state.h"
@@ -30,6 +33,9 @@ enum : uint8_t {
     kDelayWithoutExtension = 10, // hundredths of a second
 };
 
+// Colour planes of the reduced composition's sums: red, green, blue.
+enum { kAccumulatorPlanes = 3 };
+
 // The graphic control the frame being set up gets, and what the next frame inherits; the one
 // place these rules live.
 //
@@ -47,7 +53,7 @@ void take_graphic_control(gif_block_header *b, gif_frame_record *frame) {
     frame->disposal_method = (b->gce_flags >> kGceDisposalShift) & kGceDisposalMask;
     frame->delay_time = b->delay_time;
     frame->transparent_index = b->transparent_index;
-    b->gce_flags = (uint8_t)(b->gce_flags & ~kGcePerFrameBits);
+    b->gce_flags = static_cast<uint8_t>(b->gce_flags & ~kGcePerFrameBits);
     b->delay_time = kDelayWithoutExtension;
 }
 
@@ -61,7 +67,7 @@ void keep_frame_geometry(const gif_block_header *b, gif_frame_record *frame) {
     frame->top = b->top;
     frame->width = b->width;
     frame->height = b->height;
-    frame->index_capacity = (int32_t)b->width * b->height;
+    frame->index_capacity = static_cast<int32_t>(b->width) * b->height;
     frame->interlace = b->interlace;
     frame->lct_flag = b->lct_flag;
     frame->lct_size = b->lct_size & 0x07;
@@ -71,13 +77,14 @@ void request_frame_blocks(GIF_decoder_context *ctx, gif_stream_state *st) {
     const gif_frame_record *f = &st->own.pending;
     ctx->mem_count = st->own.first_frame_entry;
     gif_request_block(ctx, f->index_capacity);
-    gif_request_block(ctx, 256);      // one data sub-block
-    gif_request_block(ctx, 4096 * 2); // LZW prefix codes, 16 bits each
-    gif_request_block(ctx, 4096);     // LZW suffix bytes
-    gif_request_block(ctx, 4097);     // LZW string stack
+    gif_request_block(ctx, GIF_SUB_BLOCK_BUFFER_BYTES);
+    gif_request_block(ctx, GIF_LZW_MAX_CODES * static_cast<int32_t>(sizeof(uint16_t)));
+    gif_request_block(ctx, GIF_LZW_MAX_CODES); // suffix bytes
+    gif_request_block(ctx, GIF_LZW_STACK_BYTES);
     // Three planes of 32-bit sums per reduced pixel; requested at factor 1 too.
-    gif_request_block(ctx, 12 * (f->width / st->scale_factor));
-    if (f->lct_flag) gif_request_block(ctx, 3 * (2 << f->lct_size));
+    gif_request_block(ctx, kAccumulatorPlanes * static_cast<int32_t>(sizeof(int32_t)) *
+                               (f->width / st->scale_factor));
+    if (f->lct_flag) gif_request_block(ctx, gif_color_table_bytes(f->lct_size));
     st->own.frame_entries = frame_entry_count(f);
 }
 
@@ -93,8 +100,8 @@ void publish_frame(GIF_decoder_context *ctx, const gif_stream_state *st) {
     ctx->loop_count = st->block.loop_count;
     ctx->scaled_screen_width = st->own.picture_width;
     ctx->scaled_screen_height = st->own.picture_height;
-    ctx->frame_left_scaled = (int16_t)(f->left / st->scale_factor);
-    ctx->frame_top_scaled = (int16_t)(f->top / st->scale_factor);
+    ctx->frame_left_scaled = static_cast<int16_t>(f->left / st->scale_factor);
+    ctx->frame_top_scaled = static_cast<int16_t>(f->top / st->scale_factor);
 }
 
 void bind_frame_blocks(GIF_decoder_context *ctx, gif_stream_state *st) {
@@ -102,13 +109,14 @@ void bind_frame_blocks(GIF_decoder_context *ctx, gif_stream_state *st) {
     for (int32_t i = 0; i < st->own.frame_entries; ++i)
         st->own.bound[first + i] = ctx->mem_blocks[first + i].base;
     void *const *m = &st->own.bound[first];
-    st->index_buffer = (uint8_t *)m[kIndexBuffer];
-    st->block_buffer = (uint8_t *)m[kBlockBuffer];
-    st->prefix_table = (uint16_t *)m[kPrefixTable];
-    st->suffix_table = (uint8_t *)m[kSuffixTable];
-    st->pixel_stack = (uint8_t *)m[kPixelStack];
-    st->accumulators = (int32_t *)m[kAccumulators];
-    st->local_color_table = st->own.pending.lct_flag ? (uint8_t *)m[kFixedFrameBlocks] : NULL;
+    st->index_buffer = static_cast<uint8_t *>(m[kIndexBuffer]);
+    st->block_buffer = static_cast<uint8_t *>(m[kBlockBuffer]);
+    st->prefix_table = static_cast<uint16_t *>(m[kPrefixTable]);
+    st->suffix_table = static_cast<uint8_t *>(m[kSuffixTable]);
+    st->pixel_stack = static_cast<uint8_t *>(m[kPixelStack]);
+    st->accumulators = static_cast<int32_t *>(m[kAccumulators]);
+    st->local_color_table =
+        st->own.pending.lct_flag ? static_cast<uint8_t *>(m[kFixedFrameBlocks]) : nullptr;
 }
 
 // Refusals that leave everything untouched and read nothing, so the host may mend and retry.
@@ -116,8 +124,7 @@ int32_t check_frame_blocks(const GIF_decoder_context *ctx, const gif_stream_stat
     int32_t first = st->own.first_frame_entry;
     if (ctx->mem_count < first + st->own.frame_entries) return GIFD_ERR_NULL_BLOCK;
     if (!gif_blocks_in_place(ctx, st, 0, first)) return GIFD_ERR_NULL_BLOCK;
-    const int32_t alignment[kFixedFrameBlocks] = {
-        1, 1, (int32_t)alignof(uint16_t), 1, 1, (int32_t)alignof(int32_t)};
+    const int32_t alignment[kFixedFrameBlocks] = {1, 1, alignof(uint16_t), 1, 1, alignof(int32_t)};
     return gif_check_blocks(ctx, first, first + st->own.frame_entries, alignment,
                             kFixedFrameBlocks);
 }
@@ -138,7 +145,9 @@ int32_t init_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
     publish_frame(ctx, st);
     bind_frame_blocks(ctx, st);
     if (!st->own.pending.lct_flag) return GIFD_OK;
-    return read_color_table(ctx, st->local_color_table, 2 << st->own.pending.lct_size, 3);
+    return read_color_table(ctx, st->local_color_table,
+                            gif_color_table_entries(st->own.pending.lct_size),
+                            GIF_COLOR_COMPONENTS);
 }
 
 } // namespace

@@ -21,8 +21,8 @@ int32_t gif_check_blocks(const GIF_decoder_context *ctx, int32_t first, int32_t 
         const void *base = ctx->mem_blocks[i].base;
         if (base == NULL) return GIFD_ERR_NULL_BLOCK;
         int32_t k = i - first;
-        uintptr_t align = k < alignment_count ? (uintptr_t)alignment[k] : 1;
-        if (align > 1 && (uintptr_t)base % align != 0) return GIFD_ERR_ALIGNMENT;
+        uintptr_t align = k < alignment_count ? static_cast<uintptr_t>(alignment[k]) : 1;
+        if (align > 1 && reinterpret_cast<uintptr_t>(base) % align != 0) return GIFD_ERR_ALIGNMENT;
     }
     return GIFD_OK;
 }

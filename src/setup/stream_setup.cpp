@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "gif_dec.h"
+#include "reader/color_table.h"
 #include "setup/call_order.h"
 #include "setup/memory_table.h"
 #include "setup/stream_state.h"
@@ -12,8 +13,6 @@ bool is_gif_signature(const gif_file_header *h) {
     return memcmp(h->signature, "GIF", 3) == 0 &&
            (memcmp(h->version, "87a", 3) == 0 || memcmp(h->version, "89a", 3) == 0);
 }
-
-int32_t color_table_bytes(uint8_t size_field) { return 3 * (2 << (size_field & 0x07)); }
 
 // Reads and checks the head of the stream into `st`: the file header, then the screen.
 int32_t read_head(GIF_decoder_context *ctx, gif_stream_state *st) {
@@ -28,8 +27,8 @@ int32_t query_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
     int32_t status = read_head(ctx, st);
     if (status != GIFD_OK) return status;
     ctx->mem_count = 0;
-    gif_request_block(ctx, (int32_t)GIF_STREAM_BLOCK_BYTES);
-    if (st->screen.gct_flag) gif_request_block(ctx, color_table_bytes(st->screen.gct_size));
+    gif_request_block(ctx, static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES));
+    if (st->screen.gct_flag) gif_request_block(ctx, gif_color_table_bytes(st->screen.gct_size));
     return GIFD_OK;
 }
 
@@ -61,8 +60,8 @@ void publish_screen(GIF_decoder_context *ctx, const gif_screen_header *s) {
 void keep_screen(gif_stream_bounds *own, const gif_screen_header *s, int32_t factor) {
     own->screen_width = s->width;
     own->screen_height = s->height;
-    own->picture_width = (int16_t)(s->width / factor);
-    own->picture_height = (int16_t)(s->height / factor);
+    own->picture_width = static_cast<int16_t>(s->width / factor);
+    own->picture_height = static_cast<int16_t>(s->height / factor);
     own->gct_flag = s->gct_flag;
     own->gct_size = s->gct_size & 0x07;
     own->background_index = s->background_index;
@@ -75,10 +74,11 @@ int32_t check_init_context(const GIF_decoder_context *ctx) {
     if (ctx->read_data == NULL) return GIFD_ERR_NULL_BLOCK;
     if (ctx->mem_count < 1 || ctx->mem_count > GIF_MEM_TABLE_ENTRIES)
         return GIFD_ERR_NULL_BLOCK; // block 0 was never requested
-    const int32_t alignment[] = {(int32_t)GIF_STREAM_BLOCK_ALIGN};
+    const int32_t alignment[] = {static_cast<int32_t>(GIF_STREAM_BLOCK_ALIGN)};
     int32_t status = gif_check_blocks(ctx, 0, ctx->mem_count, alignment, 1);
     if (status != GIFD_OK) return status;
-    if (ctx->mem_blocks[0].size < (int32_t)GIF_STREAM_BLOCK_BYTES) return GIFD_ERR_NULL_BLOCK;
+    if (ctx->mem_blocks[0].size < static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES))
+        return GIFD_ERR_NULL_BLOCK;
     if (ctx->scale_enable && (ctx->out_width == 0 || ctx->out_height == 0))
         return GIFD_ERR_TARGET_SIZE;
     return GIFD_OK;
@@ -86,8 +86,8 @@ int32_t check_init_context(const GIF_decoder_context *ctx) {
 
 // Block 0 becomes the stream record: cleared, marked, its tables linked in behind it.
 gif_stream_state *bind_stream_record(GIF_decoder_context *ctx) {
-    uint8_t *block = (uint8_t *)ctx->mem_blocks[0].base;
-    gif_stream_state *st = (gif_stream_state *)block;
+    uint8_t *block = static_cast<uint8_t *>(ctx->mem_blocks[0].base);
+    gif_stream_state *st = reinterpret_cast<gif_stream_state *>(block);
     memset(st, 0, sizeof(*st));
     st->tables = (gif_stream_tables *)(block + GIF_STREAM_TABLES_OFFSET);
     st->own.bound[0] = block;
@@ -105,11 +105,14 @@ int32_t init_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
     if (st->screen.gct_flag) {
         // The stream delivered again must be the one queried: a table the query did not ask
         // a block for (or a smaller one) has nowhere to go.
-        if (ctx->mem_count < 2 || ctx->mem_blocks[1].size < color_table_bytes(st->screen.gct_size))
+        if (ctx->mem_count < 2 ||
+            ctx->mem_blocks[1].size < gif_color_table_bytes(st->screen.gct_size))
             return GIFD_ERR_NULL_BLOCK;
-        st->global_color_table = (uint8_t *)ctx->mem_blocks[1].base;
+        st->global_color_table = static_cast<uint8_t *>(ctx->mem_blocks[1].base);
         st->own.bound[1] = st->global_color_table;
-        status = read_color_table(ctx, st->global_color_table, 2 << st->screen.gct_size, 3);
+        status =
+            read_color_table(ctx, st->global_color_table,
+                             gif_color_table_entries(st->screen.gct_size), GIF_COLOR_COMPONENTS);
         if (status != GIFD_OK) return status;
     }
     st->scale_factor = reduction_factor(ctx, &st->screen);

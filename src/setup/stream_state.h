@@ -22,14 +22,14 @@ enum { GIF_PALETTE_ENTRIES = 256 };
 // Where the call sequence of a stream stands. A context whose state link is null (after
 // GIF_query_dec_mem, or never bound) is "queried": only GIF_decoder_init may follow.
 enum gif_phase : int32_t {
-    GIF_PHASE_NONE = 0,          // a record no call has initialised (the query's own record)
-    GIF_PHASE_READY,             // GIF_decoder_init succeeded, no frame yet
-    GIF_PHASE_FRAME_QUERIED,     // GIF_query_dec_mem_frame returned GIFD_OK
-    GIF_PHASE_FRAME_READY,       // GIF_decoder_init_frame returned GIFD_OK
-    GIF_PHASE_FRAME_DECODED,     // GIF_decode returned GIFD_FRAME_DONE
-    GIF_PHASE_BUSY,              // inside a call (the callback may not call in again)
-    GIF_PHASE_ENDED,             // the trailer was read: `over_status` is GIFD_END_OF_STREAM
-    GIF_PHASE_FAILED,            // a call failed: `over_status` is its status
+    GIF_PHASE_NONE = 0,      // a record no call has initialised (the query's own record)
+    GIF_PHASE_READY,         // GIF_decoder_init succeeded, no frame yet
+    GIF_PHASE_FRAME_QUERIED, // GIF_query_dec_mem_frame returned GIFD_OK
+    GIF_PHASE_FRAME_READY,   // GIF_decoder_init_frame returned GIFD_OK
+    GIF_PHASE_FRAME_DECODED, // GIF_decode returned GIFD_FRAME_DONE
+    GIF_PHASE_BUSY,          // inside a call (the callback may not call in again)
+    GIF_PHASE_ENDED,         // the trailer was read: `over_status` is GIFD_END_OF_STREAM
+    GIF_PHASE_FAILED,        // a call failed: `over_status` is its status
 };
 
 // Marks a record that GIF_decoder_init set up (its own address, as an integer, mixed with this).
@@ -63,11 +63,11 @@ struct gif_stream_bounds {
     uint8_t gct_flag;       // 0 or 128
     uint8_t gct_size;       // 0..7
     uint8_t background_index;
-    int32_t first_frame_entry;  // 1 or 2
-    int32_t frame_entries;      // frame entries requested by the last frame query: 6 or 7
+    int32_t first_frame_entry;          // 1 or 2
+    int32_t frame_entries;              // frame entries requested by the last frame query: 6 or 7
     void *bound[GIF_MEM_TABLE_ENTRIES]; // every entry's base as it was bound
-    gif_frame_record pending; // set up by the frame query and the frame setup
-    gif_frame_record shown;   // latched by GIF_decode: the frame now in the picture
+    gif_frame_record pending;           // set up by the frame query and the frame setup
+    gif_frame_record shown;             // latched by GIF_decode: the frame now in the picture
 };
 
 struct gif_stream_tables;
