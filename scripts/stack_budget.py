@@ -167,6 +167,13 @@ def main():
         if total > args.budget:
             for step in path:
                 print(f"         {step}")
+    # Large single frames, deepest first: the next candidates once the deepest path is fixed.
+    large = sorted((f for f in functions.values() if f.size > args.budget // 2),
+                   key=lambda f: -f.size)
+    if large:
+        print(f"  frames over {args.budget // 2} bytes:")
+        for f in large:
+            print(f"         {f.name()} [{f.size}]")
     for p in problems:
         print(f"  FAIL {p}")
     if over or problems:
