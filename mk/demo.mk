@@ -1,8 +1,9 @@
-# make demo: installs what is missing, builds, makes the project's sample animation and runs
-# gifdec info, decode and sheet on it; everything lands in out/.
+# make demo: installs what is missing, builds only the tool and the sample generator, makes the
+# project's sample animation and runs gifdec info, decode and sheet on it; everything lands in
+# out/.
 DEMO_OUT ?= out
 DEMO_CONFIGURE ?= cmake --preset native
-DEMO_BUILD ?= cmake --build --preset native -j$(JOBS)
+DEMO_BUILD ?= cmake --build --preset native -j$(JOBS) --target gifdec make_sample
 DEMO_BIN ?= build/native/bin
 
 # This file is included before the Makefile's own targets: keep whatever default goal is set.
