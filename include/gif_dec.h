@@ -342,8 +342,9 @@ GIF_DEC_API int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx);
  * interlace_pass/pos.
  * Requires: FRAME READY; output_format 0..7; the stream and frame blocks where they were
  * bound; `picture` of scaled_width x scaled_height pixels, the same for the whole stream.
- * Returns: GIFD_FRAME_DONE (FRAME DECODED). Refusals: GIFD_ERR_NULL_BLOCK (null picture, a
- * block moved), GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_CALL_ORDER. Failures, the stream is over:
+ * A picture of no pixels (scaled_width or scaled_height 0) is never written and may be null.
+ * Returns: GIFD_FRAME_DONE (FRAME DECODED). Refusals: GIFD_ERR_NULL_BLOCK (null picture of
+ * some pixels, a block moved), GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_CALL_ORDER. Failures, the stream is over:
  * GIFD_ERR_CODE_SIZE, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE and GIFD_ERR_TRUNCATED (both
  * after composing what was decoded), the callback's status. Once the stream is over it
  * returns the status that ended it. */

@@ -65,7 +65,10 @@ void compose(gif_stream_state *st, int32_t format, uint8_t *picture,
 // Refusals that leave everything as it was, so the call can be repeated once mended.
 int32_t check_decode(const GIF_decoder_context *ctx, const gif_stream_state *st,
                      const uint8_t *picture) {
-    if (picture == nullptr) return GIFD_ERR_NULL_BLOCK;
+    // A picture of no pixels (a screen narrower or lower than the factor) is never written, so
+    // it may be null, as a 0-byte allocation may be.
+    const bool has_pixels = st->own.picture_width > 0 && st->own.picture_height > 0;
+    if (picture == nullptr && has_pixels) return GIFD_ERR_NULL_BLOCK;
     if (!gif_format_is_valid(ctx->output_format)) return GIFD_ERR_OUTPUT_FORMAT;
     const int32_t first = st->own.first_frame_entry;
     if (!gif_blocks_in_place(ctx, st, 0, first + st->own.frame_entries)) {

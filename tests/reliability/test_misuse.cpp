@@ -555,4 +555,22 @@ TEST(Misuse, CallsFromInsideTheCallback) {
     EXPECT_TRUE(picture.guards_intact() && r.session.guards_intact());
 }
 
+// A screen narrower than the factor gives a picture of no pixels, which a host may well hold as
+// a null pointer (a 0-byte allocation): nothing is written to it, so it is not refused.
+TEST(Misuse, NullPictureOfNoPixelsIsAccepted) {
+    GifStream one_row;
+    one_row.width = 3;
+    one_row.height = 1;
+    one_row.global_table = {{1, 2, 3}, {4, 5, 6}};
+    one_row.frames = {gifhost::frame_at(0, 0, 3, 1, Bytes{0, 1, 0})};
+    Session session(gifhost::encode_gif(one_row));
+    ASSERT_EQ(session.open(1, 2, 2), GIFD_OK);
+    ASSERT_EQ(session.ctx.scaled_height, 0);
+    session.ctx.output_format = GIF_OUT_RGB888;
+    ASSERT_EQ(session.next_frame(), GIFD_OK);
+    EXPECT_EQ(GIF_decode(&session.ctx, nullptr), GIFD_FRAME_DONE);
+    EXPECT_EQ(session.next_frame(), GIFD_END_OF_STREAM);
+    EXPECT_TRUE(session.guards_intact());
+}
+
 } // namespace
