@@ -10,7 +10,8 @@ namespace {
 constexpr size_t kHeaderBytes = 13;     // signature, version, logical screen descriptor
 constexpr size_t kDescriptorBytes = 9;  // after the image separator
 constexpr size_t kAppHeadBytes = 11;    // identifier and authentication code
-constexpr uint8_t kExtension = 0x21, kImage = 0x2C, kTrailer = 0x3B;
+// Any other introducer but 0, the trailer included, ends the watch.
+constexpr uint8_t kExtension = 0x21, kImage = 0x2C;
 constexpr uint8_t kGraphicControl = 0xF9, kApplication = 0xFF;
 constexpr uint8_t kTableFlag = 0x80, kTableSize = 0x07, kTransparentBit = 0x01;
 constexpr uint8_t kLoopSubBlockId = 1;
