@@ -70,8 +70,6 @@ extern "C" int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture) {
     ctx->frame_number = static_cast<int32_t>(static_cast<uint32_t>(ctx->frame_number) + 1u);
     state->interlace_base = state->index_buffer;
     ctx->interlace_pos = 0;
-    state->interlace_row = 0; // position 0 is row 0, column 0
-    state->interlace_column = 0;
 
     // The context still describes the previous frame here, so that is what gets restored.
     if (ctx->disposal_method == DISPOSE_TO_BACKGROUND) {

@@ -1,8 +1,15 @@
 // A frame's image data into its index buffer (see image_data.h). The bytes come through the
 // sub-block reader, one whole sub-block at a time into block_buffer, and the LZW decoder works
 // on that copy.
+//
+// The decoder writes every frame in stream order; an interlaced frame's rows are then put into
+// display order in place (interlace_order.h), with the suffix table as the row marks and the
+// prefix table as the spare row: neither is used while a string table decodes, and both are
+// done with once the code stream is. The placement cursor in the context is set from the
+// pixel count, where GIF_send_data would have left it.
 #include "decode/image_data.h"
 
+#include "decode/interlace_order.h"
 #include "decode/lzw_decoder.h"
 #include "reader/pull_input.h"
 #include "reader/sub_blocks.h"
@@ -20,11 +27,26 @@ void prepare_decoder(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
     decoder->out.pixels = state->index_buffer;
     decoder->out.capacity = (width > 0 && height > 0) ? width * height : 0;
     decoder->out.written = 0;
-    decoder->out.interlace = ctx->interlace ? ctx : nullptr;
-    decoder->out.interlace_next = state->interlace_base;
-    decoder->out.row_room = 0; // the first string goes to GIF_send_data
-    decoder->out.placed = 0;
     decoder->strings = &state->lzw_strings;
+}
+
+// The largest frame height: 16-bit sizes above it read as negative.
+const int32_t kMaxRows = 32767;
+static_assert(8 * GIF_LZW_MAX_CODES >= kMaxRows, "the suffix table marks every row");
+
+// An interlaced frame's decoded rows into display order, and the cursor to where they end.
+void place_interlaced(GIF_decoder_context *ctx, const gif_lzw_decoder *decoder) {
+    gif_stream_state *state = ctx->state;
+    const int32_t width = ctx->frame_width;
+    const int32_t height = ctx->frame_height;
+    const gif_interlace_scratch scratch = {
+        state->suffix_table, GIF_LZW_MAX_CODES, reinterpret_cast<uint8_t *>(state->prefix_table),
+        static_cast<int32_t>(sizeof(uint16_t) * GIF_LZW_MAX_CODES)};
+    gif_interlace_to_display(state->index_buffer, width, height, decoder->out.written, &scratch);
+    const gif_interlace_cursor cursor =
+        gif_interlace_cursor_after(width, height, decoder->out.written);
+    ctx->interlace_pass = cursor.pass;
+    ctx->interlace_pos = cursor.pos;
 }
 
 void record_extent(const GIF_decoder_context *ctx, const gif_lzw_decoder *decoder,
@@ -81,6 +103,9 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
     }
     if (status == GIFD_OK) {
         status = decode_sub_blocks(ctx, &decoder);
+    }
+    if (ctx->interlace) {
+        place_interlaced(ctx, &decoder);
     }
     record_extent(ctx, &decoder, extent);
     return status;

@@ -9,19 +9,15 @@
 // followed.
 #include "decode/lzw_decoder.h"
 
-#include "decode/interlace.h"
 #include "decode/lzw_sequential.h"
-#include "setup/stream_state.h"
 
 namespace {
 
 // The prefix stored for a root: roots have none.
 const uint16_t kNoPrefix = GIF_LZW_MAX_CODES;
 
-// Sequential output with a string table decodes by copying from the output.
-bool uses_strings(const gif_lzw_decoder *d) {
-    return d->strings != nullptr && d->out.interlace == nullptr;
-}
+// With a string table the decoder copies strings from the output.
+bool uses_strings(const gif_lzw_decoder *d) { return d->strings != nullptr; }
 
 void restart_table(gif_lzw_decoder *d) {
     d->next_code = d->clear_code + 2;
@@ -30,44 +26,8 @@ void restart_table(gif_lzw_decoder *d) {
     d->old_code = GIF_LZW_MAX_CODES;
 }
 
-// Brings the placement state up to date with the pixels the decoder placed itself.
-void settle_placement(gif_lzw_output *out) {
-    if (out->placed != 0) {
-        out->interlace->interlace_pos += out->placed;
-        out->interlace->state->interlace_column += out->placed;
-        out->placed = 0;
-    }
-}
-
-// An interlaced string: placed here when it ends before the current row does, which moves
-// only the position within the row; otherwise by GIF_send_data, which also moves on to the
-// next row or pass (or drops it). Afterwards the room left in the row is known again from the
-// state GIF_send_data keeps: none once the last pass is done, nor for a frame without pixels.
-void place(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
-    if (depth < out->row_room) {
-        uint8_t *dest = out->interlace_next;
-        for (int32_t i = 0; i < depth; ++i) {
-            dest[i] = stack[depth - 1 - i];
-        }
-        out->interlace_next = dest + depth;
-        out->row_room -= depth;
-        out->placed += depth;
-        return;
-    }
-    settle_placement(out);
-    GIF_decoder_context *ctx = out->interlace;
-    // GIF_send_data takes the pixels from the last one given down to the first.
-    out->interlace_next = GIF_send_data(ctx, out->interlace_next, depth, stack,
-                                        interlace_row_skip, interlace_first_row);
-    out->row_room = gif_interlace_row_room(ctx);
-}
-
 // Hands out one string held on the stack bottom-up in reverse order (last pixel at index 0).
 void emit(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
-    if (out->interlace) {
-        place(out, stack, depth);
-        return;
-    }
     const int32_t room = out->capacity - out->written;
     const int32_t count = depth < room ? depth : room; // the surplus is dropped
     uint8_t *dest = out->pixels + out->written;
@@ -179,8 +139,5 @@ int32_t gif_lzw_decode(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length)
     }
     d->bit_buffer = bits;
     d->bit_count = count;
-    if (d->out.interlace) {
-        settle_placement(&d->out);
-    }
     return result;
 }

@@ -29,10 +29,6 @@ struct gif_stream_state {
     int32_t *accumulators;
 
     // Working tables of the library's own (block 0's size is the library's choice).
-    // Where GIF_send_data left the placement: interlace_pos = row x frame_width + column
-    // (trusted only when that holds).
-    int32_t interlace_row;
-    int32_t interlace_column;
     uint8_t palette[GIF_PALETTE_ENTRIES * 3]; // [B, G, R] entries, like the stream tables
     // The frame's palette already in the output format: each entry the pixel's bytes as they go
     // into the picture (2 or 3), padded to 4 so that an entry is one fixed-size load.
