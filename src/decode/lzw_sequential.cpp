@@ -285,7 +285,7 @@ inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
     }
 }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == 8
 // Room the fast form of the loop keeps before the end of the index buffer: a string of up to 8
 // bytes is copied as one 8-byte move, and the 8 bytes beyond that are read.
 const ptrdiff_t kFastRoom = 16;
