@@ -125,8 +125,7 @@ inline void count_entry(Table &t) {
 // The new entry of a code other than the first: the previous string, which ends at the output
 // position, and the first byte of this code's string, which follows it.
 inline void add_entry(gif_lzw_strings *s, Run &r) {
-    s->start[r.t.next] = r.o.dst - r.o.last_length;
-    s->length[r.t.next] = static_cast<uint16_t>(r.o.last_length + 1);
+    gif_set_string(s, r.t.next, r.o.dst - r.o.last_length, r.o.last_length + 1);
     count_entry(r.t);
 }
 
@@ -240,8 +239,8 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
     if (code == clear + 1) return GIF_LZW_END_CODE;
     bool repeat_first = false;
     if (code < r.t.next) {
-        src = s->start[code]; // a string too long for the common path's room
-        length = s->length[code];
+        src = gif_string_start(s, code); // a string too long for the common path's room
+        length = gif_string_length(s, code);
     } else if (code == r.t.next) {
         // Not in the table yet: the previous string followed by its own first byte.
         src = r.o.dst - r.o.last_length;
@@ -276,9 +275,9 @@ inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
         if (!fill(r.b, r.t.width)) return false;
         code = take(r.b, r.t);
         if (code >= r.t.next) return true;
-        const uint32_t length = s->length[code];
+        const uint32_t length = gif_string_length(s, code);
         if (length - 1 >= static_cast<uint32_t>(r.o.end - r.o.dst)) return true;
-        copy_string(r.o.dst, s->start[code], length);
+        copy_string(r.o.dst, gif_string_start(s, code), length);
         add_entry(s, r);
         r.o.last_length = length;
         r.o.dst += length;
@@ -315,10 +314,10 @@ inline bool common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &code) {
         }
         code = take(r.b, r.t);
         if (code >= r.t.next) break;
-        const uint32_t length = s->length[code];
+        const uint32_t length = gif_string_length(s, code);
         // Past the output position stays at most fast_end.
         if (length - 1 >= static_cast<uint32_t>(fast_end - r.o.dst)) break;
-        const uint8_t *src = s->start[code];
+        const uint8_t *src = gif_string_start(s, code);
         uint8_t *const dst = r.o.dst;
         if (!Long && length <= 8) {
             const uint64_t ahead = load64(dst + 8); // not written yet
@@ -396,12 +395,11 @@ void gif_lzw_strings_begin(gif_lzw_decoder *d) {
     gif_lzw_strings *s = d->strings;
     const uint32_t clear = static_cast<uint32_t>(d->clear_code);
     for (uint32_t i = 0; i < clear; ++i) {
-        s->start[i] = kRoots.byte + (i & (kRootCount - 1));
-        s->length[i] = 1;
+        gif_set_string(s, i, kRoots.byte + (i & (kRootCount - 1)), 1);
     }
     // The clear and end codes never reach a copy: their length 0 sends them off the common path.
-    s->start[clear] = s->start[clear + 1] = kRoots.byte;
-    s->length[clear] = s->length[clear + 1] = 0;
+    gif_set_string(s, clear, kRoots.byte, 0);
+    gif_set_string(s, clear + 1, kRoots.byte, 0);
 }
 
 int32_t gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {

@@ -54,9 +54,9 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
     for (size_t i = 0; i < capacity; ++i) pixels[i] = unwritten(i);
     // Junk in the string table too: only slots written during this code stream may be used.
     auto strings = std::make_unique<gif_lzw_strings>();
-    for (int i = 0; i < GIF_STRING_SLOTS; ++i) {
-        strings->start[i] = reinterpret_cast<const uint8_t *>(strings.get());
-        strings->length[i] = 0xFFFF;
+    for (uint32_t i = 0; i < GIF_STRING_SLOTS; ++i) {
+        gif_set_string(strings.get(), i, reinterpret_cast<const uint8_t *>(strings.get()),
+                       0xFFFF);
     }
     gif_lzw_decoder d{};
     d.prefix_table = prefix.data();
