@@ -268,6 +268,20 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
     return GIF_LZW_MORE;
 }
 
+// Strings of more than 8 bytes are copied by a call, so that the loop's registers need not
+// make room for the wide copy.
+__attribute__((noinline)) void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
+    copy_string(dst, src, length);
+}
+
+inline void copy_short_or_call(uint8_t *dst, const uint8_t *src, uint32_t length) {
+    if (length <= 8) {
+        copy_string(dst, src, length);
+    } else {
+        copy_long(dst, src, length);
+    }
+}
+
 // The common codes: in the table, neither clear nor end, with room for their string. Returns
 // false when the bytes ran out; true with `code` set to the code it stopped at.
 inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
@@ -277,7 +291,7 @@ inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
         if (code >= r.t.next) return true;
         const uint32_t length = gif_string_length(s, code);
         if (length - 1 >= static_cast<uint32_t>(r.o.end - r.o.dst)) return true;
-        copy_string(r.o.dst, gif_string_start(s, code), length);
+        copy_short_or_call(r.o.dst, gif_string_start(s, code), length);
         add_entry(s, r);
         r.o.last_length = length;
         r.o.dst += length;
