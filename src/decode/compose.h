@@ -35,11 +35,23 @@ struct gif_picture_target {
 // must be encoded in target->format.
 void gif_compose_full(const gif_frame_indices *frame, const gif_picture_target *target);
 
+// Working room of the reduced composition, kept off the stack: two byte ranges of any
+// alignment and at least these sizes, which nothing else uses while a frame is composed.
+enum {
+    GIF_REDUCE_PALETTE_BYTES = 256 * 8 + 7, // the palette packed for summing, aligned within
+    GIF_REDUCE_SUMS_BYTES = 3 * 256 * 8 + 7 // the sums of a chunk of columns, likewise
+};
+struct gif_reduce_scratch {
+    uint8_t *palette; // GIF_REDUCE_PALETTE_BYTES
+    uint8_t *sums;    // GIF_REDUCE_SUMS_BYTES
+};
+
 // Reduced by `factor` (2 or more): output pixel (x, y) of the visible rectangle becomes the sum
 // of the colours of the opaque decoded pixels of the frame's factor x factor square at
-// (x * factor, y * factor), divided by factor * factor. `accumulators` holds 3 x rect.width
-// values (the frame's accumulator block of 3 x frame_width / factor values is large enough).
+// (x * factor, y * factor), divided by factor * factor; a square without a decoded pixel is
+// left as it is. `accumulators` holds 3 x rect.width values (the frame's accumulator block of
+// 3 x frame_width / factor values is large enough).
 void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_target *target,
-                         int32_t factor, int32_t *accumulators);
+                         int32_t factor, int32_t *accumulators, const gif_reduce_scratch *scratch);
 
 #endif

@@ -139,7 +139,10 @@ void compose_rows(const gif_frame_indices *frame, const gif_picture_target *targ
     const gif_picture_rect rect = target->rect;
     const gif_decoded_extent *extent = &frame->extent;
     const bool complete = gif_extent_is_complete(extent);
-    for (int32_t row = 0; row < rect.height; ++row) {
+    // Rows the code stream never reached are not looked at.
+    const int32_t row_end = gif_decoded_row_end(extent);
+    const int32_t rows = row_end < rect.height ? row_end : rect.height;
+    for (int32_t row = 0; row < rows; ++row) {
         int32_t count = rect.width;
         if (!complete) {
             const int32_t decoded = gif_decoded_in_row(extent, row);

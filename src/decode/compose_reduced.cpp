@@ -1,8 +1,10 @@
 // Reduced composition: each square of factor x factor frame pixels becomes one picture pixel,
 // the sum of its opaque pixels' colours divided by factor x factor. Transparent pixels, and
 // pixels the code stream never reached, add nothing but still count in the divisor, so the
-// whole visible rectangle is overwritten. One output row of sums is held at a time, and the
-// index buffer is read front to back.
+// whole visible rectangle of a wholly decoded frame is overwritten. A square that holds no
+// decoded pixel at all is left as the picture has it, as at full size, so that a frame the code
+// stream barely reached costs no more than what it reached. One output row of sums is held at a
+// time, and the index buffer is read front to back.
 //
 // For factors up to kMaxPackedFactor the three channels of a palette entry are packed into one
 // word with a field per channel wide enough for a whole square's sum, so a source pixel costs
@@ -23,6 +25,8 @@ namespace {
 
 // Output columns whose sums are held at a time.
 constexpr int32_t kChunkColumns = 256;
+static_assert(GIF_REDUCE_SUMS_BYTES >= 3 * 8 * kChunkColumns + 7, "room for a chunk's sums");
+static_assert(GIF_REDUCE_PALETTE_BYTES >= 256 * 8 + 7, "room for a packed palette");
 
 // Packed channels: red in the lowest field, then green, then blue.
 template <typename Word, uint32_t FieldBits>
@@ -53,9 +57,13 @@ struct RowJob {
     const gif_frame_indices *frame;
     int32_t factor;
     int32_t columns;  // visible output columns W
+    int32_t rows;     // output rows that hold a decoded pixel or lie above one, at most H
+    int32_t source_rows; // frame rows looked at: none below them holds a decoded pixel
     bool complete;    // every pixel of the frame was decoded
     int32_t *planes;  // 3 x W averages for the row writer
     gif_square_divisor divisor;
+    void *packed;     // room for a packed palette: 256 words of up to 64 bits
+    uint64_t *sums;   // room for 3 x kChunkColumns sums of up to 64 bits
 };
 
 // Source pixels of frame row `row` that may be summed: the decoded ones of the visible columns.
@@ -68,11 +76,27 @@ int32_t summed_pixels(const RowJob &job, int32_t row) {
     return decoded < visible ? decoded : visible;
 }
 
+// Output columns of row `out_row` whose squares hold a decoded pixel: decoded pixels are a
+// prefix of each source row, so these are the first ones.
+int32_t row_columns(const RowJob &job, int32_t out_row) {
+    if (job.complete) {
+        return job.columns;
+    }
+    int32_t decoded = 0;
+    for (int32_t i = 0; i < job.factor && out_row * job.factor + i < job.source_rows; ++i) {
+        const int32_t n = gif_decoded_in_row(&job.frame->extent, out_row * job.factor + i);
+        decoded = n > decoded ? n : decoded;
+    }
+    const int32_t columns = decoded / job.factor + (decoded % job.factor != 0 ? 1 : 0);
+    return columns < job.columns ? columns : job.columns;
+}
+
 // Adds one source row's pixels [first * factor, count) into the sums of output columns
 // [first, first + chunk). Factor 0 means the factor is only known at run time.
 template <int32_t Factor, typename Word>
-void add_packed_row(const uint8_t *row, int32_t count, int32_t factor, const Word *packed,
-                    int32_t first, int32_t chunk, Word *sums) {
+void add_packed_row(const uint8_t *row, int32_t count, int32_t factor,
+                    const Word *__restrict packed, int32_t first, int32_t chunk,
+                    Word *__restrict sums) {
     const int32_t f = Factor != 0 ? Factor : factor;
     const uint8_t *p = row + static_cast<size_t>(first) * f;
     int32_t available = count - first * f;
@@ -105,8 +129,9 @@ struct Averages {
     gif_square_divisor divisor;
 };
 
-Averages averages_for(const RowJob &job) {
-    return {job.planes, job.planes + job.columns, job.planes + 2 * job.columns, job.divisor};
+// The planes of a row of `columns` averages, as the row writer takes them.
+Averages averages_for(const RowJob &job, int32_t columns) {
+    return {job.planes, job.planes + columns, job.planes + 2 * columns, job.divisor};
 }
 
 // Leaves the average of packed square sums in the planes at column x. For a factor known at
@@ -176,23 +201,24 @@ void write_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom
     }
 }
 
+// Leaves the averages of output row `out_row`'s first `columns` pixels in the planes.
 template <typename P, int32_t Factor>
-void reduce_row_packed(const RowJob &job, int32_t out_row, const typename P::word *packed) {
+void reduce_row_packed(const RowJob &job, int32_t out_row, int32_t columns,
+                       const typename P::word *packed) {
     typedef typename P::word Word;
     const int32_t f = job.factor;
-    const int32_t columns = job.columns;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
-    Word sums[kChunkColumns];
+    Word *const sums = reinterpret_cast<Word *>(job.sums);
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
         memset(sums, 0, sizeof(Word) * static_cast<size_t>(chunk));
-        for (int32_t i = 0; i < f; ++i) {
+        for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
             const int32_t row = out_row * f + i;
             const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
             add_packed_row<Factor>(source, summed_pixels(job, row), f, packed, first, chunk,
                                    sums);
         }
-        const Averages out = averages_for(job);
+        const Averages out = averages_for(job, columns);
         for (int32_t x = 0; x < chunk; ++x) {
             put_average<P, Factor>(out, first + x, sums[x]);
         }
@@ -201,16 +227,15 @@ void reduce_row_packed(const RowJob &job, int32_t out_row, const typename P::wor
 
 // Factors above kMaxPackedFactor: a frame has few output columns then, and each channel is
 // summed on its own in 64 bits (255 x 32767^2 needs 38).
-void reduce_row_wide(const RowJob &job, int32_t out_row, const uint8_t *palette,
+void reduce_row_wide(const RowJob &job, int32_t out_row, int32_t columns, const uint8_t *palette,
                      int32_t transparent_key) {
     const int32_t f = job.factor;
-    const int32_t columns = job.columns;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
-    uint64_t sums[3][kChunkColumns];
+    uint64_t *const sums[3] = {job.sums, job.sums + kChunkColumns, job.sums + 2 * kChunkColumns};
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
-        memset(sums, 0, sizeof sums);
-        for (int32_t i = 0; i < f; ++i) {
+        memset(job.sums, 0, sizeof(uint64_t) * 3 * kChunkColumns);
+        for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
             const int32_t row = out_row * f + i;
             const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
             const int32_t count = summed_pixels(job, row);
@@ -240,12 +265,23 @@ void reduce_row_wide(const RowJob &job, int32_t out_row, const uint8_t *palette,
     }
 }
 
+// The first 8-byte aligned address of a room (which has 7 bytes to spare for it).
+constexpr uintptr_t kRoomAlignment = 8;
+static_assert(alignof(uint64_t) <= kRoomAlignment, "64-bit sums fit the room's alignment");
+void *aligned_room(uint8_t *room) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(room);
+    return room + (kRoomAlignment - at % kRoomAlignment) % kRoomAlignment;
+}
+
 // The palette packed for summing, the transparent key's entry left at zero.
 template <typename P>
 void pack_palette(const gif_frame_indices *frame, typename P::word *packed) {
-    for (int32_t i = 0; i < 256; ++i) {
-        const uint8_t *entry = frame->palette + 3 * i; // [B, G, R]
-        packed[i] = i == frame->transparent_key ? 0 : P::pack(entry[2], entry[1], entry[0]);
+    const uint8_t *entry = frame->palette; // [B, G, R]
+    for (int32_t i = 0; i < 256; ++i, entry += 3) {
+        packed[i] = P::pack(entry[2], entry[1], entry[0]);
+    }
+    if (frame->transparent_key >= 0 && frame->transparent_key < 256) {
+        packed[frame->transparent_key] = 0;
     }
 }
 
@@ -257,12 +293,14 @@ uint8_t *output_row(const gif_picture_target *target, int32_t out_row, int32_t b
 
 template <typename P, int32_t Factor>
 void reduce_packed(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
-    typename P::word packed[256];
+    typename P::word *const packed = static_cast<typename P::word *>(job.packed);
     pack_palette<P>(job.frame, packed);
     const GIF_convert_fn write_row = gif_arrayFPOutputformat[target->format];
-    for (int32_t out_row = 0; out_row < target->rect.height; ++out_row) {
-        reduce_row_packed<P, Factor>(job, out_row, packed);
-        write_row(job.planes, output_row(target, out_row, bytes_per_pixel), job.columns);
+    for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
+        const int32_t columns = row_columns(job, out_row);
+        if (columns == 0) continue;
+        reduce_row_packed<P, Factor>(job, out_row, columns, packed);
+        write_row(job.planes, output_row(target, out_row, bytes_per_pixel), columns);
     }
 }
 
@@ -273,11 +311,11 @@ void reduce_packed(RowJob &job, const gif_picture_target *target, int32_t bytes_
 template <int32_t Format>
 void reduce_by_two(RowJob &job, const gif_picture_target *target) {
     constexpr int32_t bytes = gif_format_bytes<Format>;
-    uint32_t packed[256];
+    uint32_t *const packed = static_cast<uint32_t *>(job.packed);
     pack_palette<Packed2>(job.frame, packed);
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
     const int32_t last = target->rect.height - 1;
-    for (int32_t out_row = 0; out_row <= last; ++out_row) {
+    for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
         uint8_t *dest = output_row(target, out_row, bytes);
         // Whenever the second row is decoded so is the first: row after row, or, interlaced,
         // odd rows only come in the last pass.
@@ -285,10 +323,12 @@ void reduce_by_two(RowJob &job, const gif_picture_target *target) {
             const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
             write_row_by_two<Format>(job.columns, top, top + stride, packed,
                                      job.frame->transparent_key, dest);
-        } else {
-            reduce_row_packed<Packed2, 2>(job, out_row, packed);
-            gif_arrayFPOutputformat[Format](job.planes, dest, job.columns);
+            continue;
         }
+        const int32_t columns = row_columns(job, out_row);
+        if (columns == 0) continue;
+        reduce_row_packed<Packed2, 2>(job, out_row, columns, packed);
+        gif_arrayFPOutputformat[Format](job.planes, dest, columns);
     }
 }
 
@@ -302,16 +342,18 @@ const reduce_fn kReduceByTwo[GIF_FORMAT_COUNT] = {
 
 void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
     const GIF_convert_fn write_row = gif_arrayFPOutputformat[target->format];
-    for (int32_t out_row = 0; out_row < target->rect.height; ++out_row) {
-        reduce_row_wide(job, out_row, job.frame->palette, job.frame->transparent_key);
-        write_row(job.planes, output_row(target, out_row, bytes_per_pixel), job.columns);
+    for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
+        const int32_t columns = row_columns(job, out_row);
+        if (columns == 0) continue;
+        reduce_row_wide(job, out_row, columns, job.frame->palette, job.frame->transparent_key);
+        write_row(job.planes, output_row(target, out_row, bytes_per_pixel), columns);
     }
 }
 
 } // namespace
 
 void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_target *target,
-                         int32_t factor, int32_t *accumulators) {
+                         int32_t factor, int32_t *accumulators, const gif_reduce_scratch *scratch) {
     const gif_picture_rect rect = target->rect;
     const int32_t bytes_per_pixel = gif_bytes_per_pixel(target->format);
     if (rect.width <= 0 || rect.height <= 0 || factor < 1 || bytes_per_pixel == 0) {
@@ -322,8 +364,15 @@ void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_targe
     job.factor = factor;
     job.columns = rect.width;
     job.complete = gif_extent_is_complete(&frame->extent);
+    // Output rows below the last decoded source row's are never looked at.
+    const int32_t row_end = gif_decoded_row_end(&frame->extent);
+    const int32_t reached = row_end / factor + (row_end % factor != 0 ? 1 : 0);
+    job.rows = job.complete || reached > rect.height ? rect.height : reached;
+    job.source_rows = job.complete ? frame->extent.height : row_end;
     job.planes = accumulators;
     job.divisor = gif_square_divisor_for(factor);
+    job.packed = aligned_room(scratch->palette);
+    job.sums = static_cast<uint64_t *>(aligned_room(scratch->sums));
     if (factor == 2) {
         kReduceByTwo[target->format](job, target);
     } else if (factor == 3) {

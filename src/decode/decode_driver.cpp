@@ -50,7 +50,8 @@ void compose(GIF_decoder_context *ctx, uint8_t *picture, const gif_decoded_exten
     target.format = ctx->output_format;
     target.rect = gif_map_frame_rect(ctx, factor);
     if (factor >= 2) {
-        gif_compose_reduced(&frame, &target, factor, state->accumulators);
+        const gif_reduce_scratch scratch = gif_image_data_spare_room(ctx);
+        gif_compose_reduced(&frame, &target, factor, state->accumulators, &scratch);
     } else {
         gif_encode_palette(target.format, frame.palette, state->pixel_palette);
         frame.pixel_palette = state->pixel_palette;

@@ -29,6 +29,31 @@ bool gif_extent_is_complete(const gif_decoded_extent *e) {
     return e->pixels / e->width >= e->height;
 }
 
+int32_t gif_decoded_row_end(const gif_decoded_extent *e) {
+    if (e->width <= 0 || e->height <= 0) {
+        return 0;
+    }
+    if (!e->interlaced) {
+        if (e->pixels <= 0) {
+            return 0;
+        }
+        const int32_t rows = e->pixels / e->width + (e->pixels % e->width != 0 ? 1 : 0);
+        return rows < e->height ? rows : e->height;
+    }
+    if (e->pass >= GIF_INTERLACE_PASSES || e->pass > 0) {
+        // Pass 0 is done: every 8th row from row 0 was decoded, down to the frame's end.
+        return e->height;
+    }
+    if (e->pass < 0 || e->pos <= 0) {
+        return 0;
+    }
+    // Within pass 0 the placement moves down its rows; pos is the next pixel to place.
+    // Rows of the pass above the position's row are decoded, and that row is in part.
+    const int32_t row = e->pos / e->width;
+    const int32_t end = e->pos % e->width != 0 ? row + 1 : row;
+    return end < e->height ? end : e->height;
+}
+
 int32_t gif_decoded_in_row(const gif_decoded_extent *e, int32_t row) {
     if (e->width <= 0 || e->height <= 0 || row < 0 || row >= e->height) {
         return 0;

@@ -1,12 +1,11 @@
 // A frame's image data into its index buffer (see image_data.h). The bytes come through the
-// sub-block reader, one whole sub-block at a time into block_buffer, and the LZW decoder works
-// on that copy.
+// sub-block reader, one sub-block at a time into block_buffer (the last one as far as it
+// arrived), and the LZW decoder works on that copy.
 //
 // The decoder writes every frame in stream order; an interlaced frame's rows are then put into
 // display order in place (interlace_order.h), with the suffix table as the row marks and the
-// prefix table as the spare row: neither is used while a string table decodes, and both are
-// done with once the code stream is. The placement cursor in the context is set from the
-// pixel count, where GIF_send_data would have left it.
+// prefix table as the spare row: the decoding is done with both by then. The placement cursor
+// in the context is set from the pixel count, where GIF_send_data would have left it.
 #include "decode/image_data.h"
 
 #include "decode/interlace_order.h"
@@ -59,35 +58,40 @@ void record_extent(const GIF_decoder_context *ctx, const gif_lzw_decoder *decode
     extent->pos = ctx->interlace_pos;
 }
 
-// Feeds sub-blocks to the decoder until the code stream ends or fails.
+// What ends the code stream once the decoder has seen the end code: what follows it belongs to
+// no pixel and is skipped up to the terminator. An input that ends there (`status`, or the
+// skip's) has already given the whole frame: the next block read reports the end.
+int32_t after_end_code(GIF_decoder_context *ctx, int32_t status) {
+    if (status == GIFD_OK) {
+        status = gif_skip_sub_blocks(ctx);
+    }
+    return status == GIFD_ERR_TRUNCATED ? GIFD_OK : status;
+}
+
+// Feeds sub-blocks to the decoder until the code stream ends or fails. A sub-block the input
+// ends (or fails) inside is decoded as far as its bytes arrived, and then the reader's status
+// is returned, so a cut file shows every pixel its bytes hold.
 int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
     uint8_t *block = ctx->state->block_buffer;
     int32_t length = 0;
     int32_t status = gif_read_sub_block(ctx, block, &length);
-    if (status != GIFD_OK) {
-        return status;
-    }
-    if (length == 0) {
+    if (status == GIFD_OK && length == 0) {
         return GIFD_ERR_NO_IMAGE_DATA;
     }
     while (length != 0) {
         const int32_t result = gif_lzw_decode(decoder, block, length);
         if (result == GIF_LZW_END_CODE) {
-            // What follows the end code belongs to no pixel; skip it up to the terminator. An
-            // input that ends here has already given the whole frame: the next block read
-            // reports the end.
-            status = gif_skip_sub_blocks(ctx);
-            return status == GIFD_ERR_TRUNCATED ? GIFD_OK : status;
+            return after_end_code(ctx, status);
         }
         if (result != GIF_LZW_MORE) {
             return result;
         }
-        status = gif_read_sub_block(ctx, block, &length);
         if (status != GIFD_OK) {
             return status;
         }
+        status = gif_read_sub_block(ctx, block, &length);
     }
-    return GIFD_OK; // the terminator, without an end code
+    return status; // the terminator, without an end code, or the input's end before a length
 }
 
 } // namespace
@@ -99,6 +103,12 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
     uint8_t min_code_size = 0;
     int32_t status = gif_fetch_byte(ctx, &min_code_size);
     if (status == GIFD_OK) {
+        // A frame with fewer pixels than roots costs less on the stack, which sets up nothing,
+        // than copying strings, which first marks every root.
+        if (min_code_size <= GIF_LZW_MAX_CODE_SIZE &&
+            decoder.out.capacity < (1 << min_code_size)) {
+            decoder.strings = nullptr;
+        }
         status = gif_lzw_begin(&decoder, min_code_size);
     }
     if (status == GIFD_OK) {
@@ -109,4 +119,14 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
     }
     record_extent(ctx, &decoder, extent);
     return status;
+}
+
+static_assert(int{GIF_LZW_STACK_BYTES} >= int{GIF_REDUCE_PALETTE_BYTES},
+              "the string stack holds a packed palette");
+static_assert(int{sizeof(uint16_t) * GIF_LZW_MAX_CODES} >= int{GIF_REDUCE_SUMS_BYTES},
+              "the prefix table holds the sums");
+
+gif_reduce_scratch gif_image_data_spare_room(const GIF_decoder_context *ctx) {
+    gif_stream_state *state = ctx->state;
+    return {state->pixel_stack, reinterpret_cast<uint8_t *>(state->prefix_table)};
 }

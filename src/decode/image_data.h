@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "decode/compose.h"
 #include "decode/decoded_extent.h"
 #include "gif_dec.h"
 
@@ -19,5 +20,9 @@
 // GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE, GIFD_ERR_TRUNCATED, or a status of the host's
 // callback. `extent` always says which pixels were decoded.
 int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *extent);
+
+// Room in the frame blocks the decoding no longer needs once the code stream is decoded (the
+// string stack and the prefix table), for the reduced composition's working tables.
+gif_reduce_scratch gif_image_data_spare_room(const GIF_decoder_context *ctx);
 
 #endif

@@ -6,15 +6,20 @@
 // was itself below next_code). So a prefix chain strictly descends to a root below clear_code,
 // and a string is at most 4096 - clear_code pixels long, which pixel_stack holds. Slots left
 // over from an earlier frame are never reached, because no code at or above next_code is
-// followed.
+// followed. Roots are never looked up either: the string of root r is the one pixel r & 255,
+// so the chain stops at a root and takes its pixel from the code itself, and setting up a code
+// stream writes nothing into the tables.
+//
+// Once the output can take no more pixels (a full index buffer, or one without room from the
+// start) strings are no longer expanded nor entries written:
+// codes are still read and checked and the table's size and width kept, so the end code and
+// every invalid code are found where they would be, at a cost per code that no longer depends
+// on its string.
 #include "decode/lzw_decoder.h"
 
 #include "decode/lzw_sequential.h"
 
 namespace {
-
-// The prefix stored for a root: roots have none.
-const uint16_t kNoPrefix = GIF_LZW_MAX_CODES;
 
 // With a string table the decoder copies strings from the output.
 bool uses_strings(const gif_lzw_decoder *d) { return d->strings != nullptr; }
@@ -26,8 +31,13 @@ void restart_table(gif_lzw_decoder *d) {
     d->old_code = GIF_LZW_MAX_CODES;
 }
 
+// True once the output takes no more pixels.
+bool output_is_full(const gif_lzw_output *out) { return out->written >= out->capacity; }
+
 // Hands out one string held on the stack bottom-up in reverse order (last pixel at index 0).
-void emit(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
+// Returns true once the output takes no more pixels.
+inline __attribute__((always_inline)) bool emit(gif_lzw_output *out, const uint8_t *stack,
+                                                int32_t depth) {
     const int32_t room = out->capacity - out->written;
     const int32_t count = depth < room ? depth : room; // the surplus is dropped
     uint8_t *dest = out->pixels + out->written;
@@ -35,6 +45,19 @@ void emit(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
         dest[i] = stack[depth - 1 - i];
     }
     out->written += count;
+    return out->written >= out->capacity;
+}
+
+// Counts the entry a code adds: the code after the entry that fills the last slot of a width is
+// one bit wider; a full table adds nothing and keeps 12 bits.
+inline void count_entry(gif_lzw_decoder *d) {
+    if (d->next_code < GIF_LZW_MAX_CODES) {
+        ++d->next_code;
+        if ((d->next_code & d->code_mask) == 0 && d->next_code < GIF_LZW_MAX_CODES) {
+            ++d->code_width;
+            d->code_mask += d->next_code;
+        }
+    }
 }
 
 // One code that is neither the clear code nor the end code.
@@ -45,14 +68,24 @@ int32_t handle_code(gif_lzw_decoder *d, int32_t code) {
         if (code >= d->clear_code) {
             return GIFD_ERR_LZW_CODE;
         }
-        d->first_pixel = d->suffix_table[code];
+        d->first_pixel = static_cast<uint8_t>(code);
         d->old_code = code;
-        stack[0] = d->first_pixel;
-        emit(&d->out, stack, 1);
+        if (!d->full) {
+            stack[0] = d->first_pixel;
+            if (emit(&d->out, stack, 1)) {
+                d->full = 1;
+            }
+        }
         return GIF_LZW_MORE;
     }
     if (code > d->next_code) {
         return GIFD_ERR_LZW_CODE;
+    }
+    if (d->full) {
+        // Nothing more is placed, and no later code reads this entry's string.
+        count_entry(d);
+        d->old_code = code;
+        return GIF_LZW_MORE;
     }
     const int32_t read_code = code;
     int32_t depth = 0;
@@ -65,22 +98,21 @@ int32_t handle_code(gif_lzw_decoder *d, int32_t code) {
         stack[depth++] = d->suffix_table[code];
         code = d->prefix_table[code];
     }
-    d->first_pixel = d->suffix_table[code];
+    d->first_pixel = static_cast<uint8_t>(code); // a root's string is its own low byte
     stack[depth++] = d->first_pixel;
 
-    if (d->next_code < GIF_LZW_MAX_CODES) {
-        d->prefix_table[d->next_code] = static_cast<uint16_t>(d->old_code);
-        d->suffix_table[d->next_code] = d->first_pixel;
-        ++d->next_code;
-        // The code after the entry that fills the last slot of a width is one bit wider; a
-        // full table keeps 12 bits.
-        if ((d->next_code & d->code_mask) == 0 && d->next_code < GIF_LZW_MAX_CODES) {
-            ++d->code_width;
-            d->code_mask += d->next_code;
-        }
-    }
+    // The entry goes to the slot next_code had before it is counted.
+    const int32_t slot = d->next_code;
+    const int32_t prefix = d->old_code;
+    count_entry(d);
     d->old_code = read_code;
-    emit(&d->out, stack, depth);
+    if (slot < GIF_LZW_MAX_CODES) {
+        d->prefix_table[slot] = static_cast<uint16_t>(prefix);
+        d->suffix_table[slot] = d->first_pixel;
+    }
+    if (emit(&d->out, stack, depth)) {
+        d->full = 1;
+    }
     return GIF_LZW_MORE;
 }
 
@@ -97,15 +129,9 @@ int32_t gif_lzw_begin(gif_lzw_decoder *d, int32_t min_code_size) {
     d->bit_count = 0;
     d->first_pixel = 0;
     restart_table(d);
+    d->full = output_is_full(&d->out) ? 1 : 0;
     if (uses_strings(d)) {
         gif_lzw_strings_begin(d);
-        return GIFD_OK;
-    }
-    // Entries are only ever added at clear_code + 2 and above, so the roots stay as set here
-    // for the whole code stream and a clear code has no table entries to reset.
-    for (int32_t i = 0; i < d->clear_code; ++i) {
-        d->prefix_table[i] = kNoPrefix;
-        d->suffix_table[i] = static_cast<uint8_t>(i);
     }
     return GIFD_OK;
 }

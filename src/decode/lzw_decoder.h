@@ -68,11 +68,14 @@ struct gif_lzw_decoder {
     int32_t last_length; // of the previous code's string, which ends at the output position
     uint8_t first_pending; // no previous code yet (at the start or after a clear)
     uint8_t long_strings;  // the last bytes gave long strings (which way of copying suits)
-    uint8_t full;          // the index buffer is full: the rest of the codes is only checked
+    // The output takes no more pixels (index buffer full, last pass done, or no pixels at all):
+    // the rest of the codes is only checked. Both paths set and use it.
+    uint8_t full;
 };
 
-// Starts a code stream. The three tables and `out` must be set. Returns GIFD_OK, or
-// GIFD_ERR_CODE_SIZE for a minimum code size outside 2..11 (nothing is touched then).
+// Starts a code stream. The three tables and `out` must be set; nothing is written into them.
+// Returns GIFD_OK, or GIFD_ERR_CODE_SIZE for a minimum code size outside 2..11 (nothing is
+// touched then).
 int32_t gif_lzw_begin(gif_lzw_decoder *decoder, int32_t min_code_size);
 
 // Decodes `length` bytes (0 or more) that continue the code stream. Returns GIF_LZW_MORE,

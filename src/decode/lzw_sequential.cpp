@@ -10,10 +10,10 @@
 // output position's string, that of the code equal to next_code, is copied as the previous
 // string followed by its first byte.
 //
-// The clear and end codes have the length 0 in the table, so one unsigned comparison of
-// length - 1 with the room left sends both, and a string that does not fit, off the common
-// path. Codes come from a 32-bit bit buffer topped up a word at a time: after a top-up it holds
-// at least 24 bits, enough for two codes of up to 12 bits.
+// The clear and end codes, and roots not met yet, have the length 0 in the table, so one
+// unsigned comparison of length - 1 with the room left sends them, and a string that does not
+// fit, off the common path. Codes come from a 32-bit bit buffer topped up a word at a time:
+// after a top-up it holds at least 24 bits, enough for two codes of up to 12 bits.
 #include "decode/lzw_sequential.h"
 
 #include <string.h>
@@ -224,6 +224,11 @@ GIF_LZW_INLINE int32_t first_code(const gif_lzw_decoder *d, Run &r) {
     return GIF_LZW_MORE;
 }
 
+// The string of root `code`: its own low byte.
+inline void set_root(gif_lzw_strings *s, uint32_t code) {
+    gif_set_string(s, code, kRoots.byte + (code & (kRootCount - 1)), 1);
+}
+
 // A code that left the common path: the clear or end code, the code equal to next_code,
 // an invalid code, or a string that does not fit. Returns GIF_LZW_MORE to go on.
 GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r,
@@ -239,6 +244,9 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
     if (code == clear + 1) return GIF_LZW_END_CODE;
     bool repeat_first = false;
     if (code < r.t.next) {
+        if (code < clear && gif_string_length(s, code) == 0) {
+            set_root(s, code); // its first use in this code stream
+        }
         src = gif_string_start(s, code); // a string too long for the common path's room
         length = gif_string_length(s, code);
     } else if (code == r.t.next) {
@@ -404,14 +412,16 @@ __attribute__((noinline)) int32_t decode_long_strings(const gif_lzw_decoder *d,
 void gif_lzw_strings_begin(gif_lzw_decoder *d) {
     d->last_length = 0;
     d->first_pending = 1;
-    d->full = d->out.capacity > 0 ? 0 : 1;
     d->long_strings = 0;
+    if (d->full) {
+        return; // nothing will be copied: the codes are only checked
+    }
     gif_lzw_strings *s = d->strings;
     const uint32_t clear = static_cast<uint32_t>(d->clear_code);
-    for (uint32_t i = 0; i < clear; ++i) {
-        gif_set_string(s, i, kRoots.byte + (i & (kRootCount - 1)), 1);
-    }
-    // The clear and end codes never reach a copy: their length 0 sends them off the common path.
+    // A root's string is set the first time the root is met (special_code): until then its
+    // length 0 sends it off the common path, like the clear and end codes, which never reach a
+    // copy. So a code stream pays for the roots it uses, not for all of them.
+    gif_clear_string_lengths(s, clear + 2);
     gif_set_string(s, clear, kRoots.byte, 0);
     gif_set_string(s, clear + 1, kRoots.byte, 0);
 }

@@ -8,7 +8,8 @@
 
 #include "decode/lzw_decoder.h"
 
-// Sets the roots' strings and the table state; min_code_size, clear_code and end_code are set.
+// Sets the table state, the roots marked as not met yet; min_code_size, clear_code, end_code
+// and `full` are set (an output full from the start needs no roots: its codes are only checked).
 void gif_lzw_strings_begin(gif_lzw_decoder *decoder);
 
 // gif_lzw_decode for a decoder with a string table and sequential output.

@@ -13,6 +13,7 @@
 #define GIFDEC_SRC_DECODE_LZW_STRINGS_H
 
 #include <stdint.h>
+#include <string.h>
 
 // One slot per code, plus one that a full table writes its (never read) new entry into, so
 // that adding an entry needs no test for a full table.
@@ -21,7 +22,7 @@ enum { GIF_STRING_SLOTS = 4097 };
 #if __SIZEOF_POINTER__ == 4
 struct gif_lzw_string {
     const uint8_t *start; // in the index buffer, or in a table of root bytes
-    uint32_t length;      // 1 to 4096; 0 for the clear and end codes
+    uint32_t length;      // 1 to 4096; 0 for the clear and end codes and roots not met yet
 };
 
 struct gif_lzw_strings {
@@ -38,10 +39,13 @@ inline void gif_set_string(gif_lzw_strings *s, uint32_t code, const uint8_t *sta
                            uint32_t length) {
     s->slot[code] = {start, length};
 }
+inline void gif_clear_string_lengths(gif_lzw_strings *s, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) s->slot[i].length = 0;
+}
 #else
 struct gif_lzw_strings {
     const uint8_t *start[GIF_STRING_SLOTS]; // in the index buffer, or in a table of root bytes
-    uint16_t length[GIF_STRING_SLOTS];      // 1 to 4096; 0 for the clear and end codes
+    uint16_t length[GIF_STRING_SLOTS];      // 1 to 4096; 0: clear, end, roots not met yet
 };
 
 inline const uint8_t *gif_string_start(const gif_lzw_strings *s, uint32_t code) {
@@ -54,6 +58,9 @@ inline void gif_set_string(gif_lzw_strings *s, uint32_t code, const uint8_t *sta
                            uint32_t length) {
     s->start[code] = start;
     s->length[code] = static_cast<uint16_t>(length);
+}
+inline void gif_clear_string_lengths(gif_lzw_strings *s, uint32_t count) {
+    memset(s->length, 0, sizeof s->length[0] * count);
 }
 #endif
 

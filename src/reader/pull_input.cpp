@@ -37,8 +37,10 @@ int32_t gif_fetch_byte(GIF_decoder_context *ctx, uint8_t *dest) {
     return GIFD_OK;
 }
 
-int32_t gif_fetch_bytes(GIF_decoder_context *ctx, uint8_t *dest, int32_t count) {
+int32_t gif_fetch_bytes_counted(GIF_decoder_context *ctx, uint8_t *dest, int32_t count,
+                                int32_t *copied) {
     gif_stream_state *st = ctx->state;
+    *copied = 0;
     while (count > 0) {
         int32_t available = 0;
         int32_t status = gif_refill(ctx, &available);
@@ -48,8 +50,14 @@ int32_t gif_fetch_bytes(GIF_decoder_context *ctx, uint8_t *dest, int32_t count) 
         st->input_pos += run;
         dest += run;
         count -= run;
+        *copied += run;
     }
     return GIFD_OK;
+}
+
+int32_t gif_fetch_bytes(GIF_decoder_context *ctx, uint8_t *dest, int32_t count) {
+    int32_t copied = 0;
+    return gif_fetch_bytes_counted(ctx, dest, count, &copied);
 }
 
 int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count) {

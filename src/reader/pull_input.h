@@ -14,6 +14,11 @@ int32_t gif_fetch_byte(GIF_decoder_context *ctx, uint8_t *dest);
 // callback delivers. Same statuses as gif_fetch_byte; on a failure the bytes copied so far stay.
 int32_t gif_fetch_bytes(GIF_decoder_context *ctx, uint8_t *dest, int32_t count);
 
+// The same, and *copied tells how many bytes are in dest: `count` on success, those that
+// arrived before the failure otherwise.
+int32_t gif_fetch_bytes_counted(GIF_decoder_context *ctx, uint8_t *dest, int32_t count,
+                                int32_t *copied);
+
 // Drops the next `count` bytes (0 or more) without copying them. Same statuses.
 int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count);
 

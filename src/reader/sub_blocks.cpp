@@ -4,11 +4,11 @@
 #include "reader/pull_input.h"
 
 int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, int32_t *length) {
+    *length = 0;
     uint8_t n = 0;
     int32_t status = gif_fetch_byte(ctx, &n);
     if (status != GIFD_OK) return status;
-    *length = n;
-    return gif_fetch_bytes(ctx, dest, n);
+    return gif_fetch_bytes_counted(ctx, dest, n, length);
 }
 
 // Every round takes at least the length byte, so the loop ends with the input at the latest.

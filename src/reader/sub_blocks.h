@@ -5,8 +5,10 @@
 
 #include "gif_dec.h"
 
-// Reads the next sub-block: its length byte into *length and, when the length is not 0, its
-// bytes into dest (which holds at least 255 bytes). *length 0 is the terminator.
+// Reads the next sub-block: its length byte, then that many bytes into dest (which holds at
+// least 255 bytes). *length is the number of bytes now in dest: the sub-block's length (0 is
+// the terminator) or, when the input ends or fails inside the sub-block, the bytes that arrived
+// before it did (0 when not even the length byte came).
 // Returns 0, a callback status, or GIFD_ERR_TRUNCATED.
 int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, int32_t *length);
 

@@ -31,7 +31,9 @@ std::vector<uint8_t> reduce_square(int32_t factor, bool transparent_rows) {
     std::vector<uint8_t> picture(3, 0x5A);
     gif_picture_target target{picture.data(), 1, GIF_OUT_RGB888, {0, 0, 1, 1}};
     int32_t accumulators[3] = {0, 0, 0};
-    gif_compose_reduced(&frame, &target, factor, accumulators);
+    std::vector<uint8_t> palette_room(GIF_REDUCE_PALETTE_BYTES), sums_room(GIF_REDUCE_SUMS_BYTES);
+    const gif_reduce_scratch scratch = {palette_room.data(), sums_room.data()};
+    gif_compose_reduced(&frame, &target, factor, accumulators, &scratch);
     return picture;
 }
 

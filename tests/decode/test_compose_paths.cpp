@@ -14,6 +14,7 @@
 #include "decode/palette.h"
 #include "gif_dec.h"
 #include "pixels/pixel_layout.h"
+#include "test_session.h"
 
 namespace {
 
@@ -89,25 +90,29 @@ std::string describe(const Case &c, int32_t format, int32_t factor) {
 }
 
 // The rules, pixel by pixel: full size draws every decoded pixel that is not the key; reduced
-// writes every pixel of the rectangle with its square's opaque decoded sum over factor^2, and
-// leaves the last output row's averages in the accumulators (planes red, green, blue).
+// writes every pixel of the rectangle whose square holds a decoded pixel with the square's
+// opaque decoded sum over factor^2, and for a wholly decoded frame leaves the last output row's
+// averages in the accumulators (planes red, green, blue).
 void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_t factor,
                Picture &p, std::vector<int32_t> *last_row) {
     for (int32_t y = 0; y < c.rect.height; ++y) {
         for (int32_t x = 0; x < c.rect.width; ++x) {
             uint64_t sum[3] = {0, 0, 0};
             bool drawn = false;
+            bool reached = false;
             for (int32_t sy = y * factor; sy < (y + 1) * factor; ++sy) {
                 const int32_t decoded = gif_decoded_in_row(&c.extent, sy);
                 for (int32_t sx = x * factor; sx < (x + 1) * factor; ++sx) {
                     const uint8_t index = indices[static_cast<size_t>(sy) * c.frame_width + sx];
-                    if (sx >= decoded || index == c.key) continue;
+                    if (sx >= decoded) continue;
+                    reached = true;
+                    if (index == c.key) continue;
                     for (int k = 0; k < 3; ++k) sum[k] += palette[3 * index + 2 - k];
                     drawn = true;
                 }
             }
             const uint64_t n = static_cast<uint64_t>(factor) * factor;
-            if (factor > 1 || drawn) {
+            if (factor > 1 ? reached : drawn) {
                 p.put(c.rect.left + x, c.rect.top + y, static_cast<uint32_t>(sum[0] / n),
                       static_cast<uint32_t>(sum[1] / n), static_cast<uint32_t>(sum[2] / n));
             }
@@ -141,9 +146,14 @@ void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &i
     } else {
         std::vector<int32_t> accumulators(3 * static_cast<size_t>(c.frame_width / factor) + 1,
                                           0x5A5A5A5A);
-        gif_compose_reduced(&frame, &target, factor, accumulators.data());
+        // The working room as the driver hands it out: of any alignment, guarded.
+        testhost::GuardedBlock palette_room(GIF_REDUCE_PALETTE_BYTES, 3);
+        testhost::GuardedBlock sums_room(GIF_REDUCE_SUMS_BYTES, 5);
+        const gif_reduce_scratch scratch = {palette_room.data(), sums_room.data()};
+        gif_compose_reduced(&frame, &target, factor, accumulators.data(), &scratch);
+        EXPECT_TRUE(palette_room.guards_intact() && sums_room.guards_intact());
         EXPECT_EQ(accumulators.back(), 0x5A5A5A5A) << describe(c, format, factor);
-        if (c.rect.width > 0 && c.rect.height > 0) {
+        if (c.rect.width > 0 && c.rect.height > 0 && gif_extent_is_complete(&c.extent)) {
             EXPECT_TRUE(std::equal(expected_last_row.begin(), expected_last_row.end(),
                                    accumulators.begin()))
                 << "last row's averages, " << describe(c, format, factor);
@@ -276,3 +286,47 @@ TEST(ReducedComposition, InterlacedFramesPartlyDecoded) {
 }
 
 } // namespace
+
+namespace {
+
+// The first row from which on no row holds a decoded pixel, by looking at every row.
+int32_t decoded_row_end_by_rows(const gif_decoded_extent &e) {
+    int32_t end = 0;
+    for (int32_t row = 0; row < e.height; ++row) {
+        if (gif_decoded_in_row(&e, row) > 0) end = row + 1;
+    }
+    return end;
+}
+
+// Composition looks at no row from gif_decoded_row_end on: it must hold no decoded pixel, and
+// (interlaced) at most 7 rows before it may be ones without.
+void check_row_end(const gif_decoded_extent &e, const std::string &what) {
+    const int32_t end = gif_decoded_row_end(&e);
+    const int32_t exact = decoded_row_end_by_rows(e);
+    EXPECT_GE(end, exact) << what;
+    EXPECT_LE(end, e.interlaced ? exact + 7 : exact) << what;
+    EXPECT_LE(end, e.height) << what;
+}
+
+} // namespace
+
+TEST(DecodedExtent, RowEndCoversEveryDecodedRowAndLittleMore) {
+    for (int32_t width : {1, 3, 8}) {
+        for (int32_t height : {1, 2, 5, 9, 17, 40}) {
+            const int32_t all = width * height;
+            for (int32_t pixels = 0; pixels <= all; ++pixels) {
+                check_row_end(sequential(width, height, pixels),
+                              "sequential " + std::to_string(width) + "x" +
+                                  std::to_string(height) + " pixels " + std::to_string(pixels));
+            }
+            for (int32_t pass = 0; pass <= 4; ++pass) {
+                for (int32_t pos = 0; pos < all; ++pos) {
+                    check_row_end(interlaced(width, height, pass, pos),
+                                  "interlaced " + std::to_string(width) + "x" +
+                                      std::to_string(height) + " pass " + std::to_string(pass) +
+                                      " pos " + std::to_string(pos));
+                }
+            }
+        }
+    }
+}

@@ -188,6 +188,65 @@ TEST_P(DecodeFailures, CallbackFailureAfterTheEndCodeDrawsNothing) {
     EXPECT_EQ(r.picture(), filled(2, 1));
 }
 
+// Pixels of an RGB888 picture that differ from the fill: the decoded ones, as no palette entry
+// here is the fill colour.
+size_t drawn_pixels(const std::vector<uint8_t> &picture) {
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < picture.size(); i += 3) {
+        n += picture[i] != 0x77 || picture[i + 1] != 0x77 || picture[i + 2] != 0x77;
+    }
+    return n;
+}
+
+// Cut at every offset of a frame's image data, the bytes of the last, incomplete sub-block are
+// decoded too: the picture is the one a stream gives whose last sub-block holds just the bytes
+// that arrived, complete, and the pixels drawn never decrease as more bytes arrive.
+TEST_P(DecodeFailures, CutInsideASubBlockDecodesTheBytesThatArrived) {
+    for (bool interlaced : {false, true}) {
+        const int width = 7, height = 6;
+        const std::vector<uint8_t> pixels = gifhost::noise_indices(width, height, 4, 0xC0FFEEu);
+        std::vector<uint8_t> stored = interlaced ? gifhost::interlace_rows(pixels, width, height)
+                                                 : pixels;
+        // Sub-blocks of 5 bytes: the cut falls at every place of several of them.
+        const std::vector<uint8_t> data =
+            gifhost::image_data(2, gifhost::lzw_encode(stored.data(), stored.size(), 2), 5);
+        GifFrame f = frame(0, 0, width, height, {});
+        f.interlaced = interlaced;
+        f.raw_image_data = data;
+        const std::vector<uint8_t> gif =
+            gifhost::encode_gif(stream(width, height, kPalette, {f}));
+        const long start = image_data_offset(gif, data);
+        size_t previous = 0;
+        long block = start + 1; // the length byte of the sub-block the cut falls in
+        for (long cut = start + 1; cut < static_cast<long>(gif.size()); ++cut) {
+            while (block + 1 + gif[static_cast<size_t>(block)] < cut) {
+                block += 1 + gif[static_cast<size_t>(block)];
+            }
+            decoderig::Options o;
+            o.end_at = cut;
+            const decoderig::Run r = run(gif, o);
+            ASSERT_EQ(r.frames.size(), 1u) << cut;
+            EXPECT_TRUE(r.guards_intact);
+            const size_t drawn = drawn_pixels(r.picture());
+            EXPECT_GE(drawn, previous) << "cut " << cut << ", interlaced " << interlaced;
+            previous = drawn;
+            // The same bytes as a whole sub-block, then the end of the input.
+            const long arrived = cut - block - 1;
+            if (arrived <= 0) continue;
+            std::vector<uint8_t> whole(gif.begin(), gif.begin() + cut);
+            whole[static_cast<size_t>(block)] = static_cast<uint8_t>(arrived);
+            decoderig::Options w;
+            w.end_at = cut;
+            const decoderig::Run reference = run(whole, w);
+            ASSERT_EQ(reference.frames.size(), 1u);
+            EXPECT_EQ(r.frames[0].status, reference.frames[0].status) << cut;
+            EXPECT_EQ(r.picture(), reference.picture())
+                << "cut " << cut << ", interlaced " << interlaced;
+        }
+        EXPECT_EQ(previous, static_cast<size_t>(width * height));
+    }
+}
+
 DECODE_BY_DELIVERY(DecodeFailures);
 
 } // namespace

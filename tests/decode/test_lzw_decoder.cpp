@@ -393,3 +393,81 @@ TEST(LzwPaths, AgreeOnRandomCodeStreams) {
 }
 
 } // namespace
+
+namespace {
+
+// Long strings (each code the next free one), then `tail`: the end code, or an invalid code
+// (above next_code) after `valid` codes.
+std::vector<uint8_t> long_strings_then(int codes, bool invalid) {
+    CodeWriter w;
+    const unsigned clear = 4;
+    int width = 3;
+    w.put(clear, width);
+    w.put(1, width);
+    unsigned next = clear + 2;
+    for (int i = 0; i < codes && next < GIF_LZW_MAX_CODES; ++i) {
+        w.put(next, width);
+        ++next;
+        if (next == (1u << width) && width < 12) ++width;
+    }
+    if (invalid) {
+        w.put(next + 1, width);
+    } else {
+        w.put(clear, width); // a clear and a root, checked as well, then the end code
+        w.put(2, 3);
+        w.put(clear + 1, 3);
+    }
+    return w.finish();
+}
+
+} // namespace
+
+// Once the output takes no more pixels the codes are only checked: the result is the one a
+// decoder with room for everything gives, the pixels are its first ones, and a frame without
+// pixels writes nothing into the tables.
+TEST(LzwDecoder, FullOutputOnlyChecksTheCodes) {
+    for (bool invalid : {false, true}) {
+        for (int codes : {0, 3, 200, 3000}) { // below a full table, where no code is invalid
+            const std::vector<uint8_t> stream = long_strings_then(codes, invalid);
+            const Decoded whole = decode(2, stream, 0, 1 << 24, Path::kStack);
+            const int32_t want = invalid ? int32_t{GIFD_ERR_LZW_CODE} : int32_t{GIF_LZW_END_CODE};
+            EXPECT_EQ(whole.result, want);
+            for (size_t capacity : {size_t(0), size_t(1), size_t(7), size_t(1000)}) {
+                for (Path path : kPaths) {
+                    for (size_t chunk : {size_t(1), size_t(255)}) {
+                        const Decoded d = decode(2, stream, chunk, capacity, path);
+                        const std::string what = std::string(path_name(path)) + " capacity " +
+                                                 std::to_string(capacity) + " codes " +
+                                                 std::to_string(codes);
+                        EXPECT_EQ(d.result, whole.result) << what;
+                        const size_t n = std::min(capacity, whole.pixels.size());
+                        EXPECT_EQ(d.pixels, std::vector<uint8_t>(whole.pixels.begin(),
+                                                                 whole.pixels.begin() + n))
+                            << what;
+                    }
+                }
+            }
+            // Down to a frame without pixels, whose tables stay as they were.
+            for (int size : {0, 1, 3, 40}) {
+                std::vector<uint8_t> pixels(static_cast<size_t>(size) * size);
+                std::vector<uint16_t> prefix(GIF_LZW_MAX_CODES, 0x0FFF);
+                std::vector<uint8_t> suffix(GIF_LZW_MAX_CODES, 0xEE);
+                std::vector<uint8_t> stack(GIF_LZW_STACK_BYTES);
+                gif_lzw_decoder d{};
+                d.prefix_table = prefix.data();
+                d.suffix_table = suffix.data();
+                d.pixel_stack = stack.data();
+                d.out.pixels = pixels.data();
+                d.out.capacity = size * size;
+                ASSERT_EQ(gif_lzw_begin(&d, 2), GIFD_OK);
+                EXPECT_EQ(gif_lzw_decode(&d, stream.data(), static_cast<int32_t>(stream.size())),
+                          whole.result)
+                    << size << "x" << size << " codes " << codes;
+                if (size == 0) {
+                    EXPECT_EQ(std::count(prefix.begin(), prefix.end(), 0x0FFF), GIF_LZW_MAX_CODES);
+                    EXPECT_EQ(std::count(suffix.begin(), suffix.end(), 0xEE), GIF_LZW_MAX_CODES);
+                }
+            }
+        }
+    }
+}

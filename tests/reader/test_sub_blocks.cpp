@@ -64,3 +64,28 @@ TEST(SubBlocks, EndOfInputInsideTheFramingIsTruncation) {
         EXPECT_EQ(status, GIFD_ERR_TRUNCATED);
     }
 }
+
+// Cut inside a sub-block, the reader still hands out the bytes that arrived, and says how many.
+TEST(SubBlocks, CutInsideASubBlockGivesTheBytesThatArrived) {
+    const auto whole = concat({sub_block(3, 0x11), sub_block(200, 0x22), {0x00}});
+    for (size_t chunk : readertest::chunk_sizes()) {
+        for (size_t cut = 1; cut < whole.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << " cut " << cut);
+            std::vector<uint8_t> part(whole.begin(), whole.begin() + cut);
+            Rig read(part, chunk);
+            std::vector<uint8_t> dest(255, 0);
+            int32_t length = -1;
+            int32_t status = GIFD_OK;
+            size_t start = 0; // of the sub-block being read
+            while (status == GIFD_OK) {
+                start = read.taken();
+                status = gif_read_sub_block(&read.ctx, dest.data(), &length);
+            }
+            EXPECT_EQ(status, GIFD_ERR_TRUNCATED);
+            const int32_t arrived = cut > start ? static_cast<int32_t>(cut - start - 1) : 0;
+            EXPECT_EQ(length, arrived);
+            const uint8_t fill = start == 0 ? 0x11 : 0x22;
+            for (int32_t i = 0; i < arrived; ++i) ASSERT_EQ(dest[i], fill) << i;
+        }
+    }
+}
