@@ -73,46 +73,71 @@ void draw_run(const uint8_t *indices, size_t count, const uint8_t *palette, uint
     put_exact<Bytes>(dest, palette, indices[last]);
 }
 
-inline uint64_t load64(const uint8_t *p) {
-    uint64_t v;
+// The rows are looked at a machine word of indices at a time: 8 on a 64-bit target, 4 on a
+// 32-bit one, where a 64-bit word costs pairs of instructions and, with four constants that no
+// instruction can hold, more than two words of four.
+using KeyWord = uintptr_t;
+constexpr size_t kWordIndices = sizeof(KeyWord);
+constexpr KeyWord kLowBytes = ~KeyWord{0} / 0xFF; // 0x0101...
+constexpr KeyWord kHighBits = kLowBytes * 0x80;   // 0x8080...
+
+inline KeyWord load_word(const uint8_t *p) {
+    KeyWord v;
     memcpy(&v, p, sizeof v);
     return v;
 }
 
-// True when one of the 8 bytes of v is 0 (exact: a borrow only starts at a zero byte).
-inline bool has_zero_byte(uint64_t v) {
-    return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0;
+// True when one of the bytes of v is 0 (exact: a borrow only starts at a zero byte).
+inline bool has_zero_byte(KeyWord v) { return ((v - kLowBytes) & ~v & kHighBits) != 0; }
+
+// A word holding both keys and other indices, pixel by pixel. With 64-bit words every pixel is
+// stored, a transparent one into `sink` instead of the picture, so that which is which costs no
+// guess; with 32-bit words (ARM11, measured by instruction count) a branch per pixel is less.
+template <size_t Bytes>
+inline void draw_mixed(const uint8_t *indices, const uint8_t *palette, uint8_t key,
+                       uint8_t *dest) {
+    if constexpr (kWordIndices == 8) {
+        uint8_t sink[GIF_PIXEL_ENTRY_BYTES];
+        for (size_t k = 0; k < kWordIndices; ++k) {
+            const uint8_t index = indices[k];
+            uint8_t *const place = index != key ? dest + Bytes * k : sink;
+            put_exact<Bytes>(place, palette, index);
+        }
+    } else {
+        for (size_t k = 0; k < kWordIndices; ++k) {
+            if (indices[k] != key) put_exact<Bytes>(dest + Bytes * k, palette, indices[k]);
+        }
+    }
 }
 
 // Draws the pixels of a row that are not `key`, leaving the others as they are. The row is
-// looked at 8 indices at a time: groups without the key join into one run drawn at once,
-// groups of keys alone are passed over, and a mixed group is drawn pixel by pixel, without a
-// branch per pixel.
+// looked at a word of indices at a time: words without the key join into one run drawn at
+// once, words of keys alone are passed over, and a mixed word is drawn pixel by pixel.
 template <size_t Bytes>
 void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette, uint8_t key,
                     uint8_t *dest) {
-    const uint64_t keys = 0x0101010101010101u * key;
-    size_t run = 0; // start of the opaque groups not drawn yet
+    const KeyWord keys = kLowBytes * key;
+    size_t run = 0; // start of the opaque words not drawn yet
     size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const uint64_t differ = load64(indices + i) ^ keys; // zero bytes where the key is
+    while (i + kWordIndices <= count) {
+        const KeyWord differ = load_word(indices + i) ^ keys; // zero bytes where the key is
         if (!has_zero_byte(differ)) {
+            i += kWordIndices;
             continue;
         }
         if (run < i) {
             draw_run<Bytes>(indices + run, i - run, palette, dest + Bytes * run);
         }
-        run = i + 8;
         if (differ != 0) {
-            // Mixed: every pixel is stored, a transparent one into `sink` instead of the
-            // picture, so that which is which costs no guess.
-            uint8_t sink[GIF_PIXEL_ENTRY_BYTES];
-            for (size_t k = i; k < i + 8; ++k) {
-                const uint8_t index = indices[k];
-                uint8_t *const place = index != key ? dest + Bytes * k : sink;
-                put_exact<Bytes>(place, palette, index);
-            }
+            draw_mixed<Bytes>(indices + i, palette, key, dest + Bytes * i);
+            i += kWordIndices;
+        } else {
+            // Transparent words come in long spans: passed over with one test each.
+            do {
+                i += kWordIndices;
+            } while (i + kWordIndices <= count && load_word(indices + i) == keys);
         }
+        run = i;
     }
     if (run < i) {
         draw_run<Bytes>(indices + run, i - run, palette, dest + Bytes * run);

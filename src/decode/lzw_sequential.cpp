@@ -375,9 +375,79 @@ inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
     return common_codes(s, r, code);
 }
 #else
+// common_codes with the code width a constant, so that the width and mask take no register
+// and the whole loop stays in registers on a core with few of them: one form per width,
+// left when the table grows past it. Strings are copied with their exact length.
+const uint32_t kWidened = 2; // run_common_codes_at: the width grew, no code was taken
+
+template <uint32_t Width>
+__attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t &code_out) {
+    constexpr uint32_t kMask = (1u << Width) - 1;
+    Bits b = r.b;
+    uint32_t next = r.t.next;
+    uint8_t *dst = r.o.dst;
+    uint32_t room = static_cast<uint32_t>(r.o.end - dst);
+    uint32_t last = r.o.last_length;
+    uint32_t code = 0;
+    uint32_t stop;
+    for (;;) {
+        if (!fill(b, Width)) {
+            stop = 0;
+            break;
+        }
+        code = b.bits & kMask;
+        b.bits >>= Width;
+        b.count -= Width;
+        if (code >= next) {
+            stop = 1;
+            break;
+        }
+        const uint32_t length = gif_string_length(s, code);
+        if (length - 1 >= room) {
+            stop = 1;
+            break;
+        }
+        copy_short_or_call(dst, gif_string_start(s, code), length);
+        gif_set_string(s, next, dst - last, last + 1);
+        last = length;
+        dst += length;
+        room -= length;
+        if (++next > kMask) {
+            if (Width < kMaxWidth) {
+                stop = kWidened;
+                break;
+            }
+            next = kFullTable; // the next entries go to the spare slot
+        }
+    }
+    r.b = b;
+    r.t.next = next;
+    r.o.dst = dst;
+    r.o.last_length = last;
+    code_out = code;
+    return stop;
+}
+
 template <bool Long>
 inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
-    return common_codes(s, r, code);
+    for (;;) {
+        uint32_t stop;
+        switch (r.t.width) {
+        case 3: stop = common_codes_at<3>(s, r, code); break;
+        case 4: stop = common_codes_at<4>(s, r, code); break;
+        case 5: stop = common_codes_at<5>(s, r, code); break;
+        case 6: stop = common_codes_at<6>(s, r, code); break;
+        case 7: stop = common_codes_at<7>(s, r, code); break;
+        case 8: stop = common_codes_at<8>(s, r, code); break;
+        case 9: stop = common_codes_at<9>(s, r, code); break;
+        case 10: stop = common_codes_at<10>(s, r, code); break;
+        case 11: stop = common_codes_at<11>(s, r, code); break;
+        default: stop = common_codes_at<12>(s, r, code); break;
+        }
+        if (stop != kWidened) return stop != 0;
+        ++r.t.width;
+        r.t.mask = 2 * r.t.mask + 1;
+    }
 }
 #endif
 
