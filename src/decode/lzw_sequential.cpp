@@ -14,6 +14,14 @@
 // unsigned comparison of length - 1 with the room left sends them, and a string that does not
 // fit, off the common path. Codes come from a 32-bit bit buffer topped up a word at a time:
 // after a top-up it holds at least 24 bits, enough for two codes of up to 12 bits.
+//
+// The common loop differs per target, each form kept by its measured numbers (make bench on
+// x86-64, make bench-arm's instruction counts on ARM11). On a 64-bit little-endian target a
+// short string is one 8-byte move whose surplus is put back (common_codes_fast). On a 32-bit
+// target, where a 64-bit word costs pairs of instructions and the core has few registers,
+// strings are copied with their exact length, long ones by a call, and the loop has one form
+// per code width, so that its state stays in registers (there the two forms of decode_codes
+// are the same code).
 #include "decode/lzw_sequential.h"
 
 #include <string.h>
@@ -375,9 +383,8 @@ inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
     return common_codes(s, r, code);
 }
 #else
-// common_codes with the code width a constant, so that the width and mask take no register
-// and the whole loop stays in registers on a core with few of them: one form per width,
-// left when the table grows past it. Strings are copied with their exact length.
+// common_codes with the code width a constant, so that the width and mask take no register:
+// one form per width, left when the table grows past it.
 const uint32_t kWidened = 2; // run_common_codes_at: the width grew, no code was taken
 
 template <uint32_t Width>

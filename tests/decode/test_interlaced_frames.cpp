@@ -34,7 +34,8 @@ std::vector<uint8_t> stream_pixels(size_t n, uint32_t seed) {
     std::vector<uint8_t> v(n);
     for (size_t i = 0; i < n; ++i) {
         seed = seed * 1103515245u + 12345u;
-        v[i] = (i / 9) % 2 ? static_cast<uint8_t>((seed >> 16) % 16) : static_cast<uint8_t>(i / 9 % 16);
+        v[i] = (i / 9) % 2 ? static_cast<uint8_t>((seed >> 16) % 16)
+                           : static_cast<uint8_t>(i / 9 % 16);
     }
     return v;
 }
@@ -191,9 +192,11 @@ TEST_P(InterlacedFrames, PictureEqualsTheSequentialFrameAtEveryFactorAndClipped)
             const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
                                      " factor " + std::to_string(factor);
             const Decoded a = decode_frame(
-                decoderig::stream(c.screen_w, c.screen_h, palette16(), {sequential}), GetParam(), o);
+                decoderig::stream(c.screen_w, c.screen_h, palette16(), {sequential}), GetParam(),
+                o);
             const Decoded b = decode_frame(
-                decoderig::stream(c.screen_w, c.screen_h, palette16(), {interlaced}), GetParam(), o);
+                decoderig::stream(c.screen_w, c.screen_h, palette16(), {interlaced}), GetParam(),
+                o);
             ASSERT_EQ(b.status, GIFD_FRAME_DONE) << what;
             EXPECT_TRUE(b.guards_intact) << what;
             EXPECT_EQ(b.indices, display) << what;
