@@ -1,12 +1,13 @@
 # Front door of the project. `make deps` installs what is missing, `make` builds the host
-# library and tools, `make test` runs everything CI runs.
+# library and tools, `make test` installs what is missing and runs everything CI runs.
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= -j$(JOBS)
 EXTRA_TEST_TARGETS :=
+MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := all
 -include mk/*.mk
 
-.PHONY: all deps build test test-native test-asan test-arm11 clean
+.PHONY: all deps build test test-native test-asan test-arm11 test-arm11hf clean
 all: build
 
 deps:
@@ -31,11 +32,15 @@ test-asan:
 test-arm11:
 	$(call build_and_test,arm11)
 
+test-arm11hf:
+	$(call build_and_test,arm11hf)
+
 # The builds run one after the other, each using every core.
-test:
+test: deps
 	$(MAKE) test-native
 	$(MAKE) test-asan
 	$(MAKE) test-arm11
+	$(MAKE) test-arm11hf
 	@for t in $(EXTRA_TEST_TARGETS); do $(MAKE) $$t || exit 1; done
 	@echo "make test: all builds passed"
 

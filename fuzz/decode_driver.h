@@ -105,6 +105,7 @@ class DecodeHost {
     StreamRun run(bool keep_picture) {
         StreamRun out;
         run_stream(out);
+        check_stream_is_over(out);
         if (picture_ && keep_picture) out.picture.assign(picture_->data(), picture_->data() + picture_->size());
         feed_.release();
         check_buffers("after the run");
@@ -148,6 +149,27 @@ class DecodeHost {
             report_.fail("mem_count outside the table", ctx().mem_count, calls_);
         check_buffers("after a call");
         return status;
+    }
+
+    // Once a stream has ended or failed, every frame call returns the status that ended it and
+    // touches nothing: no byte read, the picture and the context as they were.
+    void check_stream_is_over(const StreamRun &out) {
+        if (out.refused || out.statuses.empty() || ctx().state == nullptr) return;
+        const int32_t last = out.statuses.back();
+        if (last == GIFD_OK || last == GIFD_FRAME_DONE) return;
+        const std::vector<uint8_t> picture =
+            picture_ ? std::vector<uint8_t>(picture_->data(), picture_->data() + picture_->size())
+                     : std::vector<uint8_t>();
+        const GIF_decoder_context before = ctx();
+        const size_t delivered = feed_.pos;
+        uint8_t spare = 0;
+        const int32_t again[] = {GIF_query_dec_mem_frame(&ctx()), GIF_decoder_init_frame(&ctx()),
+                                 GIF_decode(&ctx(), picture_ ? picture_->data() : &spare)};
+        for (int32_t status : again)
+            if (status != last) report_.fail("a call after the end of the stream", status, last);
+        if (memcmp(&before, &ctx(), sizeof before) != 0 || feed_.pos != delivered ||
+            (!picture.empty() && memcmp(picture.data(), picture_->data(), picture.size()) != 0))
+            report_.fail("a call after the end of the stream changed something", last);
     }
 
     // Blocks for entries first..mem_count-1; frame blocks come filled with block_fill_.

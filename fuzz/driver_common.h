@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <memory>
@@ -54,9 +55,13 @@ class GuardedBuffer {
   public:
     static constexpr size_t kGuard = 64;
     static constexpr uint8_t kGuardByte = 0xA5;
+    static constexpr size_t kSlack = 2 * kGuard + 16; // both guards and the alignment
 
     explicit GuardedBuffer(size_t size, uint8_t fill = 0) : size_(size) {
-        storage_.assign(size + 2 * kGuard + 16, kGuardByte);
+        // A size whose storage would wrap past SIZE_MAX (a negative count converted by a
+        // caller) is a fault of the driver: stop instead of filling a wrapped, short buffer.
+        if (size > SIZE_MAX - kSlack) abort();
+        storage_.assign(size + kSlack, kGuardByte);
         uintptr_t start = reinterpret_cast<uintptr_t>(storage_.data()) + kGuard;
         start = (start + 15) & ~static_cast<uintptr_t>(15);
         data_ = reinterpret_cast<uint8_t *>(start);
@@ -207,7 +212,7 @@ inline int bytes_per_pixel(int32_t format) {
 inline bool library_status(int32_t s) {
     return s == GIFD_OK || s == GIFD_FRAME_DONE || s == GIFD_END_OF_STREAM ||
            s == GIFD_ERR_COLOR_COMPONENTS || s == GIFD_ERR_NULL_BLOCK ||
-           (s >= GIFD_ERR_SIGNATURE && s <= GIFD_ERR_BLOCK_TYPE);
+           (s >= GIFD_ERR_SIGNATURE && s <= GIFD_ERR_CALL_ORDER);
 }
 
 } // namespace fuzzdrv

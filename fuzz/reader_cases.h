@@ -29,6 +29,9 @@ inline void send_data_case(ByteReader &in, Report &r) {
     const bool tall = mode & 1;
     ctx.frame_width = static_cast<int16_t>(tall ? in.range(-2, 12) : in.range(-2, 300));
     ctx.frame_height = static_cast<int16_t>(tall ? in.range(-2, 2000) : in.range(-2, 40));
+    // Placement is bounded by the frame the record latched, not by the context's fields.
+    st->own.shown.width = ctx.frame_width;
+    st->own.shown.height = ctx.frame_height;
     const size_t total = ctx.frame_width > 0 && ctx.frame_height > 0
                              ? static_cast<size_t>(ctx.frame_width) * ctx.frame_height
                              : 0;

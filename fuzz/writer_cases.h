@@ -6,6 +6,7 @@
 
 #include "driver_common.h"
 #include "pixel_reference.h"
+#include "setup/call_order.h"
 #include "setup/stream_state.h"
 
 namespace fuzzdrv {
@@ -117,7 +118,26 @@ inline void dispose_case(ByteReader &in, Report &r) {
     const size_t w = static_cast<size_t>(ctx.scaled_width), h = static_cast<size_t>(ctx.scaled_height);
     GuardedBuffer picture(w * h * bpp, 0x3C);
 
-    GIF_dispose_background(&ctx, picture.data());
+    // Bound as GIF_decoder_init binds a record: restore is bounded by the record's own copies,
+    // so the published fields it is called with may hold anything.
+    ctx.mem_blocks[0].base = st;
+    ctx.mem_blocks[1].base = table.data();
+    gif_record_begin(st);
+    st->phase = GIF_PHASE_FRAME_DECODED;
+    st->own.bound[0] = st;
+    st->own.bound[1] = table.data();
+    st->own.picture_width = ctx.scaled_width;
+    st->own.picture_height = ctx.scaled_height;
+    st->own.gct_flag = ctx.gct_flag;
+    st->own.gct_size = ctx.gct_size;
+    st->own.background_index = ctx.background_index;
+    GIF_decoder_context published = ctx;
+    published.scaled_width = static_cast<int16_t>(in.u16());
+    published.scaled_height = static_cast<int16_t>(in.u16());
+    published.gct_flag = in.u8();
+    published.gct_size = in.u8();
+    published.background_index = in.u8();
+    GIF_dispose_background(&published, picture.data());
 
     if (!picture.guards_intact() || !table.guards_intact() || !state_block.guards_intact())
         r.fail("background restore: a write outside its buffers", ctx.output_format, 0);

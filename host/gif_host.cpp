@@ -13,7 +13,8 @@ namespace {
 // Block 0 holds the library's state record, the prefix table 16-bit and the accumulators 32-bit
 // values; one alignment that suits the strictest of them (and any record) serves every block.
 constexpr size_t kBlockAlignment = alignof(max_align_t) > 16 ? alignof(max_align_t) : 16;
-constexpr size_t kHeaderBytes = 6; // "GIF" and the version
+constexpr uint8_t kOpaque = 255;
+constexpr int32_t kDisposeBackground = 2, kDisposePrevious = 3;
 
 int32_t ceil_div(int32_t a, int32_t b) { return (a + b - 1) / b; }
 
@@ -32,11 +33,11 @@ struct Rect {
 };
 
 // Where the library draws a frame: its rectangle divided by the factor, clipped to the picture.
-// Negative offsets are stream values of 32768 or more, beyond any screen.
+// Offsets of 32768 or more lie beyond any screen; sizes that large are refused earlier.
 Rect picture_rect(int32_t left, int32_t top, int32_t width, int32_t height, int32_t factor,
                   int32_t picture_width, int32_t picture_height) {
     const Rect nothing = {0, 0, 0, 0};
-    if (left < 0 || top < 0) return nothing;
+    if (left > INT16_MAX || top > INT16_MAX) return nothing;
     Rect r = {left / factor, top / factor, width / factor, height / factor};
     if (r.width <= 0 || r.height <= 0 || r.left >= picture_width || r.top >= picture_height) {
         return nothing;
@@ -63,8 +64,11 @@ const char *disposal_name(int32_t method) {
     }
 }
 
-std::string loop_text(int32_t loop_count) {
-    return loop_count == 0 ? std::string("forever") : std::to_string(loop_count) + " times";
+std::string loop_text(const StreamInfo &stream) {
+    if (!stream.loop_extension) return "no loop extension (plays once)";
+    if (stream.loop_count == 0) return "forever";
+    return std::to_string(stream.loop_count) + (stream.loop_count == 1 ? " more time"
+                                                                       : " more times");
 }
 
 int bytes_per_pixel(int32_t format) {
@@ -89,22 +93,20 @@ Decoder::~Decoder() {
     for (Block &b : blocks_) release(b);
     release(picture_);
     release(snapshot_);
+    release(alpha_);
+    release(alpha_snapshot_);
 }
 
 int32_t Decoder::read_callback(const uint8_t **data, int32_t *size, GIF_decoder_context *ctx) {
     Decoder *self = reinterpret_cast<Bound *>(ctx)->self;
     int32_t status = self->source_->next(data, size);
     if (status != 0) return status;
-    // The context does not publish the version: keep it as the header goes by.
-    for (int32_t i = 0; i < *size && self->version_seen_ < kHeaderBytes; ++i) {
-        if (self->version_seen_ >= 3) self->stream_.version[self->version_seen_ - 3] = (*data)[i];
-        ++self->version_seen_;
-    }
+    if (*size > 0) self->watch_.feed(*data, static_cast<size_t>(*size));
     return 0;
 }
 
 int32_t Decoder::restart_source() {
-    version_seen_ = 0;
+    watch_.reset();
     return source_->restart();
 }
 
@@ -181,6 +183,7 @@ int32_t Decoder::open(Source &source, const Options &options) {
     stream_.background_index = ctx.background_index;
     stream_.aspect_ratio = ctx.aspect_ratio;
     stream_.scale_factor = reduction_factor(ctx);
+    memcpy(stream_.version, watch_.version(), sizeof stream_.version);
 
     // Refuse a huge picture before allocating it; the sizes are at most 32767, so the product
     // fits in 64 bits and, with the limit far below SIZE_MAX, in size_t on 32-bit targets too.
@@ -191,46 +194,110 @@ int32_t Decoder::open(Source &source, const Options &options) {
     picture_size_ = static_cast<size_t>(bytes);
     status = grow(picture_, picture_size_);
     if (status == 0 && options.browser_restore) status = grow(snapshot_, picture_size_);
+    const size_t pixels =
+        static_cast<size_t>(ctx.scaled_width) * static_cast<size_t>(ctx.scaled_height);
+    if (status == 0 && options.keep_alpha) status = grow(alpha_, pixels);
+    if (status == 0 && options.keep_alpha && options.browser_restore) {
+        status = grow(alpha_snapshot_, pixels);
+    }
     if (status != 0) {
         picture_size_ = 0;
         return status;
     }
-    fill_picture();
+    fill_picture(false);
+    if (options.keep_alpha) memset(alpha_.data, 0, pixels);
     open_ = true;
     return 0;
 }
 
-void Decoder::fill_picture() {
+void Decoder::fill_picture(bool transparent_first_frame) {
     // The background fill covers every pixel of a picture in a valid format; only otherwise
     // do the bytes need setting first.
     if (!options_.fill_background || bytes_per_pixel(options_.output_format) == 0) {
         memset(picture_.data, options_.fill, picture_size_);
         if (!options_.fill_background) return;
     }
-    // The library's own restore, applied to a pretend frame that covers the whole screen. It
-    // works on a copy, so the context keeps only the values the library gave it.
+    // The library's own restore, asked about a pretend frame that covers the whole screen and
+    // has the first frame's transparency: the colour choice stays the library's. It works on a
+    // copy, so the context keeps only the values the library gave it.
     GIF_decoder_context whole = ctx_.ctx;
     whole.frame_left = 0;
     whole.frame_top = 0;
     whole.frame_width = whole.screen_width;
     whole.frame_height = whole.screen_height;
-    whole.transparent_flag = 0;
+    whole.transparent_flag = transparent_first_frame ? 1 : 0;
     GIF_dispose_background(&whole, picture_.data);
 }
 
 // Puts the previous frame's rectangle back as it was before that frame was drawn.
 void Decoder::restore_previous() {
-    const int bpp = bytes_per_pixel(options_.output_format);
-    const size_t row = static_cast<size_t>(width()) * static_cast<size_t>(bpp);
+    const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
+    const size_t row = static_cast<size_t>(width());
     for (int32_t y = 0; y < last_.picture_height; ++y) {
-        size_t at = static_cast<size_t>(last_.picture_top + y) * row +
-                    static_cast<size_t>(last_.picture_left) * static_cast<size_t>(bpp);
-        memcpy(picture_.data + at, snapshot_.data + at,
-               static_cast<size_t>(last_.picture_width) * static_cast<size_t>(bpp));
+        const size_t at = static_cast<size_t>(last_.picture_top + y) * row +
+                          static_cast<size_t>(last_.picture_left);
+        const size_t count = static_cast<size_t>(last_.picture_width);
+        memcpy(picture_.data + at * bpp, snapshot_.data + at * bpp, count * bpp);
+        if (options_.keep_alpha) memcpy(alpha_.data + at, alpha_snapshot_.data + at, count);
+    }
+}
+
+void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {
+    for (int32_t y = 0; y < frame.picture_height; ++y) {
+        const size_t at =
+            static_cast<size_t>(frame.picture_top + y) * static_cast<size_t>(width()) +
+            static_cast<size_t>(frame.picture_left);
+        memset(alpha_.data + at, value, static_cast<size_t>(frame.picture_width));
+    }
+}
+
+// Marks what the frame drew: at full size its pixels that are not the transparent index (the
+// index buffer holds the frame's indices in display order, and the transparent index where
+// the code stream never reached, see next_frame); reduced, its whole visible rectangle.
+void Decoder::draw_alpha(const FrameInfo &frame) {
+    if (!frame.transparent || stream_.scale_factor > 1) {
+        set_alpha(frame, kOpaque);
+        return;
+    }
+    const uint8_t *indices = blocks_[ctx_.ctx.gct_flag ? 2 : 1].data;
+    const uint8_t key = static_cast<uint8_t>(frame.transparent_index);
+    for (int32_t y = 0; y < frame.picture_height; ++y) {
+        const uint8_t *in = indices + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
+        uint8_t *out = alpha_.data +
+                       static_cast<size_t>(frame.picture_top + y) * static_cast<size_t>(width()) +
+                       static_cast<size_t>(frame.picture_left);
+        for (int32_t x = 0; x < frame.picture_width; ++x) {
+            if (in[x] != key) out[x] = kOpaque;
+        }
+    }
+}
+
+// Before the next frame is drawn: the previous frame's disposal, as far as the host does it.
+// The library restores a disposal-2 rectangle inside GIF_decode; for the browser's view it is
+// done now, so that the snapshot shows the picture as the new frame will find it (the
+// library's own call then repeats the same fill).
+void Decoder::dispose_previous() {
+    GIF_decoder_context &ctx = ctx_.ctx;
+    const bool after_frame = frames_ > 0;
+    if (options_.browser_restore) {
+        if (have_snapshot_ && last_.disposal == kDisposePrevious) restore_previous();
+        if (ctx.disposal_method == kDisposeBackground) GIF_dispose_background(&ctx, picture_.data);
+    }
+    if (options_.keep_alpha && after_frame && last_.disposal == kDisposeBackground) {
+        set_alpha(last_, options_.browser_restore ? 0 : kOpaque);
+    }
+    if (options_.browser_restore) {
+        memcpy(snapshot_.data, picture_.data, picture_size_);
+        if (options_.keep_alpha) {
+            memcpy(alpha_snapshot_.data, alpha_.data,
+                   static_cast<size_t>(width()) * static_cast<size_t>(height()));
+        }
+        have_snapshot_ = true;
     }
 }
 
 int32_t Decoder::next_frame(FrameInfo *info) {
+    if (info) *info = FrameInfo{};
     if (ended_) return GIFD_END_OF_STREAM;
     if (!open_) return kErrNotOpen;
     GIF_decoder_context &ctx = ctx_.ctx;
@@ -244,34 +311,60 @@ int32_t Decoder::next_frame(FrameInfo *info) {
     if (status == 0) status = check_frame_request(first);
     if (status == 0) status = allocate_blocks(first);
     if (status == 0) status = GIF_decoder_init_frame(&ctx);
-    if (status == 0 && options_.browser_restore) {
-        if (have_snapshot_ && last_.disposal == 3) restore_previous();
-        // The library clears a method-2 frame inside GIF_decode; do it now so the snapshot
-        // shows the picture as the new frame will find it. The library's own call then
-        // repeats the same fill.
-        if (ctx.disposal_method == 2) GIF_dispose_background(&ctx, picture_.data);
-        memcpy(snapshot_.data, picture_.data, picture_size_);
-        have_snapshot_ = true;
+    if (status == 0) {
+        // The first frame's image descriptor has gone by, so the watch knows its transparency
+        // and any loop extension before it.
+        if (frames_ == 0 && options_.fill_background && options_.fill_like_restore &&
+            watch_.first_frame_transparent()) {
+            fill_picture(true);
+        }
+        dispose_previous();
+        // Pixels the code stream never reaches keep what the index buffer held: the
+        // transparent index makes them count as not drawn.
+        const int first_block = ctx.gct_flag ? 2 : 1;
+        if (options_.keep_alpha && ctx.mem_blocks[first_block].size > 0) {
+            memset(blocks_[first_block].data, static_cast<uint8_t>(ctx.transparent_index),
+                   static_cast<size_t>(ctx.mem_blocks[first_block].size));
+        }
+        status = GIF_decode(&ctx, picture_.data);
     }
-    if (status == 0) status = GIF_decode(&ctx, picture_.data);
-    if (status != GIFD_FRAME_DONE) {
+    return finish_frame(status, info);
+}
+
+int32_t Decoder::finish_frame(int32_t status, FrameInfo *info) {
+    const GIF_decoder_context &ctx = ctx_.ctx;
+    stream_.loop_extension = watch_.has_loop();
+    stream_.loop_count = watch_.loop_count();
+    const bool drawn = status == GIFD_FRAME_DONE || status == GIFD_ERR_TRUNCATED ||
+                       status == GIFD_ERR_LZW_CODE;
+    // Only GIF_decode returns these two after latching the frame (the setup calls never do:
+    // their truncation is a missing frame, and they know no codes).
+    if (!drawn || ctx.frame_number != frames_) {
         if (status != GIFD_END_OF_STREAM) open_ = false;
+        if (info) *info = FrameInfo{};
         return status;
     }
-    ++frames_;
     describe_frame(&last_);
-    stream_.loop_count = ctx.loop_count;
+    stream_.library_loop_count = ctx.loop_count;
+    if (options_.keep_alpha) draw_alpha(last_);
+    if (status == GIFD_FRAME_DONE) {
+        ++frames_;
+    } else {
+        last_.partial = true;
+        last_.status = status;
+        open_ = false;
+    }
     if (info) *info = last_;
-    return GIFD_FRAME_DONE;
+    return status;
 }
 
 void Decoder::describe_frame(FrameInfo *f) const {
     const GIF_decoder_context &ctx = ctx_.ctx;
     f->number = ctx.frame_number;
-    f->left = ctx.frame_left;
-    f->top = ctx.frame_top;
-    f->width = ctx.frame_width;
-    f->height = ctx.frame_height;
+    f->left = static_cast<uint16_t>(ctx.frame_left);
+    f->top = static_cast<uint16_t>(ctx.frame_top);
+    f->width = static_cast<uint16_t>(ctx.frame_width);
+    f->height = static_cast<uint16_t>(ctx.frame_height);
     Rect r = picture_rect(f->left, f->top, f->width, f->height, stream_.scale_factor, width(),
                           height());
     f->picture_left = r.left;
@@ -292,7 +385,8 @@ void Decoder::describe_frame(FrameInfo *f) const {
 MemoryStats Decoder::memory() const {
     MemoryStats m;
     for (const Block &b : blocks_) m.bytes_held += b.capacity;
-    m.bytes_held += picture_.capacity + snapshot_.capacity;
+    m.bytes_held += picture_.capacity + snapshot_.capacity + alpha_.capacity +
+                    alpha_snapshot_.capacity;
     m.allocations = allocations_;
     return m;
 }

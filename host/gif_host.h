@@ -1,19 +1,37 @@
 // The host side of the decoding protocol, written once: a session that answers the library's
 // memory requests with aligned blocks, restarts the input where the protocol asks for it,
 // enforces size limits before it allocates anything large, and hands out the picture after
-// each frame together with the frame's attributes.
+// each frame together with the frame's attributes and what the stream holds beyond what the
+// library publishes (its loop extension, see stream_watch.h).
+//
+//     #include <gifhost/gif_host.h>
+//     #include <gifhost/gif_source.h>
+//     #include <gifhost/status_text.h>
 //
 //     gifhost::FileSource src;
 //     int32_t s = src.open("anim.gif");
 //     gifhost::Decoder dec;
 //     gifhost::Options opt;                  // RGB888, full size, 64 MiB limits
+//     opt.fill_background = opt.fill_like_restore = true; // start as the library restores
 //     if (s == 0) s = dec.open(src, opt);
 //     gifhost::FrameInfo frame;
 //     while (s == 0 && (s = dec.next_frame(&frame)) == GIFD_FRAME_DONE) {
 //         use(dec.picture(), dec.width(), dec.height(), frame);
 //         s = 0;
 //     }
+//     if (frame.partial) use(dec.picture(), dec.width(), dec.height(), frame); // damaged frame
 //     // s is GIFD_END_OF_STREAM after the last frame, else a failure: gifhost::status_text(s).
+//     // gifhost::loop_text(dec.stream()) says how often a viewer plays it.
+//
+// Installed (make install) as a static C++17 library over the shared C library: headers in
+// include/gifhost/, linked with `pkg-config --cflags --libs lib_gif_dec_arm11_elinux_host` or
+// the CMake target gifdec::gifhost of find_package(lib_gif_dec_arm11_elinux). It is built
+// without exceptions and RTTI and reports failures as statuses: the blocks and the picture come
+// from posix_memalign and fail as kErrNoMemory (the small std::string and std::vector members
+// would end the program if they could not allocate).
+//
+// A frame the stream breaks off in (end of input, a bad code) is still drawn as far as it
+// decoded: next_frame returns the failure and describes the frame with `partial` set.
 //
 // A Decoder keeps its blocks and its picture between frames and between streams and only
 // grows them, so a benchmark can decode the same stream repeatedly without allocating.
@@ -27,6 +45,7 @@
 #include <string>
 
 #include "gif_dec.h"
+#include "stream_watch.h"
 
 namespace gifhost {
 
@@ -65,9 +84,21 @@ struct Options {
     // (with trailer_missing() set) instead of failing with GIFD_ERR_TRUNCATED.
     bool accept_missing_trailer = true;
     // What the picture holds before the first frame: every byte set to `fill`, or (when
-    // `fill_background` is set) the colour the library uses to restore the background.
+    // `fill_background` is set) the colour the library uses to restore the background of a
+    // frame without transparency. With `fill_like_restore` as well, the colour the library
+    // would restore the first frame's area to: its default colour when that frame has a
+    // transparent colour. Pixels no frame has drawn then look like those a disposal-2 restore
+    // paints in an animation whose frames are transparent.
     uint8_t fill = 0;
     bool fill_background = false;
+    bool fill_like_restore = false;
+    // Keep an alpha plane beside the picture (alpha()): 255 where the picture holds a colour
+    // the stream put there, 0 where no frame has drawn. With browser_restore, a disposal-2
+    // rectangle becomes transparent again, as in a browser; without it, the library's restore
+    // paints it, so it is opaque. Exact at full size; reduced, the library overwrites a frame's
+    // whole visible rectangle, so all of it counts as drawn. Costs one byte per picture pixel
+    // (two with browser_restore) and a pass over each frame's indices.
+    bool keep_alpha = false;
     Limits limits;
 };
 
@@ -83,15 +114,21 @@ struct StreamInfo {
     int32_t background_index = 0;
     int32_t aspect_ratio = 0;   // the byte as stored
     int32_t scale_factor = 1;   // the library's reduction factor
-    // As the library publishes it at each frame setup (so meaningful once a frame is set up).
-    // 0 means the animation loops forever; the library also reports 0 for a stream without a
-    // loop extension, which it does not tell apart.
+    // The loop extension (NETSCAPE2.0 or ANIMEXTS1.0) as the stream holds it: the first one,
+    // read from the bytes the library pulled (see stream_watch.h), so known for certain once
+    // the first frame is set up. loop_count 0 means forever; without an extension the
+    // animation plays once.
+    bool loop_extension = false;
     int32_t loop_count = 0;
+    // What the library publishes at each frame setup: the count of the last application
+    // extension of any name, 0 also when there is none.
+    int32_t library_loop_count = 0;
 };
 
 struct FrameInfo {
     int32_t number = -1; // counting from 0
-    int32_t left = 0, top = 0, width = 0, height = 0; // logical screen pixels
+    // Logical screen pixels, the unsigned 16-bit values as stored (0 to 65535).
+    int32_t left = 0, top = 0, width = 0, height = 0;
     // The frame's rectangle in the picture: mapped by the reduction factor and clipped to the
     // picture, exactly as the library places it (all 0 when nothing of the frame is visible).
     int32_t picture_left = 0, picture_top = 0, picture_width = 0, picture_height = 0;
@@ -104,6 +141,10 @@ struct FrameInfo {
     bool local_table = false;
     int32_t local_entries = 0;
     bool user_input = false;
+    // The stream broke off inside this frame: the picture shows the part that decoded, and
+    // `status` says why (GIFD_ERR_TRUNCATED or GIFD_ERR_LZW_CODE). 0 for a complete frame.
+    bool partial = false;
+    int32_t status = 0;
 };
 
 // Memory the decoder holds, for tests and benchmarks.
@@ -114,8 +155,9 @@ struct MemoryStats {
 
 // Short name of a disposal method: "none", "keep", "background", "previous", "reserved".
 const char *disposal_name(int32_t method);
-// Text for a loop count: "forever" for 0, else "N times".
-std::string loop_text(int32_t loop_count);
+// What a viewer does with the stream: "no loop extension (plays once)", "forever" for a count
+// of 0, else "N more times" ("1 more time").
+std::string loop_text(const StreamInfo &stream);
 // Bytes per pixel of an output format (2 or 3), 0 for an unknown format.
 int bytes_per_pixel(int32_t format);
 // The browser's delay for a stored one: 10 hundredths for 0 or 1, else the stored value.
@@ -133,8 +175,10 @@ class Decoder {
     int32_t open(Source &source, const Options &options);
     // Decodes the next frame into the picture: GIFD_FRAME_DONE, GIFD_END_OF_STREAM when no frame
     // is left (also for a missing trailer when that is accepted), or a failure status; the
-    // frame's attributes go to *info when given. After a failure the picture keeps what the
-    // earlier frames made (and possibly the previous frame's restore).
+    // frame's attributes go to *info when given. On a failure that leaves part of the frame
+    // drawn (GIFD_ERR_TRUNCATED, GIFD_ERR_LZW_CODE inside the image data) *info describes that
+    // frame with `partial` set; on any other failure *info is reset (number -1) and the
+    // picture keeps what the earlier frames made (and possibly the previous frame's restore).
     int32_t next_frame(FrameInfo *info = nullptr);
 
     const StreamInfo &stream() const { return stream_; }
@@ -142,6 +186,8 @@ class Decoder {
     // The picture: width() x height() pixels in options().output_format, rows back to back.
     const uint8_t *picture() const { return picture_.data; }
     size_t picture_bytes() const { return picture_size_; }
+    // With Options::keep_alpha: width() x height() bytes, 0 or 255 (else null).
+    const uint8_t *alpha() const { return options_.keep_alpha ? alpha_.data : nullptr; }
     int32_t width() const { return ctx_.ctx.scaled_width; }
     int32_t height() const { return ctx_.ctx.scaled_height; }
     int32_t frames_decoded() const { return frames_; }
@@ -170,8 +216,12 @@ class Decoder {
     int32_t allocate_blocks(int first);
     int32_t grow(Block &block, size_t size);
     int32_t check_frame_request(int first) const;
-    void fill_picture();
+    void fill_picture(bool transparent_first_frame);
+    void dispose_previous();
     void restore_previous();
+    void set_alpha(const FrameInfo &frame, uint8_t value);
+    void draw_alpha(const FrameInfo &frame);
+    int32_t finish_frame(int32_t status, FrameInfo *info);
     void describe_frame(FrameInfo *info) const;
 
     Bound ctx_{};
@@ -181,9 +231,11 @@ class Decoder {
     Block blocks_[GIF_MEM_TABLE_ENTRIES];
     Block picture_;
     Block snapshot_; // the picture before the latest frame, for browser restore
+    Block alpha_;
+    Block alpha_snapshot_;
+    StreamWatch watch_;
     size_t picture_size_ = 0;
     size_t allocations_ = 0;
-    size_t version_seen_ = 0; // bytes of the version captured while the query reads the header
     int32_t frames_ = 0;
     bool open_ = false;
     bool ended_ = false;

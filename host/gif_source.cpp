@@ -1,6 +1,7 @@
 // Memory and file sources (see gif_source.h).
 #include "gif_source.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
 
@@ -53,9 +54,14 @@ void FileSource::close() {
 
 int32_t FileSource::open(const std::string &path) {
     close();
+    error_number_ = 0;
     if (path == "-") return take(stdin, false);
+    errno = 0;
     FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return kErrOpen;
+    if (!f) {
+        error_number_ = errno;
+        return kErrOpen;
+    }
     return take(f, true);
 }
 
@@ -88,6 +94,7 @@ int32_t FileSource::take(FILE *file, bool owned) {
     }
     bytes_.resize(used);
     if (ferror(file)) {
+        error_number_ = errno;
         close();
         return kErrRead;
     }
@@ -99,14 +106,19 @@ int32_t FileSource::restart() {
     if (!file_) return kErrNotOpen;
     if (buffered_) return memory_.restart();
     clearerr(file_);
-    return fseek(file_, 0, SEEK_SET) == 0 ? 0 : kErrRead;
+    if (fseek(file_, 0, SEEK_SET) == 0) return 0;
+    error_number_ = errno;
+    return kErrRead;
 }
 
 int32_t FileSource::next(const uint8_t **data, int32_t *size) {
     if (!file_) return kErrNotOpen;
     if (buffered_) return memory_.next(data, size);
     size_t n = fread(bytes_.data(), 1, bytes_.size(), file_);
-    if (n == 0 && ferror(file_)) return kErrRead;
+    if (n == 0 && ferror(file_)) {
+        error_number_ = errno;
+        return kErrRead;
+    }
     *data = bytes_.data();
     *size = static_cast<int32_t>(n);
     return 0;

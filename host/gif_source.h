@@ -65,6 +65,8 @@ class FileSource : public Source {
     void close();
     // True when the input could not seek and was read into memory.
     bool buffered() const { return buffered_; }
+    // The system's errno of the latest kErrOpen or kErrRead (0 when it gave none).
+    int error_number() const { return error_number_; }
     int32_t restart() override;
     int32_t next(const uint8_t **data, int32_t *size) override;
 
@@ -74,6 +76,7 @@ class FileSource : public Source {
     FILE *file_ = nullptr;
     bool owned_ = false;
     bool buffered_ = false;
+    int error_number_ = 0;
     std::vector<uint8_t> bytes_; // the read buffer, or the whole input when buffered
     MemorySource memory_;        // hands out bytes_ when buffered
 };

@@ -1,8 +1,9 @@
-# make demo: installs what is missing, builds, makes the project's sample animation and runs
-# gifdec info, decode and sheet on it; everything lands in out/.
+# make demo: installs what is missing, builds only the tool and the sample generator, makes the
+# project's sample animation and runs gifdec info, decode and sheet on it; everything lands in
+# out/.
 DEMO_OUT ?= out
 DEMO_CONFIGURE ?= cmake --preset native
-DEMO_BUILD ?= cmake --build --preset native -j$(JOBS)
+DEMO_BUILD ?= cmake --build --preset native -j$(JOBS) --target gifdec make_sample
 DEMO_BIN ?= build/native/bin
 
 # This file is included before the Makefile's own targets: keep whatever default goal is set.
@@ -13,12 +14,13 @@ demo:
 	$(DEMO_CONFIGURE) >/dev/null
 	$(DEMO_BUILD)
 	@mkdir -p $(DEMO_OUT)
-	@rm -rf $(DEMO_OUT)/frames $(DEMO_OUT)/frames-browser
+	@rm -rf $(DEMO_OUT)/frames $(DEMO_OUT)/frames-browser $(DEMO_OUT)/frames-alpha
 	$(DEMO_BIN)/make_sample $(DEMO_OUT)/sample.gif
 	$(DEMO_BIN)/gifdec info $(DEMO_OUT)/sample.gif | tee $(DEMO_OUT)/sample-info.txt
 	$(DEMO_BIN)/gifdec info --json $(DEMO_OUT)/sample.gif > $(DEMO_OUT)/sample-info.json
 	$(DEMO_BIN)/gifdec decode $(DEMO_OUT)/sample.gif -o $(DEMO_OUT)/frames
 	$(DEMO_BIN)/gifdec decode $(DEMO_OUT)/sample.gif -o $(DEMO_OUT)/frames-browser --browser
+	$(DEMO_BIN)/gifdec decode $(DEMO_OUT)/sample.gif -o $(DEMO_OUT)/frames-alpha --browser --alpha
 	$(DEMO_BIN)/gifdec sheet $(DEMO_OUT)/sample.gif -o $(DEMO_OUT)/sheet.png
 	$(DEMO_BIN)/gifdec sheet $(DEMO_OUT)/sample.gif -o $(DEMO_OUT)/sheet-browser.png --browser
 	@echo
@@ -27,6 +29,7 @@ demo:
 	@echo "  sample-info.txt/.json     gifdec info, as text and as JSON"
 	@echo "  frames/frame-NNN.png      gifdec decode: the picture after each frame"
 	@echo "  frames-browser/           the same with --browser (disposal \"previous\" restored)"
+	@echo "  frames-alpha/             with --browser --alpha: what a web browser shows"
 	@echo "  sheet.png                 gifdec sheet: all frames side by side"
 	@echo "  sheet-browser.png         the same with --browser"
 	@echo "  try: $(DEMO_BIN)/gifdec --help"

@@ -1,10 +1,12 @@
-// Restore to background: fills the rectangle of the frame the context describes with the
-// stream's background colour, or with the default colour where the stream gives none usable.
+// Restore to background: fills a frame's rectangle with the stream's background colour, or with
+// the default colour where the stream gives none usable (see background.h).
+#include "decode/background.h"
+
 #include <string.h>
 
-#include "decode/picture_rect.h"
 #include "pixels/pixel_layout.h"
-#include "setup/stream_state.h"
+#include "reader/color_table.h"
+#include "setup/call_order.h"
 
 namespace {
 
@@ -20,28 +22,26 @@ const uint8_t kDefaultBackground[3] = {216, 233, 236}; // [B, G, R] like a table
 // The [B, G, R] entry to fill with. A frame with a transparent colour is restored to the
 // default colour: its transparent pixels showed whatever lay below, not the background entry.
 // An index past the global table's 2^(gct_size + 1) entries would read past the table.
-const uint8_t *background_entry(const GIF_decoder_context *ctx) {
-    const uint8_t *table = ctx->state->global_color_table;
-    if (ctx->transparent_flag != 0 || ctx->gct_flag == 0 || table == nullptr) {
+const uint8_t *background_entry(const gif_stream_state *st, int32_t transparent_flag) {
+    const gif_stream_bounds *own = &st->own;
+    const uint8_t *table = st->global_color_table;
+    if (transparent_flag != 0 || own->gct_flag == 0 || table == nullptr) {
         return kDefaultBackground;
     }
-    const int32_t size_code = ctx->gct_size < 7 ? ctx->gct_size : 7;
-    const int32_t entries = 2 << size_code;
-    if (ctx->background_index >= entries) {
+    const int32_t entries = gif_color_table_entries(own->gct_size);
+    if (own->background_index >= entries) {
         return kDefaultBackground;
     }
-    return table + 3 * ctx->background_index;
+    return table + 3 * own->background_index;
 }
 
 } // namespace
 
-extern "C" void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *picture) {
-    if (ctx == nullptr || ctx->state == nullptr || picture == nullptr) {
-        return;
-    }
-    const uint8_t *entry = background_entry(ctx);
+void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *frame,
+                            int32_t transparent_flag, int32_t format, uint8_t *picture) {
+    const uint8_t *entry = background_entry(st, transparent_flag);
     uint8_t pixel[GIF_MAX_BYTES_PER_PIXEL];
-    const int32_t bytes = gif_encode_pixel(ctx->output_format, entry[2], entry[1], entry[0], pixel);
+    const int32_t bytes = gif_encode_pixel(format, entry[2], entry[1], entry[0], pixel);
     if (bytes == 0) {
         return; // no such output format
     }
@@ -49,11 +49,12 @@ extern "C" void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *
     for (size_t at = 0; at < kPatternBytes; at += static_cast<size_t>(bytes)) {
         memcpy(pattern + at, pixel, static_cast<size_t>(bytes));
     }
-    const gif_picture_rect rect = gif_map_frame_rect(ctx, ctx->state->scale_factor);
+    const gif_picture_rect rect =
+        gif_map_frame_rect(frame, st->scale_factor, st->own.picture_width, st->own.picture_height);
     const size_t row_bytes = static_cast<size_t>(rect.width) * static_cast<size_t>(bytes);
     for (int32_t row = 0; row < rect.height; ++row) {
         uint8_t *out =
-            picture + gif_picture_offset(ctx->scaled_width, rect.left, rect.top + row, bytes);
+            picture + gif_picture_offset(st->own.picture_width, rect.left, rect.top + row, bytes);
         // Whole pieces are copies of a fixed size, which compile to a few wide moves.
         size_t left = row_bytes;
         for (; left >= kPatternBytes; left -= kPatternBytes, out += kPatternBytes) {
@@ -61,4 +62,20 @@ extern "C" void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *
         }
         memcpy(out, pattern, left);
     }
+}
+
+// The host's restore: the rectangle its context's frame fields describe (the latest frame, as
+// GIF_decode left them), bounded by the stream's own record. Needs a bound stream whose global
+// table is still where it was bound, and is not taken from inside the callback.
+extern "C" void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *picture) {
+    const gif_stream_state *st = gif_bound_record(ctx);
+    if (st == nullptr || picture == nullptr || st->phase == GIF_PHASE_BUSY) {
+        return;
+    }
+    if (st->own.gct_flag && !gif_blocks_in_place(ctx, st, 1, 1)) {
+        return;
+    }
+    const gif_screen_rect frame = {ctx->frame_left, ctx->frame_top, ctx->frame_width,
+                                   ctx->frame_height};
+    gif_restore_background(st, &frame, ctx->transparent_flag, ctx->output_format, picture);
 }

@@ -1,90 +1,118 @@
 // GIF_decode: one frame from its image data into the host's picture.
 //
 // In order: restore the previous frame's rectangle when it asked for it (disposal method 2),
-// latch the new frame's geometry and graphic control attributes, decode the code stream into the
-// index buffer, and compose the decoded pixels through the frame's palette, at full size or
-// reduced.
+// latch the frame that frame setup prepared, decode the code stream into the index buffer, and
+// compose the decoded pixels through the frame's palette, at full size or reduced. Every bound
+// (picture size, frame rectangle, table sizes, transparency) is the stream record's own copy;
+// the context fields are only published.
+#include "decode/background.h"
 #include "decode/compose.h"
 #include "decode/image_data.h"
 #include "decode/palette.h"
 #include "decode/picture_rect.h"
 #include "gif_dec.h"
 #include "pixels/pixel_layout.h"
+#include "setup/call_order.h"
 #include "setup/stream_state.h"
 
 namespace {
 
-enum {
-    GCE_TRANSPARENT = 0x01,
-    GCE_DISPOSAL_SHIFT = 2,
-    GCE_DISPOSAL_MASK = 0x07,
-    DISPOSE_TO_BACKGROUND = 2,
-    // The per-frame bits that fall back to "none" for a later frame without its own graphic
-    // control extension: transparency and disposal. User input and the reserved bits stay.
-    GCE_PER_FRAME_BITS = GCE_TRANSPARENT | (GCE_DISPOSAL_MASK << GCE_DISPOSAL_SHIFT)
-};
+enum { DISPOSE_TO_BACKGROUND = 2 };
 
-void latch_frame(GIF_decoder_context *ctx) {
-    gif_block_header *block = &ctx->state->block;
-    ctx->frame_width = block->width;
-    ctx->frame_height = block->height;
-    ctx->frame_left = block->left;
-    ctx->frame_top = block->top;
-    ctx->transparent_flag = block->gce_flags & GCE_TRANSPARENT;
-    ctx->disposal_method = (block->gce_flags >> GCE_DISPOSAL_SHIFT) & GCE_DISPOSAL_MASK;
-    block->gce_flags = static_cast<uint8_t>(block->gce_flags & ~GCE_PER_FRAME_BITS);
+gif_screen_rect rect_of(const gif_frame_record *f) {
+    const gif_screen_rect rect = {f->left, f->top, f->width, f->height};
+    return rect;
 }
 
-void compose(GIF_decoder_context *ctx, uint8_t *picture, const gif_decoded_extent *extent) {
-    gif_stream_state *state = ctx->state;
-    const int32_t factor = state->scale_factor;
+// The frame set up becomes the frame shown; the host sees its rectangle and attributes.
+void latch_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
+    st->own.shown = st->own.pending;
+    const gif_frame_record *f = &st->own.shown;
+    ctx->frame_width = f->width;
+    ctx->frame_height = f->height;
+    ctx->frame_left = f->left;
+    ctx->frame_top = f->top;
+    ctx->transparent_flag = f->transparent_flag;
+    ctx->disposal_method = f->disposal_method;
+}
+
+void compose(gif_stream_state *st, int32_t format, uint8_t *picture,
+             const gif_decoded_extent *extent) {
+    const gif_frame_record *shown = &st->own.shown;
+    const int32_t factor = st->scale_factor;
     gif_frame_indices frame;
-    frame.indices = state->index_buffer;
+    frame.indices = st->index_buffer;
     frame.extent = *extent;
-    frame.palette = gif_load_frame_palette(ctx);
+    frame.palette = gif_load_frame_palette(st);
     frame.pixel_palette = nullptr;
-    frame.transparent_key = ctx->transparent_flag ? ctx->transparent_index : -1;
+    frame.transparent_key = shown->transparent_flag ? shown->transparent_index : -1;
     gif_picture_target target;
     target.picture = picture;
-    target.row_pixels = ctx->scaled_width;
-    target.format = ctx->output_format;
-    target.rect = gif_map_frame_rect(ctx, factor);
+    target.row_pixels = st->own.picture_width;
+    target.format = format;
+    const gif_screen_rect rect = rect_of(shown);
+    target.rect = gif_map_frame_rect(&rect, factor, st->own.picture_width, st->own.picture_height);
     if (factor >= 2) {
-        const gif_reduce_scratch scratch = gif_image_data_spare_room(ctx);
-        gif_compose_reduced(&frame, &target, factor, state->accumulators, &scratch);
+        const gif_reduce_scratch scratch = gif_image_data_spare_room(st);
+        gif_compose_reduced(&frame, &target, factor, st->accumulators, &scratch);
     } else {
-        gif_encode_palette(target.format, frame.palette, state->pixel_palette);
-        frame.pixel_palette = state->pixel_palette;
+        gif_encode_palette(target.format, frame.palette, st->tables->pixel_palette);
+        frame.pixel_palette = st->tables->pixel_palette;
         gif_compose_full(&frame, &target);
     }
+}
+
+// Refusals that leave everything as it was, so the call can be repeated once mended.
+int32_t check_decode(const GIF_decoder_context *ctx, const gif_stream_state *st,
+                     const uint8_t *picture) {
+    // A picture of no pixels (a screen narrower or lower than the factor) is never written, so
+    // it may be null, as a 0-byte allocation may be.
+    const bool has_pixels = st->own.picture_width > 0 && st->own.picture_height > 0;
+    if (picture == nullptr && has_pixels) return GIFD_ERR_NULL_BLOCK;
+    if (!gif_format_is_valid(ctx->output_format)) return GIFD_ERR_OUTPUT_FORMAT;
+    const int32_t first = st->own.first_frame_entry;
+    if (!gif_blocks_in_place(ctx, st, 0, first + st->own.frame_entries)) {
+        return GIFD_ERR_NULL_BLOCK; // a block moved (or was freed) since it was bound
+    }
+    return GIFD_OK;
+}
+
+int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *picture) {
+    const int32_t format = ctx->output_format;
+    // Wraps instead of overflowing on an (absurdly) long stream.
+    ctx->frame_number = static_cast<int32_t>(static_cast<uint32_t>(ctx->frame_number) + 1u);
+    st->interlace_base = st->index_buffer;
+    ctx->interlace_pass = 0;
+    ctx->interlace_pos = 0;
+
+    // The record still describes the previous frame here, so that is what gets restored.
+    if (st->own.shown.disposal_method == DISPOSE_TO_BACKGROUND) {
+        const gif_screen_rect previous = rect_of(&st->own.shown);
+        gif_restore_background(st, &previous, st->own.shown.transparent_flag, format, picture);
+    }
+    latch_frame(ctx, st);
+
+    gif_decoded_extent extent;
+    const int32_t status = gif_decode_image_data(ctx, &extent);
+    st->interlace_base = nullptr; // no placement outside a decode
+    // A frame that breaks off (end of input, a bad code) still shows what was decoded, as a
+    // partly loaded picture does. Any other failure (a bad code size, no image data, the host's
+    // own status) draws nothing.
+    if (status == GIFD_OK || status == GIFD_ERR_TRUNCATED || status == GIFD_ERR_LZW_CODE) {
+        compose(st, format, picture, &extent);
+    }
+    return status == GIFD_OK ? GIFD_FRAME_DONE : status;
 }
 
 } // namespace
 
 extern "C" int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture) {
-    // Refused before anything changes, so the call can be repeated with a valid format.
-    if (!gif_format_is_valid(ctx->output_format)) {
-        return GIFD_ERR_OUTPUT_FORMAT;
-    }
-    gif_stream_state *state = ctx->state;
-    // Wraps instead of overflowing on an (absurdly) long stream.
-    ctx->frame_number = static_cast<int32_t>(static_cast<uint32_t>(ctx->frame_number) + 1u);
-    state->interlace_base = state->index_buffer;
-    ctx->interlace_pos = 0;
-
-    // The context still describes the previous frame here, so that is what gets restored.
-    if (ctx->disposal_method == DISPOSE_TO_BACKGROUND) {
-        GIF_dispose_background(ctx, picture);
-    }
-    latch_frame(ctx);
-
-    gif_decoded_extent extent;
-    const int32_t status = gif_decode_image_data(ctx, &extent);
-    // A frame that breaks off (end of input, a bad code) still shows what was decoded, as a
-    // partly loaded picture does. Any other failure (a bad code size, no image data, the host's
-    // own status) draws nothing.
-    if (status == GIFD_OK || status == GIFD_ERR_TRUNCATED || status == GIFD_ERR_LZW_CODE) {
-        compose(ctx, picture, &extent);
-    }
-    return status == GIFD_OK ? GIFD_FRAME_DONE : status;
+    gif_stream_state *st = nullptr;
+    int32_t status = gif_frame_call_allowed(ctx, GIF_CALL_DECODE, &st);
+    if (status != GIFD_OK) return status;
+    status = check_decode(ctx, st, picture);
+    if (status != GIFD_OK) return status;
+    gif_call_started(st);
+    status = decode_frame(ctx, st, picture);
+    return gif_call_done(st, status, GIFD_FRAME_DONE, GIF_PHASE_FRAME_DECODED);
 }

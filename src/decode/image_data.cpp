@@ -21,12 +21,13 @@ void prepare_decoder(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
     decoder->prefix_table = state->prefix_table;
     decoder->suffix_table = state->suffix_table;
     decoder->pixel_stack = state->pixel_stack;
-    const int32_t width = ctx->frame_width;
-    const int32_t height = ctx->frame_height;
+    const gif_frame_record *frame = &state->own.shown; // the library's own copies
+    const int32_t width = frame->width;
+    const int32_t height = frame->height;
     decoder->out.pixels = state->index_buffer;
-    decoder->out.capacity = (width > 0 && height > 0) ? width * height : 0;
+    decoder->out.capacity = (width > 0 && height > 0) ? frame->index_capacity : 0;
     decoder->out.written = 0;
-    decoder->strings = &state->lzw_strings;
+    decoder->strings = gif_state_lzw_strings(state);
 }
 
 // The largest frame height: 16-bit sizes above it read as negative.
@@ -34,10 +35,11 @@ const int32_t kMaxRows = 32767;
 static_assert(8 * GIF_LZW_MAX_CODES >= kMaxRows, "the suffix table marks every row");
 
 // An interlaced frame's decoded rows into display order, and the cursor to where they end.
-void place_interlaced(GIF_decoder_context *ctx, const gif_lzw_decoder *decoder) {
+// The frame's size is the library's own record of it, which the index buffer was sized by.
+gif_interlace_cursor place_interlaced(GIF_decoder_context *ctx, const gif_lzw_decoder *decoder) {
     gif_stream_state *state = ctx->state;
-    const int32_t width = ctx->frame_width;
-    const int32_t height = ctx->frame_height;
+    const int32_t width = state->own.shown.width;
+    const int32_t height = state->own.shown.height;
     const gif_interlace_scratch scratch = {
         state->suffix_table, GIF_LZW_MAX_CODES, reinterpret_cast<uint8_t *>(state->prefix_table),
         static_cast<int32_t>(sizeof(uint16_t) * GIF_LZW_MAX_CODES)};
@@ -46,16 +48,19 @@ void place_interlaced(GIF_decoder_context *ctx, const gif_lzw_decoder *decoder) 
         gif_interlace_cursor_after(width, height, decoder->out.written);
     ctx->interlace_pass = cursor.pass;
     ctx->interlace_pos = cursor.pos;
+    return cursor;
 }
 
+// The extent from the library's own records (the context's cursor is the host's to read).
 void record_extent(const GIF_decoder_context *ctx, const gif_lzw_decoder *decoder,
-                   gif_decoded_extent *extent) {
-    extent->width = ctx->frame_width;
-    extent->height = ctx->frame_height;
-    extent->interlaced = ctx->interlace ? 1 : 0;
+                   gif_interlace_cursor cursor, gif_decoded_extent *extent) {
+    const gif_frame_record *frame = &ctx->state->own.shown;
+    extent->width = frame->width;
+    extent->height = frame->height;
+    extent->interlaced = frame->interlace ? 1 : 0;
     extent->pixels = decoder->out.written;
-    extent->pass = ctx->interlace_pass;
-    extent->pos = ctx->interlace_pos;
+    extent->pass = cursor.pass;
+    extent->pos = cursor.pos;
 }
 
 // What ends the code stream once the decoder has seen the end code: what follows it belongs to
@@ -99,7 +104,7 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
 int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *extent) {
     gif_lzw_decoder decoder;
     prepare_decoder(ctx, &decoder);
-    record_extent(ctx, &decoder, extent);
+    record_extent(ctx, &decoder, {0, 0}, extent);
     uint8_t min_code_size = 0;
     int32_t status = gif_fetch_byte(ctx, &min_code_size);
     if (status == GIFD_OK) {
@@ -114,10 +119,11 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
     if (status == GIFD_OK) {
         status = decode_sub_blocks(ctx, &decoder);
     }
-    if (ctx->interlace) {
-        place_interlaced(ctx, &decoder);
+    gif_interlace_cursor cursor = {0, 0};
+    if (ctx->state->own.shown.interlace) {
+        cursor = place_interlaced(ctx, &decoder);
     }
-    record_extent(ctx, &decoder, extent);
+    record_extent(ctx, &decoder, cursor, extent);
     return status;
 }
 
@@ -126,7 +132,6 @@ static_assert(int{GIF_LZW_STACK_BYTES} >= int{GIF_REDUCE_PALETTE_BYTES},
 static_assert(int{sizeof(uint16_t) * GIF_LZW_MAX_CODES} >= int{GIF_REDUCE_SUMS_BYTES},
               "the prefix table holds the sums");
 
-gif_reduce_scratch gif_image_data_spare_room(const GIF_decoder_context *ctx) {
-    gif_stream_state *state = ctx->state;
+gif_reduce_scratch gif_image_data_spare_room(const gif_stream_state *state) {
     return {state->pixel_stack, reinterpret_cast<uint8_t *>(state->prefix_table)};
 }

@@ -11,8 +11,8 @@
 
 // Decodes the image data at the input into the state's index_buffer: row after row, or in
 // display order through GIF_send_data when the context's `interlace` flag is set. The frame's
-// size is the context's latched frame_width x frame_height; interlace_base and interlace_pos
-// must be set. After the end code, the sub-blocks that still follow and their terminator are
+// size and interlacing are the stream record's latched copies (own.shown); interlace_base and
+// interlace_pos must be set. After the end code, the sub-blocks that still follow and their terminator are
 // skipped, so the input stands at the next block.
 //
 // Returns GIFD_OK when the code stream ended normally (end code or terminator, and also when
@@ -23,6 +23,6 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
 
 // Room in the frame blocks the decoding no longer needs once the code stream is decoded (the
 // string stack and the prefix table), for the reduced composition's working tables.
-gif_reduce_scratch gif_image_data_spare_room(const GIF_decoder_context *ctx);
+gif_reduce_scratch gif_image_data_spare_room(const gif_stream_state *state);
 
 #endif

@@ -20,8 +20,13 @@ const uint8_t interlace_first_row[GIF_INTERLACE_TABLE_SIZE] = {0, 4, 2, 1, 0, 0,
 extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
                                   const uint8_t *pixels, const uint8_t *row_skip,
                                   const uint8_t *first_row) {
-    const int32_t width = ctx->frame_width;
-    const int32_t height = ctx->frame_height;
+    // The write bound is the frame the stream record latched and the index buffer it bound,
+    // never the context's published frame fields; outside a decode there is no buffer.
+    if (ctx == nullptr || ctx->state == nullptr || ctx->state->interlace_base == nullptr) {
+        return out;
+    }
+    const int32_t width = ctx->state->own.shown.width;
+    const int32_t height = ctx->state->own.shown.height;
     int32_t pass = ctx->interlace_pass;
     int32_t pos = ctx->interlace_pos;
     if (count <= 0 || width <= 0 || height <= 0 || pass < 0 || pass >= GIF_INTERLACE_PASSES) {

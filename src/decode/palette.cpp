@@ -4,12 +4,10 @@
 #include <string.h>
 
 #include "pixels/pixel_layout.h"
+#include "reader/color_table.h"
 #include "setup/stream_state.h"
 
 namespace {
-
-// Entries of a table with the given size field (0..7): 2 to 256.
-int32_t table_entries(uint8_t size_field) { return 2 << (size_field & 7); }
 
 template <int32_t Format>
 void encode_entries(const uint8_t *palette, uint8_t *out) {
@@ -22,23 +20,24 @@ void encode_entries(const uint8_t *palette, uint8_t *out) {
 
 } // namespace
 
-const uint8_t *gif_load_frame_palette(GIF_decoder_context *ctx) {
-    gif_stream_state *state = ctx->state;
+const uint8_t *gif_load_frame_palette(gif_stream_state *st) {
+    const gif_stream_bounds *own = &st->own;
     const uint8_t *table = nullptr;
     int32_t entries = 0;
-    if (ctx->lct_flag && state->local_color_table) {
-        table = state->local_color_table;
-        entries = table_entries(ctx->lct_size);
-    } else if (state->screen.gct_flag && state->global_color_table) {
-        table = state->global_color_table;
-        entries = table_entries(state->screen.gct_size);
+    if (own->shown.lct_flag && st->local_color_table) {
+        table = st->local_color_table;
+        entries = gif_color_table_entries(own->shown.lct_size);
+    } else if (own->gct_flag && st->global_color_table) {
+        table = st->global_color_table;
+        entries = gif_color_table_entries(own->gct_size);
     }
-    const size_t table_bytes = static_cast<size_t>(entries) * 3;
+    uint8_t *palette = st->tables->palette;
+    const size_t table_bytes = static_cast<size_t>(entries) * GIF_COLOR_COMPONENTS;
     if (table_bytes > 0) {
-        memcpy(state->palette, table, table_bytes);
+        memcpy(palette, table, table_bytes);
     }
-    memset(state->palette + table_bytes, 0, sizeof state->palette - table_bytes);
-    return state->palette;
+    memset(palette + table_bytes, 0, sizeof st->tables->palette - table_bytes);
+    return palette;
 }
 
 void gif_encode_palette(int32_t format, const uint8_t *palette, uint8_t *out) {

@@ -11,10 +11,12 @@
 
 #include "gif_dec.h"
 
-// Fills the state's palette for the frame the context describes and returns it: 256 entries
-// of [B, G, R]. Entries beyond the chosen table, or all of them when the frame has neither a
-// local nor a global table, are black (0, 0, 0).
-const uint8_t *gif_load_frame_palette(GIF_decoder_context *ctx);
+struct gif_stream_state;
+
+// Fills block 0's palette for the frame the record has latched (its own copies of the table
+// flags and sizes) and returns it: 256 entries of [B, G, R]. Entries beyond the chosen table, or
+// all of them when the frame has neither a local nor a global table, are black (0, 0, 0).
+const uint8_t *gif_load_frame_palette(gif_stream_state *st);
 
 // Bytes per entry of an encoded palette: the largest pixel (3 bytes) padded to a word, so that
 // a pixel can be taken with one fixed-size load.

@@ -4,9 +4,10 @@
 // rectangle into the picture; they all map and clip it here, so a frame that reaches past the
 // logical screen is cut at exactly the same edges by each of them.
 //
-// Mapping at reduction factor f (truncating): first column frame_left / f, first row
-// frame_top / f, frame_width / f columns, frame_height / f rows. The picture is scaled_width x
-// scaled_height pixels with rows scaled_width pixels long (at f = 1 that is the logical screen).
+// Mapping at reduction factor f (truncating): first column left / f, first row top / f,
+// width / f columns, height / f rows. The picture is picture_width x picture_height pixels with
+// rows picture_width pixels long (at f = 1 that is the logical screen). Callers pass the
+// library's own copies of these (stream_state.h), never the published context fields.
 //
 // Clipping only ever shortens the rectangle at its right and bottom edges: a negative
 // frame_left or frame_top (an offset of 32768 or more in the stream, beyond any logical screen)
@@ -33,9 +34,18 @@ struct gif_picture_rect {
     int32_t height;
 };
 
-// Maps the context's frame_left/top/width/height by `factor` and clips the result to
-// scaled_width x scaled_height. A factor below 1 maps nothing (empty rectangle).
-gif_picture_rect gif_map_frame_rect(const GIF_decoder_context *ctx, int32_t factor);
+// A frame's rectangle in logical-screen pixels.
+struct gif_screen_rect {
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+};
+
+// Maps `frame` by `factor` and clips the result to picture_width x picture_height. A factor
+// below 1 maps nothing (empty rectangle).
+gif_picture_rect gif_map_frame_rect(const gif_screen_rect *frame, int32_t factor,
+                                    int32_t picture_width, int32_t picture_height);
 
 // Byte offset of picture pixel (x, y) for rows of `row_pixels` pixels. Computed unsigned: for
 // the largest pictures (32767 x 32767 pixels of 3 bytes) the offset exceeds INT32_MAX.

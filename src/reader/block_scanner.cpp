@@ -19,7 +19,7 @@ enum : uint8_t {
 int32_t read_signed16(GIF_decoder_context *ctx, int16_t *dest) {
     uint16_t value = 0;
     int32_t status = ReadINT16little(ctx, &value);
-    if (status == GIFD_OK) *dest = (int16_t)value;
+    if (status == GIFD_OK) *dest = static_cast<int16_t>(value);
     return status;
 }
 
@@ -70,17 +70,29 @@ int32_t read_application_data(GIF_decoder_context *ctx, gif_block_header *b, int
     return GIFD_OK;
 }
 
+// The application extension's header block of `size` bytes: usually 11 (an 8-byte identifier
+// and a 3-byte authentication code), but writers exist that give other sizes (a 4-byte "MBPW"
+// header is one). The size byte is honoured: what fits goes into the identifier and then the
+// code, anything beyond is passed over, so the data sub-blocks are found where they are.
+int32_t read_application_header(GIF_decoder_context *ctx, gif_block_header *b, int32_t size) {
+    const int32_t id_bytes = size < 8 ? size : 8;
+    int32_t status = gif_fetch_bytes(ctx, b->app_identifier, id_bytes);
+    if (status != GIFD_OK) return status;
+    const int32_t rest = size - id_bytes;
+    const int32_t code_bytes = rest < 3 ? rest : 3;
+    status = gif_fetch_bytes(ctx, b->app_auth_code, code_bytes);
+    if (status != GIFD_OK) return status;
+    return gif_skip_bytes(ctx, rest - code_bytes);
+}
+
 int32_t read_application(GIF_decoder_context *ctx, gif_block_header *b) {
     b->app_block_size = 0;
     memset(b->app_identifier, 0, sizeof(b->app_identifier));
     memset(b->app_auth_code, 0, sizeof(b->app_auth_code));
     b->app_data_byte = 0;
-    // The block size is not trusted: eight identifier and three code bytes follow it always.
     int32_t status = gif_fetch_byte(ctx, &b->app_block_size);
     if (status != GIFD_OK) return status;
-    status = gif_fetch_bytes(ctx, b->app_identifier, 8);
-    if (status != GIFD_OK) return status;
-    status = gif_fetch_bytes(ctx, b->app_auth_code, 3);
+    status = read_application_header(ctx, b, b->app_block_size);
     if (status != GIFD_OK) return status;
     uint8_t length = 0;
     status = gif_fetch_byte(ctx, &length);
@@ -122,6 +134,7 @@ int32_t read_image_descriptor(GIF_decoder_context *ctx, gif_block_header *b) {
 
 // Every round of the loop takes at least one byte, so an input that ends also ends the scan.
 extern "C" int32_t read_gif_block_header(GIF_decoder_context *ctx, gif_block_header *block) {
+    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
     for (;;) {
         uint8_t introducer = 0;
         int32_t status = gif_fetch_byte(ctx, &introducer);

@@ -46,7 +46,7 @@ int32_t gif_fetch_bytes_counted(GIF_decoder_context *ctx, uint8_t *dest, int32_t
         int32_t status = gif_refill(ctx, &available);
         if (status != GIFD_OK) return status;
         int32_t run = available < count ? available : count;
-        memcpy(dest, st->input_data + st->input_pos, (size_t)run);
+        memcpy(dest, st->input_data + st->input_pos, static_cast<size_t>(run));
         st->input_pos += run;
         dest += run;
         count -= run;
@@ -74,6 +74,8 @@ int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count) {
 }
 
 extern "C" int32_t GIF_req_data(GIF_decoder_context *ctx) {
+    // Nothing to read through, or no record to read into: refused, nothing touched.
+    if (!gif_can_read(ctx) || ctx->read_data == NULL) return GIFD_ERR_NULL_BLOCK;
     gif_stream_state *st = ctx->state;
     int32_t status = ctx->read_data(&st->input_data, &st->input_size, ctx);
     if (status != GIFD_OK) return status;
@@ -85,14 +87,17 @@ extern "C" int32_t GIF_req_data(GIF_decoder_context *ctx) {
 }
 
 extern "C" int32_t GIF_read_byte_header(GIF_decoder_context *ctx, uint8_t *dest) {
+    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
     return gif_fetch_byte(ctx, dest);
 }
 
 extern "C" int32_t ReadINT8little(GIF_decoder_context *ctx, uint8_t *dest) {
+    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
     return gif_fetch_byte(ctx, dest);
 }
 
 extern "C" int32_t ReadINT16little(GIF_decoder_context *ctx, uint16_t *dest) {
+    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
     uint8_t low = 0;
     uint8_t high = 0;
     int32_t status = gif_fetch_byte(ctx, &low);
@@ -100,6 +105,6 @@ extern "C" int32_t ReadINT16little(GIF_decoder_context *ctx, uint16_t *dest) {
     status = gif_fetch_byte(ctx, &high);
     if (status != GIFD_OK) return status;
     // Written whole, and only once both bytes have arrived.
-    *dest = (uint16_t)(low | (high << 8));
+    *dest = static_cast<uint16_t>(low | (high << 8));
     return GIFD_OK;
 }

@@ -5,6 +5,12 @@
 
 #include "gif_dec.h"
 
+// Whether the exported readers have a record to read through (inside the callback of a call,
+// or from GIF_decoder_init on); without one they refuse with GIFD_ERR_NULL_BLOCK.
+inline bool gif_can_read(const GIF_decoder_context *ctx) {
+    return ctx != NULL && ctx->state != NULL;
+}
+
 // Hands out the next byte, calling the host's callback only when the current buffer is used
 // up. Returns 0, the callback's nonzero status unchanged, or GIFD_ERR_TRUNCATED when the
 // callback delivered no byte (a count of 0 or a negative count): nothing is stored then.

@@ -5,6 +5,9 @@
 
 #include "gif_dec.h"
 
+// Bytes of the buffer one sub-block is read into: the longest sub-block (255) and a spare byte.
+enum { GIF_SUB_BLOCK_BUFFER_BYTES = 256 };
+
 // Reads the next sub-block: its length byte, then that many bytes into dest (which holds at
 // least 255 bytes). *length is the number of bytes now in dest: the sub-block's length (0 is
 // the terminator) or, when the input ends or fails inside the sub-block, the bytes that arrived

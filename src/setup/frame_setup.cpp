@@ -2,7 +2,11 @@
 // and the binding of the frame blocks before the decode.
 #include <stdint.h>
 
+#include "decode/lzw_decoder.h"
 #include "gif_dec.h"
+#include "reader/color_table.h"
+#include "reader/sub_blocks.h"
+#include "setup/call_order.h"
 #include "setup/memory_table.h"
 #include "setup/stream_state.h"
 
@@ -19,86 +23,151 @@ enum {
     kFixedFrameBlocks,
 };
 
-int32_t first_frame_entry(const gif_stream_state *st) { return st->screen.gct_flag ? 2 : 1; }
+enum : uint8_t {
+    kGceTransparent = 0x01,
+    kGceUserInput = 0x02,
+    kGceDisposalShift = 2,
+    kGceDisposalMask = 0x07,
+    // The bits that belong to one frame only: transparency, user input and disposal.
+    kGcePerFrameBits = kGceTransparent | kGceUserInput | (kGceDisposalMask << kGceDisposalShift),
+    kDelayWithoutExtension = 10, // hundredths of a second
+};
 
-int32_t frame_entry_count(const gif_block_header *b) {
-    return kFixedFrameBlocks + (b->lct_flag ? 1 : 0);
+// Colour planes of the reduced composition's sums: red, green, blue.
+enum { kAccumulatorPlanes = 3 };
+
+// The graphic control the frame being set up gets, and what the next frame inherits; the one
+// place these rules live.
+//
+// The scanner stores a graphic control extension's fields in the block record and leaves them
+// there until the next such extension. A frame takes over whatever stands there: its own
+// extension's values, or, for a frame without one, what the previous frame left behind. Once
+// taken over, the per-frame bits (transparency, user input, disposal) are cleared and the delay
+// becomes 10, so a later frame without an extension of its own is opaque, needs no user input,
+// is not disposed and waits 10 hundredths. The transparent index and the reserved bits stay;
+// without the transparency bit the index has no effect. A first frame without an extension
+// finds what GIF_decoder_init cleared: all zero, delay 0.
+void take_graphic_control(gif_block_header *b, gif_frame_record *frame) {
+    frame->transparent_flag = b->gce_flags & kGceTransparent;
+    frame->user_input_flag = (b->gce_flags & kGceUserInput) ? 1 : 0;
+    frame->disposal_method = (b->gce_flags >> kGceDisposalShift) & kGceDisposalMask;
+    frame->delay_time = b->delay_time;
+    frame->transparent_index = b->transparent_index;
+    b->gce_flags = static_cast<uint8_t>(b->gce_flags & ~kGcePerFrameBits);
+    b->delay_time = kDelayWithoutExtension;
 }
 
-void request_frame_blocks(GIF_decoder_context *ctx, const gif_stream_state *st) {
-    const gif_block_header *b = &st->block;
-    ctx->mem_count = first_frame_entry(st);
-    gif_request_block(ctx, (int32_t)b->width * b->height);
-    gif_request_block(ctx, 256);      // one data sub-block
-    gif_request_block(ctx, 4096 * 2); // LZW prefix codes, 16 bits each
-    gif_request_block(ctx, 4096);     // LZW suffix bytes
-    gif_request_block(ctx, 4097);     // LZW string stack
+int32_t frame_entry_count(const gif_frame_record *f) {
+    return kFixedFrameBlocks + (f->lct_flag ? 1 : 0);
+}
+
+// The descriptor just read, as the library will bound the frame by it.
+void keep_frame_geometry(const gif_block_header *b, gif_frame_record *frame) {
+    frame->left = b->left;
+    frame->top = b->top;
+    frame->width = b->width;
+    frame->height = b->height;
+    frame->index_capacity = static_cast<int32_t>(b->width) * b->height;
+    frame->interlace = b->interlace;
+    frame->lct_flag = b->lct_flag;
+    frame->lct_size = b->lct_size & 0x07;
+}
+
+void request_frame_blocks(GIF_decoder_context *ctx, gif_stream_state *st) {
+    const gif_frame_record *f = &st->own.pending;
+    ctx->mem_count = st->own.first_frame_entry;
+    gif_request_block(ctx, f->index_capacity);
+    gif_request_block(ctx, GIF_SUB_BLOCK_BUFFER_BYTES);
+    gif_request_block(ctx, GIF_LZW_MAX_CODES * static_cast<int32_t>(sizeof(uint16_t)));
+    gif_request_block(ctx, GIF_LZW_MAX_CODES); // suffix bytes
+    gif_request_block(ctx, GIF_LZW_STACK_BYTES);
     // Three planes of 32-bit sums per reduced pixel; requested at factor 1 too.
-    gif_request_block(ctx, 12 * (b->width / st->scale_factor));
-    if (b->lct_flag) gif_request_block(ctx, 3 * (2 << b->lct_size));
+    gif_request_block(ctx, kAccumulatorPlanes * static_cast<int32_t>(sizeof(int32_t)) *
+                               (f->width / st->scale_factor));
+    if (f->lct_flag) gif_request_block(ctx, gif_color_table_bytes(f->lct_size));
+    st->own.frame_entries = frame_entry_count(f);
 }
 
-void publish_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
-    gif_block_header *b = &st->block;
-    ctx->interlace = b->interlace;
+void publish_frame(GIF_decoder_context *ctx, const gif_stream_state *st) {
+    const gif_frame_record *f = &st->own.pending;
+    ctx->interlace = f->interlace;
     ctx->interlace_pass = 0;
-    ctx->lct_flag = b->lct_flag;
-    ctx->lct_size = b->lct_size;
-    ctx->user_input_flag = (b->gce_flags >> 1) & 1;
-    ctx->delay_time = b->delay_time;
-    ctx->transparent_index = b->transparent_index;
-    ctx->loop_count = b->loop_count;
-    // What a later frame without a graphic control extension of its own gets.
-    b->delay_time = 10;
-    b->gce_flags &= (uint8_t)~0x02;
-    ctx->scaled_screen_width = (int16_t)(ctx->screen_width / st->scale_factor);
-    ctx->scaled_screen_height = (int16_t)(ctx->screen_height / st->scale_factor);
-    ctx->frame_left_scaled = (int16_t)(b->left / st->scale_factor);
-    ctx->frame_top_scaled = (int16_t)(b->top / st->scale_factor);
+    ctx->lct_flag = f->lct_flag;
+    ctx->lct_size = f->lct_size;
+    ctx->user_input_flag = f->user_input_flag;
+    ctx->delay_time = f->delay_time;
+    ctx->transparent_index = f->transparent_index;
+    ctx->loop_count = st->block.loop_count;
+    ctx->scaled_screen_width = st->own.picture_width;
+    ctx->scaled_screen_height = st->own.picture_height;
+    ctx->frame_left_scaled = static_cast<int16_t>(f->left / st->scale_factor);
+    ctx->frame_top_scaled = static_cast<int16_t>(f->top / st->scale_factor);
 }
 
 void bind_frame_blocks(GIF_decoder_context *ctx, gif_stream_state *st) {
-    GIF_mem_block *m = &ctx->mem_blocks[first_frame_entry(st)];
-    st->index_buffer = (uint8_t *)m[kIndexBuffer].base;
-    st->block_buffer = (uint8_t *)m[kBlockBuffer].base;
-    st->prefix_table = (uint16_t *)m[kPrefixTable].base;
-    st->suffix_table = (uint8_t *)m[kSuffixTable].base;
-    st->pixel_stack = (uint8_t *)m[kPixelStack].base;
-    st->accumulators = (int32_t *)m[kAccumulators].base;
+    const int32_t first = st->own.first_frame_entry;
+    for (int32_t i = 0; i < st->own.frame_entries; ++i)
+        st->own.bound[first + i] = ctx->mem_blocks[first + i].base;
+    void *const *m = &st->own.bound[first];
+    st->index_buffer = static_cast<uint8_t *>(m[kIndexBuffer]);
+    st->block_buffer = static_cast<uint8_t *>(m[kBlockBuffer]);
+    st->prefix_table = static_cast<uint16_t *>(m[kPrefixTable]);
+    st->suffix_table = static_cast<uint8_t *>(m[kSuffixTable]);
+    st->pixel_stack = static_cast<uint8_t *>(m[kPixelStack]);
+    st->accumulators = static_cast<int32_t *>(m[kAccumulators]);
+    st->local_color_table =
+        st->own.pending.lct_flag ? static_cast<uint8_t *>(m[kFixedFrameBlocks]) : nullptr;
 }
 
 // Refusals that leave everything untouched and read nothing, so the host may mend and retry.
 int32_t check_frame_blocks(const GIF_decoder_context *ctx, const gif_stream_state *st) {
-    int32_t first = first_frame_entry(st);
-    if (ctx->mem_count < first + frame_entry_count(&st->block)) return GIFD_ERR_NULL_BLOCK;
-    const int32_t alignment[kFixedFrameBlocks] = {
-        1, 1, (int32_t)alignof(uint16_t), 1, 1, (int32_t)alignof(int32_t)};
-    return gif_check_blocks(ctx, first, alignment, kFixedFrameBlocks);
+    int32_t first = st->own.first_frame_entry;
+    if (ctx->mem_count < first + st->own.frame_entries) return GIFD_ERR_NULL_BLOCK;
+    if (!gif_blocks_in_place(ctx, st, 0, first)) return GIFD_ERR_NULL_BLOCK;
+    const int32_t alignment[kFixedFrameBlocks] = {1, 1, alignof(uint16_t), 1, 1, alignof(int32_t)};
+    return gif_check_blocks(ctx, first, first + st->own.frame_entries, alignment,
+                            kFixedFrameBlocks);
 }
 
-} // namespace
-
-extern "C" int32_t GIF_query_dec_mem_frame(GIF_decoder_context *ctx) {
-    gif_stream_state *st = ctx->state;
-    if (st == NULL) return GIFD_ERR_NULL_BLOCK; // no stream bound: GIF_decoder_init first
+int32_t query_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
     ctx->frame_aux = 0;
     int32_t status = read_gif_block_header(ctx, &st->block);
     if (status != GIFD_OK) return status;
     // A negative size would turn into a negative request and rows that fit nowhere.
     if (st->block.width < 0 || st->block.height < 0) return GIFD_ERR_FRAME_SIZE;
+    keep_frame_geometry(&st->block, &st->own.pending);
     request_frame_blocks(ctx, st);
     return GIFD_OK;
 }
 
-extern "C" int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx) {
-    gif_stream_state *st = ctx->state;
-    if (st == NULL) return GIFD_ERR_NULL_BLOCK;
-    int32_t status = check_frame_blocks(ctx, st);
-    if (status != GIFD_OK) return status;
+int32_t init_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
+    take_graphic_control(&st->block, &st->own.pending);
     publish_frame(ctx, st);
     bind_frame_blocks(ctx, st);
-    if (!st->block.lct_flag) return GIFD_OK;
-    GIF_mem_block *lct = &ctx->mem_blocks[first_frame_entry(st) + kFixedFrameBlocks];
-    st->local_color_table = (uint8_t *)lct->base;
-    return read_color_table(ctx, st->local_color_table, 2 << st->block.lct_size, 3);
+    if (!st->own.pending.lct_flag) return GIFD_OK;
+    return read_color_table(ctx, st->local_color_table,
+                            gif_color_table_entries(st->own.pending.lct_size),
+                            GIF_COLOR_COMPONENTS);
+}
+
+} // namespace
+
+extern "C" int32_t GIF_query_dec_mem_frame(GIF_decoder_context *ctx) {
+    gif_stream_state *st = NULL;
+    int32_t status = gif_frame_call_allowed(ctx, GIF_CALL_QUERY_FRAME, &st);
+    if (status != GIFD_OK) return status;
+    gif_call_started(st);
+    status = query_frame(ctx, st);
+    return gif_call_done(st, status, GIFD_OK, GIF_PHASE_FRAME_QUERIED);
+}
+
+extern "C" int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx) {
+    gif_stream_state *st = NULL;
+    int32_t status = gif_frame_call_allowed(ctx, GIF_CALL_INIT_FRAME, &st);
+    if (status != GIFD_OK) return status;
+    status = check_frame_blocks(ctx, st);
+    if (status != GIFD_OK) return status;
+    gif_call_started(st);
+    status = init_frame(ctx, st);
+    return gif_call_done(st, status, GIFD_OK, GIF_PHASE_FRAME_READY);
 }

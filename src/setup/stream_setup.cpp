@@ -2,6 +2,8 @@
 #include <string.h>
 
 #include "gif_dec.h"
+#include "reader/color_table.h"
+#include "setup/call_order.h"
 #include "setup/memory_table.h"
 #include "setup/stream_state.h"
 
@@ -12,18 +14,21 @@ bool is_gif_signature(const gif_file_header *h) {
            (memcmp(h->version, "87a", 3) == 0 || memcmp(h->version, "89a", 3) == 0);
 }
 
-int32_t color_table_bytes(uint8_t size_field) { return 3 * (2 << (size_field & 0x07)); }
-
-// Reads and checks the head into `st` and, only once it is accepted, writes the requests.
-int32_t query_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
+// Reads and checks the head of the stream into `st`: the file header, then the screen.
+int32_t read_head(GIF_decoder_context *ctx, gif_stream_state *st) {
     int32_t status = read_gif_file_header(ctx, &st->file_header);
     if (status != GIFD_OK) return status;
     if (!is_gif_signature(&st->file_header)) return GIFD_ERR_SIGNATURE;
-    status = read_gif_screen_header(ctx, &st->screen);
+    return read_gif_screen_header(ctx, &st->screen);
+}
+
+// Reads the head into `st` and, only once it is accepted, writes the requests.
+int32_t query_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
+    int32_t status = read_head(ctx, st);
     if (status != GIFD_OK) return status;
     ctx->mem_count = 0;
-    gif_request_block(ctx, (int32_t)sizeof(gif_stream_state));
-    if (st->screen.gct_flag) gif_request_block(ctx, color_table_bytes(st->screen.gct_size));
+    gif_request_block(ctx, static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES));
+    if (st->screen.gct_flag) gif_request_block(ctx, gif_color_table_bytes(st->screen.gct_size));
     return GIFD_OK;
 }
 
@@ -31,10 +36,10 @@ int32_t query_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
 int32_t ceil_quotient(int32_t a, int32_t b) { return (a + b - 1) / b; }
 
 // The smallest integer factor that fits the screen into the target; never below 1.
-int32_t reduction_factor(const GIF_decoder_context *ctx) {
+int32_t reduction_factor(const GIF_decoder_context *ctx, const gif_screen_header *s) {
     if (!ctx->scale_enable) return 1;
-    int32_t w = ceil_quotient(ctx->screen_width, ctx->out_width);
-    int32_t h = ceil_quotient(ctx->screen_height, ctx->out_height);
+    int32_t w = ceil_quotient(s->width, ctx->out_width);
+    int32_t h = ceil_quotient(s->height, ctx->out_height);
     return w > h ? w : h;
 }
 
@@ -51,22 +56,80 @@ void publish_screen(GIF_decoder_context *ctx, const gif_screen_header *s) {
     ctx->frame_number = -1;
 }
 
+// The library's own copies of the screen: the bounds of every later read and write.
+void keep_screen(gif_stream_bounds *own, const gif_screen_header *s, int32_t factor) {
+    own->screen_width = s->width;
+    own->screen_height = s->height;
+    own->picture_width = static_cast<int16_t>(s->width / factor);
+    own->picture_height = static_cast<int16_t>(s->height / factor);
+    own->gct_flag = s->gct_flag;
+    own->gct_size = s->gct_size & 0x07;
+    own->background_index = s->background_index;
+    own->first_frame_entry = s->gct_flag ? 2 : 1;
+}
+
 // Refusals that leave everything untouched and read nothing, so the host may mend and retry.
 int32_t check_init_context(const GIF_decoder_context *ctx) {
-    if (ctx->mem_count < 1) return GIFD_ERR_NULL_BLOCK; // block 0 was never requested
-    const int32_t alignment[] = {(int32_t)alignof(gif_stream_state)};
-    int32_t status = gif_check_blocks(ctx, 0, alignment, 1);
+    if (ctx->state != NULL) return GIFD_ERR_CALL_ORDER; // a stream is bound: query first
+    if (ctx->read_data == NULL) return GIFD_ERR_NULL_BLOCK;
+    if (ctx->mem_count < 1 || ctx->mem_count > GIF_MEM_TABLE_ENTRIES)
+        return GIFD_ERR_NULL_BLOCK; // block 0 was never requested
+    const int32_t alignment[] = {static_cast<int32_t>(GIF_STREAM_BLOCK_ALIGN)};
+    int32_t status = gif_check_blocks(ctx, 0, ctx->mem_count, alignment, 1);
     if (status != GIFD_OK) return status;
+    if (ctx->mem_blocks[0].size < static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES))
+        return GIFD_ERR_NULL_BLOCK;
     if (ctx->scale_enable && (ctx->out_width == 0 || ctx->out_height == 0))
         return GIFD_ERR_TARGET_SIZE;
+    return GIFD_OK;
+}
+
+// Block 0 becomes the stream record: cleared, marked, its tables linked in behind it.
+gif_stream_state *bind_stream_record(GIF_decoder_context *ctx) {
+    uint8_t *block = static_cast<uint8_t *>(ctx->mem_blocks[0].base);
+    gif_stream_state *st = reinterpret_cast<gif_stream_state *>(block);
+    memset(st, 0, sizeof(*st));
+    st->tables = (gif_stream_tables *)(block + GIF_STREAM_TABLES_OFFSET);
+    st->own.bound[0] = block;
+    gif_record_begin(st);
+    ctx->state = st;
+    return st;
+}
+
+// Everything GIF_decoder_init does once block 0 is bound: the head again (it must be the
+// queried stream, restarted), the global table, the factor.
+int32_t init_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
+    int32_t status = read_head(ctx, st);
+    if (status != GIFD_OK) return status;
+    publish_screen(ctx, &st->screen);
+    if (st->screen.gct_flag) {
+        // The stream delivered again must be the one queried: a table the query did not ask
+        // a block for (or a smaller one) has nowhere to go.
+        if (ctx->mem_count < 2 ||
+            ctx->mem_blocks[1].size < gif_color_table_bytes(st->screen.gct_size))
+            return GIFD_ERR_NULL_BLOCK;
+        st->global_color_table = static_cast<uint8_t *>(ctx->mem_blocks[1].base);
+        st->own.bound[1] = st->global_color_table;
+        status =
+            read_color_table(ctx, st->global_color_table,
+                             gif_color_table_entries(st->screen.gct_size), GIF_COLOR_COMPONENTS);
+        if (status != GIFD_OK) return status;
+    }
+    st->scale_factor = reduction_factor(ctx, &st->screen);
+    keep_screen(&st->own, &st->screen, st->scale_factor);
+    ctx->scaled_width = st->own.picture_width;
+    ctx->scaled_height = st->own.picture_height;
+    ctx->disposal_method = 0;
     return GIFD_OK;
 }
 
 } // namespace
 
 extern "C" int32_t GIF_query_dec_mem(GIF_decoder_context *ctx) {
-    // The host has given no memory yet: the readers keep their position in a record of this
-    // call's own, which is gone when the call returns.
+    if (ctx == NULL || ctx->read_data == NULL) return GIFD_ERR_NULL_BLOCK;
+    // The host has given no memory yet: the readers keep their position in a core record of
+    // this call's own (no speed tables), which is gone when the call returns. Whatever stream
+    // was bound before is let go without being touched: its blocks may be freed already.
     gif_stream_state own;
     memset(&own, 0, sizeof(own));
     ctx->state = &own;
@@ -76,32 +139,10 @@ extern "C" int32_t GIF_query_dec_mem(GIF_decoder_context *ctx) {
 }
 
 extern "C" int32_t GIF_decoder_init(GIF_decoder_context *ctx) {
+    if (ctx == NULL) return GIFD_ERR_NULL_BLOCK;
     int32_t status = check_init_context(ctx);
     if (status != GIFD_OK) return status;
-    gif_stream_state *st = (gif_stream_state *)ctx->mem_blocks[0].base;
-    ctx->state = st;
-    st->input_size = 0;
-    st->input_pos = 0;
-    // Known start values for the per-frame fields: a first frame without a graphic control
-    // extension, or a stream without a loop extension, publishes zeros, never stale bytes.
-    memset(&st->block, 0, sizeof(st->block));
-    status = read_gif_file_header(ctx, &st->file_header);
-    if (status != GIFD_OK) return status;
-    status = read_gif_screen_header(ctx, &st->screen);
-    if (status != GIFD_OK) return status;
-    publish_screen(ctx, &st->screen);
-    if (st->screen.gct_flag) {
-        // The stream delivered again must be the one queried: a table the query did not ask
-        // a block for (or a smaller one) has nowhere to go.
-        if (ctx->mem_count < 2 || ctx->mem_blocks[1].size < color_table_bytes(st->screen.gct_size))
-            return GIFD_ERR_NULL_BLOCK;
-        st->global_color_table = (uint8_t *)ctx->mem_blocks[1].base;
-        status = read_color_table(ctx, st->global_color_table, 2 << st->screen.gct_size, 3);
-        if (status != GIFD_OK) return status;
-    }
-    st->scale_factor = reduction_factor(ctx);
-    ctx->scaled_width = (int16_t)(ctx->screen_width / st->scale_factor);
-    ctx->scaled_height = (int16_t)(ctx->screen_height / st->scale_factor);
-    ctx->disposal_method = 0;
-    return GIFD_OK;
+    gif_stream_state *st = bind_stream_record(ctx);
+    status = init_stream(ctx, st);
+    return gif_call_done(st, status, GIFD_OK, GIF_PHASE_READY);
 }

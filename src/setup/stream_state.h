@@ -1,7 +1,16 @@
 // The library's private stream record. It lives in memory block 0, which the host allocates
-// with the size and alignment of this struct; the host never looks inside.
+// with the size GIF_STREAM_BLOCK_BYTES and an alignment fit for any object; the host never looks
+// inside.
+//
+// Block 0 holds two records: the core record (gif_stream_state: the parsed headers, the pull
+// buffer, where the call sequence stands and the library's own copies of every bound) and,
+// right behind it, the speed tables (gif_stream_tables), reached through the core record's
+// `tables` link. The query call reads the head of the stream before the host has given any
+// memory; it uses a core record on its own stack, which needs no tables.
 #ifndef GIFDEC_SRC_SETUP_STREAM_STATE_H
 #define GIFDEC_SRC_SETUP_STREAM_STATE_H
+
+#include <stddef.h>
 
 #include "decode/lzw_strings.h"
 #include "gif_dec.h"
@@ -9,6 +18,59 @@
 // Entries of the composition palette: a frame's colours are copied into a full 256-entry
 // table (unused entries black) so that no index byte can reach past the frame's own table.
 enum { GIF_PALETTE_ENTRIES = 256 };
+
+// Where the call sequence of a stream stands. A context whose state link is null (after
+// GIF_query_dec_mem, or never bound) is "queried": only GIF_decoder_init may follow.
+enum gif_phase : int32_t {
+    GIF_PHASE_NONE = 0,      // a record no call has initialised (the query's own record)
+    GIF_PHASE_READY,         // GIF_decoder_init succeeded, no frame yet
+    GIF_PHASE_FRAME_QUERIED, // GIF_query_dec_mem_frame returned GIFD_OK
+    GIF_PHASE_FRAME_READY,   // GIF_decoder_init_frame returned GIFD_OK
+    GIF_PHASE_FRAME_DECODED, // GIF_decode returned GIFD_FRAME_DONE
+    GIF_PHASE_BUSY,          // inside a call (the callback may not call in again)
+    GIF_PHASE_ENDED,         // the trailer was read: `over_status` is GIFD_END_OF_STREAM
+    GIF_PHASE_FAILED,        // a call failed: `over_status` is its status
+};
+
+// Marks a record that GIF_decoder_init set up (its own address, as an integer, mixed with this).
+enum : uintptr_t { GIF_RECORD_MARK = 0x47494644u };
+
+// A frame as the library set it up: its rectangle and attributes as they bound the index
+// buffer, the colour lookups and the picture writes.
+struct gif_frame_record {
+    int16_t left;
+    int16_t top;
+    int16_t width;
+    int16_t height;
+    int32_t index_capacity;    // bytes of the index buffer requested: width x height
+    uint8_t interlace;         // 0 or 1
+    uint8_t lct_flag;          // 0 or 1
+    uint8_t lct_size;          // 0..7
+    uint8_t transparent_flag;  // 0 or 1
+    uint8_t transparent_index; // meaningful when transparent_flag is 1
+    uint8_t disposal_method;   // 0..7
+    uint8_t user_input_flag;   // 0 or 1
+    uint16_t delay_time;       // hundredths of a second
+};
+
+// The library's own copies of everything that bounds a read or a write. Published context
+// fields are for the host; the library reads only these.
+struct gif_stream_bounds {
+    int16_t screen_width;
+    int16_t screen_height;
+    int16_t picture_width;  // scaled_width: the picture's row length in pixels
+    int16_t picture_height; // scaled_height
+    uint8_t gct_flag;       // 0 or 128
+    uint8_t gct_size;       // 0..7
+    uint8_t background_index;
+    int32_t first_frame_entry;          // 1 or 2
+    int32_t frame_entries;              // frame entries requested by the last frame query: 6 or 7
+    void *bound[GIF_MEM_TABLE_ENTRIES]; // every entry's base as it was bound
+    gif_frame_record pending;           // set up by the frame query and the frame setup
+    gif_frame_record shown;             // latched by GIF_decode: the frame now in the picture
+};
+
+struct gif_stream_tables;
 
 struct gif_stream_state {
     gif_file_header file_header;
@@ -19,6 +81,8 @@ struct gif_stream_state {
     uint16_t *prefix_table;
     uint8_t *suffix_table;
     uint8_t *pixel_stack;
+    // The index buffer while GIF_decode places an interlaced frame; null outside GIF_decode, so
+    // a GIF_send_data from outside a decode writes nothing.
     uint8_t *interlace_base;
     uint8_t *global_color_table;
     uint8_t *local_color_table;
@@ -28,7 +92,17 @@ struct gif_stream_state {
     int32_t input_pos;
     int32_t *accumulators;
 
-    // Working tables of the library's own (block 0's size is the library's choice).
+    // The call sequence: which call may come next, and the status every frame call returns
+    // once the stream is over.
+    uintptr_t mark; // GIF_RECORD_MARK ^ the record's own address, once GIF_decoder_init bound it
+    int32_t phase;  // gif_phase
+    int32_t over_status;
+    gif_stream_bounds own;
+    gif_stream_tables *tables; // behind this record in block 0
+};
+
+// The speed tables: working memory of the composition and the sequential LZW decoder.
+struct gif_stream_tables {
     uint8_t palette[GIF_PALETTE_ENTRIES * 3]; // [B, G, R] entries, like the stream tables
     // The frame's palette already in the output format: each entry the pixel's bytes as they go
     // into the picture (2 or 3), padded to 4 so that an entry is one fixed-size load.
@@ -36,7 +110,23 @@ struct gif_stream_state {
     gif_lzw_strings lzw_strings; // where each code's string lies while a frame is decoded
 };
 
+// Block 0: the core record, then the tables at the next offset aligned for them. The query's
+// request and GIF_decoder_init's binding both use these.
+enum : size_t {
+    GIF_STREAM_TABLES_OFFSET = (sizeof(gif_stream_state) + alignof(gif_stream_tables) - 1) /
+                               alignof(gif_stream_tables) * alignof(gif_stream_tables),
+    GIF_STREAM_BLOCK_BYTES = GIF_STREAM_TABLES_OFFSET + sizeof(gif_stream_tables),
+    GIF_STREAM_BLOCK_ALIGN = alignof(gif_stream_state) > alignof(gif_stream_tables)
+                                 ? alignof(gif_stream_state)
+                                 : alignof(gif_stream_tables),
+};
+
 // Block 0 stays small enough for a small device: the speed tables may take it up to 64 KiB.
-static_assert(sizeof(gif_stream_state) <= 64 * 1024, "the stream state outgrew 64 KiB");
+static_assert(GIF_STREAM_BLOCK_BYTES <= 64 * 1024, "the stream block outgrew 64 KiB");
+
+// The decoder's string table, in block 0's tables.
+inline gif_lzw_strings *gif_state_lzw_strings(gif_stream_state *st) {
+    return &st->tables->lzw_strings;
+}
 
 #endif

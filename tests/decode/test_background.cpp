@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "decode/picture_rect.h"
+#include "setup/call_order.h"
 #include "setup/stream_state.h"
 
 namespace {
@@ -102,6 +103,18 @@ void check_restore(const RestoreCase &c) {
     ctx.gct_size = c.gct_size;
     ctx.background_index = c.background_index;
     ctx.disposal_method = 2;
+    // A record bound as GIF_decoder_init binds one: restore is bounded by its own copies.
+    ctx.mem_blocks[0].base = &state;
+    ctx.mem_blocks[1].base = table.data();
+    gif_record_begin(&state);
+    state.phase = GIF_PHASE_FRAME_DECODED;
+    state.own.bound[0] = &state;
+    state.own.bound[1] = table.data();
+    state.own.picture_width = c.picture_width;
+    state.own.picture_height = c.picture_height;
+    state.own.gct_flag = c.gct_flag;
+    state.own.gct_size = c.gct_size;
+    state.own.background_index = c.background_index;
 
     const int32_t bpp = bytes_per_pixel(c.format);
     const size_t picture_bytes = size_t(bpp) * c.picture_width * c.picture_height;
@@ -120,7 +133,9 @@ void check_restore(const RestoreCase &c) {
 
     // The decode driver clips its composition through the same mapping.
     if (c.format >= 0 && c.format < 8) {
-        const gif_picture_rect rect = gif_map_frame_rect(&ctx, c.factor);
+        const gif_screen_rect frame = {c.left, c.top, c.width, c.height};
+        const gif_picture_rect rect =
+            gif_map_frame_rect(&frame, c.factor, c.picture_width, c.picture_height);
         EXPECT_EQ(rect.left, c.filled.left);
         EXPECT_EQ(rect.top, c.filled.top);
         EXPECT_EQ(rect.width, c.filled.width);
@@ -136,15 +151,13 @@ TEST(BackgroundRestore, FillsExactlyTheMappedRectangle) {
 }
 
 TEST(PictureRect, AFactorBelowOneMapsNothing) {
-    GIF_decoder_context ctx{};
-    ctx.scaled_width = ctx.scaled_height = 8;
-    ctx.frame_width = ctx.frame_height = 4;
+    const gif_screen_rect frame = {0, 0, 4, 4};
     for (int32_t factor : {0, -1}) {
-        const gif_picture_rect rect = gif_map_frame_rect(&ctx, factor);
+        const gif_picture_rect rect = gif_map_frame_rect(&frame, factor, 8, 8);
         EXPECT_EQ(rect.width, 0) << factor;
         EXPECT_EQ(rect.height, 0) << factor;
     }
-    EXPECT_EQ(gif_map_frame_rect(&ctx, 1).width, 4);
+    EXPECT_EQ(gif_map_frame_rect(&frame, 1, 8, 8).width, 4);
 }
 
 TEST(PictureRect, OffsetsOfTheLargestPictureDoNotOverflow) {

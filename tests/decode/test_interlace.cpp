@@ -40,6 +40,9 @@ struct Placement {
         ctx.state = &state;
         ctx.frame_width = static_cast<int16_t>(width);
         ctx.frame_height = static_cast<int16_t>(height);
+        // The frame as the library latched it: the bound of every placement.
+        state.own.shown.width = static_cast<int16_t>(width);
+        state.own.shown.height = static_cast<int16_t>(height);
         state.interlace_base = buffer.data();
         next = buffer.data();
     }

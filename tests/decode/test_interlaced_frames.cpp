@@ -84,6 +84,9 @@ Placed place_through_send_data(const std::vector<uint8_t> &pixels, int width, in
     ctx.state = &state;
     ctx.frame_width = static_cast<int16_t>(width);
     ctx.frame_height = static_cast<int16_t>(height);
+    // The frame as the library latched it: the bound of every placement.
+    state.own.shown.width = static_cast<int16_t>(width);
+    state.own.shown.height = static_cast<int16_t>(height);
     state.interlace_base = p.indices.data();
     uint8_t *next = p.indices.data();
     for (uint8_t pixel : pixels) {

@@ -45,7 +45,8 @@ TEST(HostDecoder, SampleStreamAttributes) {
     EXPECT_EQ(dec.height(), 64);
     ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
     EXPECT_EQ(dec.stream().loop_count, 0);
-    EXPECT_EQ(gifhost::loop_text(dec.stream().loop_count), "forever");
+    EXPECT_TRUE(dec.stream().loop_extension);
+    EXPECT_EQ(gifhost::loop_text(dec.stream()), "forever");
 }
 
 // Every published attribute of every frame, against what the encoder was told to write.

@@ -15,6 +15,7 @@ const int32_t kKnown[] = {
     GIFD_ERR_SIGNATURE, GIFD_ERR_HEIGHT, GIFD_ERR_WIDTH, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_CODE_SIZE,
     GIFD_ERR_GCE_SIZE, GIFD_ERR_TRUNCATED, GIFD_ERR_TARGET_SIZE, GIFD_ERR_LZW_CODE,
     GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_FRAME_SIZE, GIFD_ERR_ALIGNMENT, GIFD_ERR_BLOCK_TYPE,
+    GIFD_ERR_CALL_ORDER,
     gifhost::kErrOpen, gifhost::kErrRead, gifhost::kErrInputTooLarge, gifhost::kErrNoMemory,
     gifhost::kErrFrameLimit, gifhost::kErrPictureLimit, gifhost::kErrNotOpen,
     gifhost::kErrBadRequest};
@@ -35,7 +36,7 @@ TEST(StatusText, MessagesUsersSee) {
 }
 
 TEST(StatusText, AnyOtherCodeCameFromTheCallback) {
-    for (int32_t code : {2, 50, 70, 1000, 0x7e57, -1, INT32_MIN}) {
+    for (int32_t code : {2, 50, 71, 1000, 0x7e57, -1, INT32_MIN}) {
         EXPECT_EQ(gifhost::status_text(code),
                   "input callback failed (status " + std::to_string(code) + ")");
     }

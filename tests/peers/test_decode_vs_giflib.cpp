@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../conformance/conformance_record.h"
 #include "gif_dec.h"
 #include "giflib_oracle.h"
 #include "setup/stream_state.h"
@@ -190,9 +192,10 @@ Decode decode(const Bytes &bytes, size_t chunk, int32_t format, bool reduce, int
 }
 
 // Decodes a file and checks every frame against the composition of giflib's frames (and, when
-// asked, each index buffer against giflib's raster). Returns the decode's outcome.
+// asked, each index buffer against giflib's raster). Returns the decode's outcome; `digests`
+// gets the digest of each picture that matched.
 Decode decode_and_compare(const Bytes &bytes, const Peer &peer, size_t chunk, int32_t format,
-                          bool reduce, bool check_indices) {
+                          bool reduce, bool check_indices, std::vector<std::string> *digests) {
     std::unique_ptr<Reference> ref;
     size_t frame = 0;
     bool failed = false;
@@ -224,12 +227,30 @@ Decode decode_and_compare(const Bytes &bytes, const Peer &peer, size_t chunk, in
         EXPECT_TRUE(same) << "picture after frame " << frame << ", format " << format
                           << ", factor " << ref->factor;
         failed |= !same;
+        if (same) digests->push_back(conformance::digest(picture, size));
         ++frame;
     };
-    const int out_width = std::max(1, peer.width / 2), out_height = std::max(1, peer.height / 2);
+    const int out_width = conformance::half_side(peer.width);
+    const int out_height = conformance::half_side(peer.height);
     Decode d = decode(bytes, chunk, format, reduce, out_width, out_height, hook);
     EXPECT_TRUE(d.guards_intact);
     return d;
+}
+
+// The committed record must hold exactly what giflib verified now, so that it cannot go stale
+// unnoticed. With GIFDEC_WRITE_RECORD set to a path, the record is written there instead
+// (`make conformance-record`).
+void check_record(const conformance::Record &verified) {
+    if (const char *out = std::getenv("GIFDEC_WRITE_RECORD")) {
+        ASSERT_TRUE(conformance::write_record(out, verified)) << "cannot write " << out;
+        std::printf("[ record   ] %zu entries written to %s\n", verified.size(), out);
+        return;
+    }
+    const conformance::Record committed = conformance::read_record(conformance::record_path());
+    EXPECT_EQ(conformance::first_difference(committed, verified), "")
+        << conformance::record_path()
+        << " differs from what giflib verified; after checking why, write it anew with "
+           "`make conformance-record`";
 }
 
 } // namespace
@@ -239,6 +260,7 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
     if (corpus.empty()) GTEST_SKIP() << "corpus not found (expected next to the source tree at "
                                      << GIFDEC_CORPUS_DIR << ")";
     const size_t chunks[] = {SIZE_MAX, 1, 4096, 7};
+    conformance::Record record; // what giflib verified, for the builds that cannot run giflib
     int compared = 0, refused = 0, giflib_refused = 0, reduced = 0;
     size_t n = 0;
     for (const std::string &path : giflib_oracle::files_in(corpus + "/valid")) {
@@ -251,7 +273,12 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
             ++giflib_refused;
             continue;
         }
-        const Decode full = decode_and_compare(bytes, peer, chunk, GIF_OUT_RGB888, false, true);
+        // One decode per configuration of the record, in its order; the first also checks the
+        // index buffers and takes the stream in pieces of `chunk` bytes.
+        static_assert(conformance::kConfigurationCount == 3, "the configurations below");
+        std::vector<std::string> digests[conformance::kConfigurationCount];
+        const Decode full =
+            decode_and_compare(bytes, peer, chunk, GIF_OUT_RGB888, false, true, &digests[0]);
         ASSERT_FALSE(full.too_large);
         if (full.status != GIFD_END_OF_STREAM) {
             EXPECT_TRUE(giflib_oracle::documented_refusal(peer, full.in_open, full.status,
@@ -263,12 +290,19 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
         ++compared;
         EXPECT_EQ(full.frames, static_cast<int>(peer.frames.size()));
         // The other two checks take the stream whole: the buffer sizes were covered above.
-        EXPECT_EQ(decode_and_compare(bytes, peer, SIZE_MAX, GIF_OUT_RGB565, false, false).status,
-                  GIFD_END_OF_STREAM);
-        const Decode half = decode_and_compare(bytes, peer, SIZE_MAX, GIF_OUT_RGB888, true, false);
+        const Decode rgb565 =
+            decode_and_compare(bytes, peer, SIZE_MAX, GIF_OUT_RGB565, false, false, &digests[1]);
+        EXPECT_EQ(rgb565.status, GIFD_END_OF_STREAM);
+        const Decode half =
+            decode_and_compare(bytes, peer, SIZE_MAX, GIF_OUT_RGB888, true, false, &digests[2]);
         EXPECT_EQ(half.status, GIFD_END_OF_STREAM);
         reduced += half.factor >= 2;
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        for (size_t c = 0; c < conformance::kConfigurationCount; ++c)
+            if (digests[c].size() == peer.frames.size())
+                record[{name, conformance::kConfigurations[c].name}] = digests[c];
     }
+    check_record(record);
     std::printf("[ corpus   ] %d files decoded and composed like giflib (%d of them also "
                 "reduced), %d refused by documented rules, %d refused by giflib\n",
                 compared, reduced, refused, giflib_refused);

@@ -65,14 +65,12 @@ struct Walk {
     std::vector<Frame> frames;
 };
 
-// Passes over the image data as the decoder takes it, and clears the transparency and
-// disposal bits as the decoder does once it has latched them, so the walk needs no picture.
+// Decodes the frame into a scratch picture: the next frame query only follows a decoded frame.
 int32_t pass_over_image(GIF_decoder_context *ctx) {
-    uint8_t code_size = 0;
-    int32_t status = gif_fetch_byte(ctx, &code_size);
-    if (status == GIFD_OK) status = gif_skip_sub_blocks(ctx);
-    ctx->state->block.gce_flags &= static_cast<uint8_t>(~0x1D);
-    return status;
+    std::vector<uint8_t> picture(size_t(ctx->scaled_width) * size_t(ctx->scaled_height) * 3 + 1);
+    ctx->output_format = GIF_OUT_RGB888;
+    const int32_t status = GIF_decode(ctx, picture.data());
+    return status == GIFD_FRAME_DONE ? GIFD_OK : status;
 }
 
 Walk walk(const Bytes &bytes, size_t chunk) {
@@ -87,10 +85,11 @@ Walk walk(const Bytes &bytes, size_t chunk) {
         w.status = s.next_frame();
         if (w.status != GIFD_OK) break;
         const gif_block_header &b = s.ctx.state->block;
-        const bool transparent = b.gce_flags & 0x01;
+        const gif_frame_record &set_up = s.ctx.state->own.pending; // the frame's graphic control
+        const bool transparent = set_up.transparent_flag != 0;
         w.frames.push_back({static_cast<uint16_t>(b.left), static_cast<uint16_t>(b.top), b.width,
                             b.height, s.ctx.interlace != 0, s.ctx.lct_flag != 0, s.ctx.delay_time,
-                            transparent ? s.ctx.transparent_index : -1, (b.gce_flags >> 2) & 0x07});
+                            transparent ? s.ctx.transparent_index : -1, set_up.disposal_method});
         w.status = pass_over_image(&s.ctx);
         if (w.status != GIFD_OK) break;
     }

@@ -109,13 +109,33 @@ std::vector<Case> scanner_cases() {
         {"application without data", concat({application("NETSCAPE", "2.0", {0x00}), {0x3B}}),
          GIFD_END_OF_STREAM, 16,
          [](const gif_block_header &b) { return b.app_data_byte == 0 && b.loop_count == 0x7777; }},
-        {"block size is not trusted", [] {
-             Bytes v = application("NETSCAPE", "2.0", {0x03, 0x01, 0x04, 0x00, 0x00, 0x3B});
-             v[2] = 0x02;
+        // The header's size byte is honoured (writers with other sizes exist, "MBPW" among
+        // them): what fits goes into the identifier and the code, the rest is passed over.
+        {"4-byte MBPW header",
+         concat({{0x21, 0xFF, 0x04, 'M', 'B', 'P', 'W', 0x03, 0x01, 0x05, 0x00, 0x00}, descriptor()}),
+         GIFD_OK, 22,
+         [](const gif_block_header &b) {
+             return b.app_block_size == 4 && std::memcmp(b.app_identifier, "MBPW\0\0\0\0", 8) == 0 &&
+                    std::memcmp(b.app_auth_code, "\0\0\0", 3) == 0 && b.app_data_byte == 1 &&
+                    b.loop_count == 0x7777 && descriptor_is(b, 0);
+         }},
+        {"10-byte header fills part of the code",
+         concat({{0x21, 0xFF, 0x0A}, Bytes(8, 'i'), {'c', 'd', 0x00, 0x3B}}), GIFD_END_OF_STREAM, 15,
+         [](const gif_block_header &b) {
+             return b.app_block_size == 10 && b.app_auth_code[0] == 'c' && b.app_auth_code[1] == 'd' &&
+                    b.app_auth_code[2] == 0;
+         }},
+        {"13-byte header: the two extra bytes are passed over", [] {
+             Bytes v = application("NETSCAPE", "2.0", {0x2C, 0x2C, 0x03, 0x01, 0x04, 0x00, 0x00, 0x3B});
+             v[2] = 13;
              return v;
          }(),
-         GIFD_END_OF_STREAM, 20,
-         [](const gif_block_header &b) { return b.app_block_size == 2 && b.loop_count == 4; }},
+         GIFD_END_OF_STREAM, 22,
+         [](const gif_block_header &b) { return b.app_block_size == 13 && b.loop_count == 4; }},
+        {"empty header", {0x21, 0xFF, 0x00, 0x00, 0x3B}, GIFD_END_OF_STREAM, 5,
+         [](const gif_block_header &b) {
+             return b.app_block_size == 0 && b.app_identifier[0] == 0 && b.loop_count == 0x7777;
+         }},
         {"comment", concat({{0x21, 0xFE, 0xC8}, Bytes(200, 0x2C), {0x00}, descriptor()}), GIFD_OK, 214,
          [](const gif_block_header &b) { return descriptor_is(b, 0); }},
         {"plain text", concat({{0x21, 0x01, 0x0C}, Bytes(12, 0x3B), {0x03, 0x21, 0x21, 0x21, 0x00}, descriptor()}),

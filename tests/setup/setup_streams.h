@@ -64,12 +64,13 @@ inline Bytes loop_extension(uint16_t count) {
 // Image data as the frame calls leave it for the decoder: code size, one sub-block, terminator.
 inline Bytes image_data() { return {0x02, 0x02, 0x44, 0x01, 0x00}; }
 
-// Passes over a frame's image data the way the decoder would take it, so that the next frame
-// query starts at the next block.
+// Decodes the frame set up (into a scratch picture), so that the next frame query, which only
+// follows a decoded frame, starts at the next block. GIFD_OK when the frame was decoded.
 inline int32_t skip_image_data(GIF_decoder_context *ctx) {
-    uint8_t code_size = 0;
-    int32_t status = gif_fetch_byte(ctx, &code_size);
-    return status != GIFD_OK ? status : gif_skip_sub_blocks(ctx);
+    std::vector<uint8_t> picture(size_t(ctx->scaled_width) * size_t(ctx->scaled_height) * 3 + 1);
+    ctx->output_format = GIF_OUT_RGB888;
+    const int32_t status = GIF_decode(ctx, picture.data());
+    return status == GIFD_FRAME_DONE ? GIFD_OK : status;
 }
 
 // The bytes of the context, for "nothing changed" checks.

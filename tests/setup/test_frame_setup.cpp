@@ -143,7 +143,7 @@ TEST(FrameSetup, PublishesTheFrameAndResetsForTheNext) {
         EXPECT_EQ(s.ctx.scaled_screen_height, 10);
         const gif_stream_state *st = s.ctx.state;
         EXPECT_EQ(st->block.delay_time, 10);
-        EXPECT_EQ(st->block.gce_flags, 0x05); // user input taken; the decoder clears the rest
+        EXPECT_EQ(st->block.gce_flags, 0x00); // every per-frame bit taken over by the frame
         EXPECT_EQ(st->index_buffer, s.blocks[2]->data());
         EXPECT_EQ(st->block_buffer, s.blocks[3]->data());
         EXPECT_EQ(static_cast<void *>(st->prefix_table), s.blocks[4]->data());

@@ -48,7 +48,7 @@ TEST(StreamQuery, RequestsTheStateAndTheGlobalTable) {
         EXPECT_EQ(s.ctx.mem_count, c.mem_count);
         for (int i = 0; i < c.mem_count; ++i) {
             const GIF_mem_block &e = s.ctx.mem_blocks[i];
-            EXPECT_EQ(e.size, i == 0 ? int32_t(sizeof(gif_stream_state)) : c.table_bytes);
+            EXPECT_EQ(e.size, i == 0 ? int32_t(GIF_STREAM_BLOCK_BYTES) : c.table_bytes);
             EXPECT_EQ(e.attr1, 0);
             EXPECT_EQ(e.attr2, 2);
             EXPECT_EQ(e.base, nullptr);

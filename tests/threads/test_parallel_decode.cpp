@@ -6,6 +6,7 @@
 // systems with large inode numbers.
 #define _FILE_OFFSET_BITS 64
 #include <dirent.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,6 +128,54 @@ TEST(ParallelDecode, ThreadsGiveTheSamePicturesAsOneAtATime) {
     for (size_t t = 0; t < kThreads; ++t)
         for (size_t i = 0; i < all.size(); ++i)
             EXPECT_TRUE(results[t][i] == reference[i]) << all[i].name << " on thread " << t;
+}
+
+// Embedded threads often get 8 to 16 KiB of stack in all, and the library promises at most
+// 2 KiB per call: the same files decode, to the same pictures, in a thread whose whole stack is
+// 16 KiB (the test's own host code included). A call that needs more overruns the stack's guard
+// page and the test dies there. The sanitizers' frames are several times larger, so their builds
+// use a larger stack and check only the pictures.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kSmallStack = size_t(1) << 20;
+#else
+constexpr size_t kSmallStack = 16 * 1024;
+#endif
+
+struct SmallStackRun {
+    const std::vector<Job> *jobs;
+    std::vector<Outcome> outcomes;
+};
+
+void *decode_all_jobs(void *arg) {
+    SmallStackRun *run = static_cast<SmallStackRun *>(arg);
+    for (const Job &job : *run->jobs) run->outcomes.push_back(decode(job));
+    return nullptr;
+}
+
+TEST(SmallStack, DecodesIn16KiBThread) {
+    const std::vector<Job> all = jobs();
+    std::vector<Outcome> reference;
+    for (const Job &j : all) reference.push_back(decode(j));
+
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, kSmallStack), 0);
+    SmallStackRun run{&all, {}};
+    run.outcomes.reserve(all.size());
+    std::printf("note: decoding %zu streams in a thread with a %zu-byte stack; a crash here is a "
+                "call deeper than that\n",
+                all.size(), kSmallStack);
+    std::fflush(stdout);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, decode_all_jobs, &run), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attr);
+
+    ASSERT_EQ(run.outcomes.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_FALSE(run.outcomes[i].frames.empty()) << all[i].name << " decodes no frame";
+        EXPECT_TRUE(run.outcomes[i] == reference[i]) << all[i].name;
+    }
 }
 
 } // namespace

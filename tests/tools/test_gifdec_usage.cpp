@@ -45,6 +45,22 @@ TEST(GifdecUsage, WrongUsageExitsWithTwo) {
         {{"decode", in.gif, "-o", "out", "--fit", "10by10"}, "bad value for --fit"},
         {{"decode", in.gif, "-o", "out", "--frames", "5-2"}, "bad value for --frames"},
         {{"decode", in.gif, "-o", "out", "--frames", "x"}, "bad value for --frames"},
+        {{"decode", in.gif, "-o", "out", "--frames", "1-2-3"}, "bad value for --frames: \"1-2-3\""},
+        {{"decode", in.gif, "-o", "out", "--frames", "+1"}, "bad value for --frames"},
+        {{"decode", in.gif, "-o", "out", "--frames", "1,2"}, "bad value for --frames"},
+        {{"decode", in.gif, "-o", "out", "--frames", " 1"}, "bad value for --frames"},
+        {{"decode", in.gif, "-o", "out", "--frames", "-"}, "bad value for --frames"},
+        {{"decode", in.gif, "-o", "out", "--frames", ""}, "bad value for --frames"},
+        {{"decode", in.gif, "-o", "out", "--frames", "99999999999"}, "bad value for --frames"},
+        {{"decode", in.gif, "-o", "out", "--format", "rgb 565"}, "bad value for --format"},
+        {{"decode", in.gif, "-o", "out", "--limit", "0"}, "bad value for --limit"},
+        {{"decode", in.gif, "-o", "out", "--raw", "--alpha"}, "--alpha writes PNGs"},
+        {{"decode", in.gif, "-o", "out", "--cell", "10x10"}, "option --cell is not one of decode's"},
+        {{"sheet", in.gif, "-o", "s.png", "--cell", "0x10"}, "bad value for --cell"},
+        {{"sheet", in.gif, "-o", "s.png", "--cell", "160"}, "bad value for --cell"},
+        {{"sheet", in.gif, "-o", "s.png", "--fit", "10x10"}, "option --fit is not one of sheet's"},
+        {{"info", in.gif, "--alpha"}, "option --alpha is not one of info's"},
+        {{"info", in.gif, "--bogus"}, "option --bogus is not one of info's"},
         {{"info", in.gif, "--raw"}, "option --raw is not one of info's"},
         {{"sheet", in.gif, "-o", "s.png", "--frames", "1"}, "option --frames is not one of sheet's"},
         {{"--version", "extra"}, "--version takes nothing else"},
@@ -61,19 +77,46 @@ TEST(GifdecUsage, WrongUsageExitsWithTwo) {
     EXPECT_TRUE(tooltest::list_dir(in.dir / "out").empty()); // nothing was written
 }
 
+// Format names in any case; a frame range past the end exits 1 naming the frame count.
+TEST(GifdecUsage, FormatCaseAndRangesPastTheEnd) {
+    Inputs in;
+    EXPECT_EQ(gifdec({"decode", in.gif, "-o", "upper", "--format", "RGB565"}, in.dir).exit_code, 0);
+    EXPECT_EQ(gifdec({"decode", in.gif, "-o", "mixed", "--format", "Bgr888"}, in.dir).exit_code, 0);
+    struct Case {
+        const char *range;
+        size_t written; // frames that exist are still written
+    };
+    for (const Case &c : {Case{"6", 0}, Case{"6-", 0}, Case{"60-70", 0}, Case{"4-6", 2},
+                          Case{"-9", 6}}) {
+        SCOPED_TRACE(c.range);
+        const std::string out = std::string("past") + c.range;
+        tooltest::Run r = gifdec({"decode", in.gif, "-o", out, "--frames", c.range}, in.dir);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find("--frames reaches past the end: the file has 6 frames (0 to 5)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(tooltest::list_dir(in.dir / out).size(), c.written);
+    }
+}
+
 TEST(GifdecUsage, HelpAndVersion) {
     ScratchDir dir;
     tooltest::Run help = gifdec({"--help"}, dir);
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.out.rfind("usage: gifdec", 0), 0u);
     for (const char *word : {"info", "decode", "sheet", "--format", "--fit", "--raw", "--frames",
-                             "--browser", "rgb555", "bgr666"}) {
+                             "--browser", "--alpha", "--cell WxH", "default 160x160", "rgb555",
+                             "bgr666", "\"N\"", "\"A-B\"", "\"A-\"", "\"-B\"",
+                             "past the last frame is an error", "in any case"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(gifdec({"decode", "--help"}, dir).out, help.out);
     tooltest::Run version = gifdec({"--version"}, dir);
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.out, std::string(GIFD_CodecVersionInfo()) + "\n");
+    EXPECT_EQ(version.out.rfind("gifdec 0.", 0), 0u) << version.out; // the tool's own version
+    EXPECT_NE(version.out.find("\nlibrary: " + std::string(GIFD_CodecVersionInfo()) + "\n"),
+              std::string::npos)
+        << version.out;
 }
 
 TEST(GifdecInfo, SampleAsText) {
@@ -108,8 +151,9 @@ TEST(GifdecInfo, JsonForSeveralFiles) {
         << r.out;
     EXPECT_EQ(count(r.out, "\"number\":"), 12);
     EXPECT_EQ(count(r.out, "\"loop\": \"forever\""), 2);
+    // The stored delay and what a browser waits, in hundredths of a second.
     EXPECT_NE(r.out.find("\"number\": 4, \"left\": 44, \"top\": 34, \"width\": 12, \"height\": 12, "
-                         "\"delay\": 1, \"delay_ms\": 100, \"disposal\": 2, "
+                         "\"delay\": 1, \"browser_delay\": 10, \"disposal\": 2, "
                          "\"disposal_name\": \"background\", \"transparent\": true, "
                          "\"transparent_index\": 15"),
               std::string::npos);
@@ -117,8 +161,9 @@ TEST(GifdecInfo, JsonForSeveralFiles) {
               std::string::npos);
 }
 
-// Exit 1 names the file, the frame and the status; frames decoded before a failure are on disk;
-// a stream that only lacks its trailer is a success with a warning.
+// Exit 1 names the file, the frame and the status; frames decoded before a failure are on disk,
+// the broken one as far as it decoded; a stream that only lacks its trailer is a success with a
+// warning.
 TEST(GifdecDecode, FailuresAndTheMissingTrailer) {
     Inputs in;
     struct Case {
@@ -130,7 +175,7 @@ TEST(GifdecDecode, FailuresAndTheMissingTrailer) {
     const Case cases[] = {
         {"notes.txt", 1, "notes.txt: not a GIF file (bad signature) (status 57)", 0},
         {"absent.gif", 1, "absent.gif: cannot open the input", 0},
-        {"cut.gif", 1, "cut.gif: frame 2: the file ends before its trailer (status 63)", 2},
+        {"cut.gif", 1, "cut.gif: frame 2: the file ends before its trailer (status 63)", 3},
         {"no-trailer.gif", 0, "no-trailer.gif: warning: the stream has no trailer; it ends after 6",
          6},
     };
@@ -145,7 +190,9 @@ TEST(GifdecDecode, FailuresAndTheMissingTrailer) {
     // info and sheet report the same way.
     tooltest::Run info = gifdec({"info", "cut.gif"}, in.dir);
     EXPECT_EQ(info.exit_code, 1);
-    EXPECT_NE(info.out.find("cut.gif: GIF89a, 96 x 64, 2 frames"), std::string::npos);
+    EXPECT_NE(info.out.find("cut.gif: GIF89a, 96 x 64, 3 frames (frame 2 partial)"),
+              std::string::npos)
+        << info.out;
     EXPECT_NE(info.err.find("cut.gif: frame 2: the file ends before its trailer"), std::string::npos);
     tooltest::Run sheet = gifdec({"sheet", "no-trailer.gif", "-o", "s.png"}, in.dir);
     EXPECT_EQ(sheet.exit_code, 0);

@@ -80,20 +80,24 @@ Run gifdec(const std::vector<std::string> &args, const ScratchDir &dir,
 
 Png read_png(const std::string &path) {
     Png png;
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
-    image.format = PNG_FORMAT_RGB;
-    png.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
-        png.rgb.clear();
-        return png;
+    for (const bool with_alpha : {false, true}) {
+        png_image image;
+        memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return Png{};
+        png.palette = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+        png.has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+        image.format = with_alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+        std::vector<uint8_t> &pixels = with_alpha ? png.rgba : png.rgb;
+        pixels.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+            png_image_free(&image);
+            return Png{};
+        }
+        png.width = image.width;
+        png.height = image.height;
     }
     png.ok = true;
-    png.width = image.width;
-    png.height = image.height;
     return png;
 }
 

@@ -37,7 +37,10 @@ Run gifdec(const std::vector<std::string> &args, const ScratchDir &dir,
 struct Png {
     bool ok = false;
     uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb; // 8-bit R, G, B
+    std::vector<uint8_t> rgb;  // 8-bit R, G, B (composed on black where there is alpha)
+    std::vector<uint8_t> rgba; // 8-bit R, G, B, A as stored
+    bool palette = false;      // written with a colour map
+    bool has_alpha = false;
 };
 Png read_png(const std::string &path);
 

@@ -1,13 +1,20 @@
 // Parsing of the gifdec command line (see args.h).
 #include "args.h"
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
+
+#ifndef GIFDEC_TOOL_VERSION
+#define GIFDEC_TOOL_VERSION "unknown"
+#endif
 
 namespace gifdec {
 
 const char *const kFormatNames[8] = {"rgb888", "rgb565", "rgb555", "rgb666",
                                      "bgr888", "bgr565", "bgr555", "bgr666"};
+
+const char *tool_version() { return "gifdec " GIFDEC_TOOL_VERSION; }
 
 const char *usage_text() {
     return "usage: gifdec COMMAND FILE... [OPTIONS]\n"
@@ -18,21 +25,30 @@ const char *usage_text() {
            "  info FILE... [--json]    stream attributes and a table of the frames\n"
            "  decode FILE -o DIR       the picture after each frame: DIR/frame-NNN.png\n"
            "      [--format F]         output format: rgb888 (default), rgb565, rgb555, rgb666,\n"
-           "                           bgr888, bgr565, bgr555, bgr666 (PNGs show the channel cut)\n"
+           "                           bgr888, bgr565, bgr555, bgr666, in any case (PNGs show\n"
+           "                           the channel cut)\n"
            "      [--fit WxH]          reduce by the smallest integer factor that fits WxH\n"
            "      [--raw]              write the exact picture bytes: DIR/frame-NNN.raw\n"
-           "      [--frames A-B]       only frames A to B (from 0; \"A\", \"A-\" and \"-B\" too)\n"
-           "      [--browser]          restore frames with disposal \"previous\" like a browser\n"
+           "      [--frames RANGE]     only some frames, counted from 0: \"N\" (frame N), \"A-B\"\n"
+           "                           (A to B), \"A-\" (A to the last), \"-B\" (0 to B); a range\n"
+           "                           past the last frame is an error\n"
+           "      [--browser]          compose as a web browser does: disposal \"previous\"\n"
+           "                           restores the earlier picture (else the library's own)\n"
+           "      [--alpha]            PNGs with alpha: never-drawn pixels are transparent, and\n"
+           "                           with --browser so are areas restored to the background\n"
            "  sheet FILE -o OUT.png    every frame side by side, labelled with number and delay\n"
-           "      [--fit WxH] [--format F] [--browser]\n"
+           "      [--cell WxH]         reduce each frame to fit WxH (default 160x160)\n"
+           "      [--format F] [--browser] [--alpha]\n"
            "\n"
            "options of every command:\n"
            "  --limit MIB              largest frame and picture in MiB (default 64)\n"
            "  --help, --version\n"
            "\n"
-           "Frames count from 0. Exit status: 0 success (also for a stream that only lacks its\n"
-           "trailer, with a warning), 1 decoding failure (frames already written stay), 2 wrong\n"
-           "usage.\n";
+           "Without --alpha the picture starts in the colour the library restores the background\n"
+           "to. A frame the file breaks off in is written as far as it decoded (\"partial\").\n"
+           "Exit status: 0 success (also for a stream that only lacks its trailer, with a\n"
+           "warning), 1 decoding failure or a range past the end (frames already written stay),\n"
+           "2 wrong usage.\n";
 }
 
 namespace {
@@ -46,7 +62,8 @@ bool parse_number(const char *text, long max, long *out) {
     return true;
 }
 
-bool parse_fit(const std::string &text, Args *args) {
+// "WxH", both from 1 to 65535.
+bool parse_size(const std::string &text, uint16_t *width, uint16_t *height) {
     size_t x = text.find('x');
     if (x == std::string::npos) return false;
     long w = 0, h = 0;
@@ -54,27 +71,33 @@ bool parse_fit(const std::string &text, Args *args) {
         !parse_number(text.substr(x + 1).c_str(), 65535, &h) || w == 0 || h == 0) {
         return false;
     }
-    args->fit_width = static_cast<uint16_t>(w);
-    args->fit_height = static_cast<uint16_t>(h);
+    *width = static_cast<uint16_t>(w);
+    *height = static_cast<uint16_t>(h);
     return true;
 }
 
+// "N", "A-B", "A-" or "-B", with A <= B: digits and at most one dash, nothing else.
 bool parse_frames(const std::string &text, Args *args) {
-    size_t dash = text.find('-');
-    std::string a = dash == std::string::npos ? text : text.substr(0, dash);
-    std::string b = dash == std::string::npos ? text : text.substr(dash + 1);
+    if (text.find_first_not_of("0123456789-") != std::string::npos) return false;
+    const size_t dash = text.find('-');
+    if (dash != text.rfind('-')) return false;
+    const std::string a = dash == std::string::npos ? text : text.substr(0, dash);
+    const std::string b = dash == std::string::npos ? text : text.substr(dash + 1);
     long first = 0, last = INT32_MAX;
     if (!a.empty() && !parse_number(a.c_str(), INT32_MAX, &first)) return false;
     if (!b.empty() && !parse_number(b.c_str(), INT32_MAX, &last)) return false;
     if ((a.empty() && b.empty()) || first > last) return false;
     args->first_frame = static_cast<int32_t>(first);
     args->last_frame = static_cast<int32_t>(last);
+    args->last_frame_given = !b.empty();
     return true;
 }
 
 bool parse_format(const std::string &text, Args *args) {
+    std::string lower = text;
+    for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     for (int i = 0; i < 8; ++i) {
-        if (text == kFormatNames[i]) {
+        if (lower == kFormatNames[i]) {
             args->format = i;
             return true;
         }
@@ -92,13 +115,13 @@ struct CommandSpec {
 
 const CommandSpec kCommands[] = {
     {"info", " --json --limit ", false, false},
-    {"decode", " -o --format --fit --raw --frames --browser --limit ", true, true},
-    {"sheet", " -o --format --fit --browser --limit ", true, true},
+    {"decode", " -o --format --fit --raw --frames --browser --alpha --limit ", true, true},
+    {"sheet", " -o --format --cell --browser --alpha --limit ", true, true},
 };
 
 bool takes_value(const std::string &opt) {
     return opt == "-o" || opt == "--format" || opt == "--fit" || opt == "--frames" ||
-           opt == "--limit";
+           opt == "--limit" || opt == "--cell";
 }
 
 bool apply(const std::string &opt, const std::string &value, Args *args, std::string *error) {
@@ -110,7 +133,9 @@ bool apply(const std::string &opt, const std::string &value, Args *args, std::st
     } else if (opt == "--format") {
         ok = parse_format(value, args);
     } else if (opt == "--fit") {
-        ok = parse_fit(value, args);
+        ok = parse_size(value, &args->fit_width, &args->fit_height);
+    } else if (opt == "--cell") {
+        ok = parse_size(value, &args->cell_width, &args->cell_height);
     } else if (opt == "--frames") {
         ok = parse_frames(value, args);
     } else if (opt == "--limit") {
@@ -122,6 +147,8 @@ bool apply(const std::string &opt, const std::string &value, Args *args, std::st
         args->json = true;
     } else if (opt == "--browser") {
         args->browser = true;
+    } else if (opt == "--alpha") {
+        args->alpha = true;
     }
     if (!ok) *error = "bad value for " + opt + ": \"" + value + "\"";
     return ok;
@@ -186,6 +213,10 @@ bool parse_args(int argc, char **argv, Args *args, std::string *error) {
     }
     if (chosen->needs_output && args->output.empty()) {
         *error = std::string(chosen->name) + " needs -o";
+        return false;
+    }
+    if (args->raw && args->alpha) {
+        *error = "--alpha writes PNGs; it does not go with --raw";
         return false;
     }
     return true;

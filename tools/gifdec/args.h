@@ -18,8 +18,10 @@ struct Args {
     std::string output;  // -o
     int32_t format = 0;  // GIF_OUT_RGB888
     uint16_t fit_width = 0, fit_height = 0;
-    bool raw = false, json = false, browser = false;
+    bool raw = false, json = false, browser = false, alpha = false;
     int32_t first_frame = 0, last_frame = INT32_MAX; // --frames, inclusive, from 0
+    bool last_frame_given = false; // the range names its last frame ("A-B", "N", "-B")
+    uint16_t cell_width = 160, cell_height = 160;    // sheet: --cell
     size_t limit_bytes = 0; // --limit in MiB, 0: the host layer's default
 };
 
@@ -31,6 +33,9 @@ const char *usage_text();
 
 // Lower-case names of the output formats, in code order.
 extern const char *const kFormatNames[8];
+
+// "gifdec VERSION", the tool's own version.
+const char *tool_version();
 
 } // namespace gifdec
 

@@ -1,4 +1,6 @@
-// gifdec decode: the picture after each frame, as PNG (expanded to 8-bit RGB) or as raw bytes.
+// gifdec decode: the picture after each frame, as PNG (expanded to 8-bit RGB, with alpha on
+// request) or as raw bytes. A frame the stream breaks off in is written as far as it decoded.
+#include <errno.h>
 #include <stdio.h>
 
 #include <string>
@@ -18,16 +20,25 @@ std::string frame_path(const std::string &dir, int32_t number, bool raw) {
 
 bool write_raw(const std::string &path, const uint8_t *bytes, size_t size) {
     FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes, 1, size, f) == size;
-    return fclose(f) == 0 && ok;
+    if (!f) {
+        report_system("cannot write", path);
+        return false;
+    }
+    const bool ok = fwrite(bytes, 1, size, f) == size;
+    const int saved = errno;
+    if (fclose(f) == 0 && ok) return true;
+    errno = ok ? errno : saved;
+    report_system("cannot write", path);
+    return false;
 }
 
-bool write_frame(const gifhost::Decoder &dec, const std::string &path, bool raw) {
+bool write_frame(const gifhost::Decoder &dec, const std::string &path, bool raw, PngOutput *out) {
     if (raw) return write_raw(path, dec.picture(), dec.picture_bytes());
-    const std::vector<uint8_t> rgb = picture_rgb888(dec);
-    return write_png_or_report(path, static_cast<uint32_t>(dec.width()),
-                               static_cast<uint32_t>(dec.height()), rgb.data());
+    return write_picture_png(path, dec, out);
+}
+
+bool wanted(const Args &args, const gifhost::FrameInfo &f) {
+    return f.number >= args.first_frame && f.number <= args.last_frame;
 }
 
 } // namespace
@@ -38,30 +49,37 @@ int run_decode(const Args &args) {
     if (!open_session_or_report(file, session_options(args), &session)) return kExitFailure;
     gifhost::Decoder &dec = session.decoder;
     if (!make_directories(args.output)) {
-        report("cannot create the directory " + args.output);
+        report_system("cannot create the directory", args.output);
         return kExitFailure;
     }
     int written = 0;
+    std::string partial_line;
+    PngOutput out;
     gifhost::FrameInfo f;
     int32_t status;
-    while ((status = dec.next_frame(&f)) == GIFD_FRAME_DONE) {
-        if (f.number < args.first_frame) continue;
-        const std::string path = frame_path(args.output, f.number, args.raw);
-        if (!write_frame(dec, path, args.raw)) {
-            report("cannot write " + path);
-            return kExitFailure;
+    for (;;) {
+        status = dec.next_frame(&f);
+        if (status != GIFD_FRAME_DONE && !f.partial) break;
+        if (wanted(args, f)) {
+            const std::string path = frame_path(args.output, f.number, args.raw);
+            if (!write_frame(dec, path, args.raw, &out)) return kExitFailure;
+            ++written;
+            if (f.partial) partial_line = path + " (" + partial_note(f) + ")";
         }
-        ++written;
-        if (f.number >= args.last_frame) break;
+        if (f.partial || f.number >= args.last_frame) break;
     }
     printf("%s: %d x %d %s, %d %s written to %s\n", display_name(file).c_str(), dec.width(),
            dec.height(), kFormatNames[args.format], written, written == 1 ? "frame" : "frames",
            args.output.c_str());
+    if (!partial_line.empty()) printf("  %s\n", partial_line.c_str());
     if (status != GIFD_FRAME_DONE && status != GIFD_END_OF_STREAM) {
-        report_failure(file, dec.frames_decoded(), status);
+        report_session_failure(file, session, dec.frames_decoded(), status);
         return kExitFailure;
     }
     if (dec.trailer_missing()) report_missing_trailer(file, dec.frames_decoded());
+    if (status == GIFD_END_OF_STREAM && range_past_end(args, file, dec.frames_decoded())) {
+        return kExitFailure;
+    }
     return kExitOk;
 }
 

@@ -17,6 +17,7 @@ struct FileReport {
     int32_t failed_frame = -1;
     bool opened = false;
     bool trailer_missing = false;
+    int error_number = 0; // errno of an input failure
     gifhost::StreamInfo stream;
     std::vector<gifhost::FrameInfo> frames;
 };
@@ -29,13 +30,17 @@ FileReport inspect(const std::string &file, const Args &args) {
     o.fit_width = o.fit_height = 64;
     Session session;
     r.status = open_session(file, o, &session);
+    r.error_number = session.source.error_number();
     if (r.status != 0) return r;
     gifhost::Decoder &dec = session.decoder;
     r.opened = true;
     r.stream = dec.stream();
     gifhost::FrameInfo f;
-    while ((r.status = dec.next_frame(&f)) == GIFD_FRAME_DONE) r.frames.push_back(f);
-    r.stream = dec.stream(); // the loop count arrives with the first frame
+    while ((r.status = dec.next_frame(&f)) == GIFD_FRAME_DONE || f.partial) {
+        r.frames.push_back(f);
+        if (f.partial) break;
+    }
+    r.stream = dec.stream(); // the loop extension is known once the first frame is set up
     r.trailer_missing = dec.trailer_missing();
     if (r.status == GIFD_END_OF_STREAM) {
         r.status = 0;
@@ -45,7 +50,11 @@ FileReport inspect(const std::string &file, const Args &args) {
     return r;
 }
 
-std::string delay_text(const gifhost::FrameInfo &f) {
+// A still image is shown, not timed: it has no delay to show.
+bool still(const FileReport &r) { return r.frames.size() == 1 && r.status == 0; }
+
+std::string delay_text(const FileReport &r, const gifhost::FrameInfo &f) {
+    if (still(r)) return "-";
     std::string t = std::to_string(f.browser_delay * 10) + " ms";
     if (f.browser_delay != f.delay) t += " (stored " + std::to_string(f.delay) + ")";
     return t;
@@ -53,9 +62,12 @@ std::string delay_text(const gifhost::FrameInfo &f) {
 
 void print_text(const FileReport &r) {
     const gifhost::StreamInfo &s = r.stream;
-    printf("%s: GIF%s, %d x %d, %zu %s\n", display_name(r.file).c_str(), s.version,
+    const bool partial = !r.frames.empty() && r.frames.back().partial;
+    printf("%s: GIF%s, %d x %d, %zu %s%s\n", display_name(r.file).c_str(), s.version,
            s.screen_width, s.screen_height, r.frames.size(),
-           r.frames.size() == 1 ? "frame" : "frames");
+           r.frames.size() == 1 ? "frame" : "frames",
+           partial ? (" (frame " + std::to_string(r.frames.back().number) + " partial)").c_str()
+                   : "");
     if (s.global_table) {
         printf("  global colour table: %d entries%s\n", s.global_entries,
                s.global_sorted ? ", sorted" : "");
@@ -66,7 +78,11 @@ void print_text(const FileReport &r) {
     printf("  aspect ratio byte: %d%s\n", s.aspect_ratio,
            s.aspect_ratio ? "" : " (square pixels, not given)");
     printf("  colour resolution: %d bits\n", s.color_resolution + 1);
-    printf("  loop count: %d (%s)\n", s.loop_count, gifhost::loop_text(s.loop_count).c_str());
+    if (s.loop_extension) {
+        printf("  loop count: %d (%s)\n", s.loop_count, gifhost::loop_text(s).c_str());
+    } else {
+        printf("  loop count: %s\n", gifhost::loop_text(s).c_str());
+    }
     if (r.trailer_missing) printf("  warning: no trailer\n");
     if (r.frames.empty()) return;
     printf("  %5s %5s %5s %5s %6s  %-20s %-10s %-12s %-10s %s\n", "frame", "left", "top", "width",
@@ -76,9 +92,10 @@ void print_text(const FileReport &r) {
                                                 : std::string("-");
         std::string local = f.local_table ? std::to_string(f.local_entries) + " entries"
                                           : std::string("-");
-        printf("  %5d %5d %5d %5d %6d  %-20s %-10s %-12s %-10s %s\n", f.number, f.left, f.top,
-               f.width, f.height, delay_text(f).c_str(), gifhost::disposal_name(f.disposal),
-               transparent.c_str(), f.interlaced ? "yes" : "no", local.c_str());
+        printf("  %5d %5d %5d %5d %6d  %-20s %-10s %-12s %-10s %s%s\n", f.number, f.left, f.top,
+               f.width, f.height, delay_text(r, f).c_str(), gifhost::disposal_name(f.disposal),
+               transparent.c_str(), f.interlaced ? "yes" : "no", local.c_str(),
+               f.partial ? ("  (" + partial_note(f) + ")").c_str() : "");
     }
 }
 
@@ -114,20 +131,23 @@ void print_json(const FileReport &r, bool last) {
                "\"background_index\": %d, \"aspect_ratio\": %d, \"color_resolution\": %d,\n",
                json_bool(s.global_table), s.global_entries, json_bool(s.global_sorted),
                s.background_index, s.aspect_ratio, s.color_resolution + 1);
-        printf("   \"loop_count\": %d, \"loop\": %s, \"trailer_missing\": %s,\n   \"frames\": [",
-               s.loop_count, json_string(gifhost::loop_text(s.loop_count)).c_str(),
-               json_bool(r.trailer_missing));
+        printf("   \"loop_extension\": %s, \"loop_count\": %s, \"loop\": %s, "
+               "\"trailer_missing\": %s,\n   \"frames\": [",
+               json_bool(s.loop_extension),
+               s.loop_extension ? std::to_string(s.loop_count).c_str() : "null",
+               json_string(gifhost::loop_text(s)).c_str(), json_bool(r.trailer_missing));
         for (size_t i = 0; i < r.frames.size(); ++i) {
             const gifhost::FrameInfo &f = r.frames[i];
             printf("%s\n    {\"number\": %d, \"left\": %d, \"top\": %d, \"width\": %d, "
-                   "\"height\": %d, \"delay\": %d, \"delay_ms\": %d, \"disposal\": %d, "
+                   "\"height\": %d, \"delay\": %d, \"browser_delay\": %s, \"disposal\": %d, "
                    "\"disposal_name\": \"%s\", \"transparent\": %s, \"transparent_index\": %d, "
                    "\"interlaced\": %s, \"local_table\": %s, \"local_entries\": %d, "
-                   "\"user_input\": %s}",
+                   "\"user_input\": %s, \"partial\": %s, \"status\": %d}",
                    i ? "," : "", f.number, f.left, f.top, f.width, f.height, f.delay,
-                   f.browser_delay * 10, f.disposal, gifhost::disposal_name(f.disposal),
-                   json_bool(f.transparent), f.transparent_index, json_bool(f.interlaced),
-                   json_bool(f.local_table), f.local_entries, json_bool(f.user_input));
+                   still(r) ? "null" : std::to_string(f.browser_delay).c_str(), f.disposal,
+                   gifhost::disposal_name(f.disposal), json_bool(f.transparent),
+                   f.transparent_index, json_bool(f.interlaced), json_bool(f.local_table),
+                   f.local_entries, json_bool(f.user_input), json_bool(f.partial), f.status);
         }
         printf("%s]", r.frames.empty() ? "" : "\n   ");
     }
@@ -149,7 +169,7 @@ int run_info(const Args &args) {
             print_text(r);
         }
         if (r.status != 0) {
-            report_failure(file, r.opened ? r.failed_frame : -1, r.status);
+            report_failure(file, r.opened ? r.failed_frame : -1, r.status, r.error_number);
             exit_code = kExitFailure;
         } else if (r.trailer_missing) {
             report_missing_trailer(file, static_cast<int32_t>(r.frames.size()));

@@ -2,10 +2,16 @@
 //
 // Layout: cells in rows of ceil(sqrt(frames)) cells, kPad pixels apart and from the border; a
 // cell is the picture (at least as wide as its label) over a label strip kLabelHeight tall.
+// Each picture is reduced by the library to fit the cell size (--cell, 160x160 by default).
+//
+// Two passes: the first counts the frames, so the second can draw each frame straight into
+// its cell of a sheet allocated once. Memory is the sheet and one decoder, never a copy of
+// every frame.
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,83 +25,120 @@ namespace {
 constexpr int kPad = 4;
 constexpr int kLabelHeight = kGlyphHeight + 4;
 constexpr size_t kMaxSheetBytes = size_t(256) << 20;
+constexpr uint8_t kOpaque = 255;
 const uint8_t kSheetColor[3] = {48, 48, 48};
 const uint8_t kLabelColor[3] = {240, 240, 240};
 
-struct Cell {
-    std::vector<uint8_t> rgb;
-    std::string label;
-};
-
-std::string label_for(const gifhost::FrameInfo &f) {
-    return "#" + std::to_string(f.number) + " " + std::to_string(f.browser_delay * 10) + "ms";
+std::string label_for(const gifhost::FrameInfo &f, bool still) {
+    std::string label = "#" + std::to_string(f.number);
+    if (!still) label += " " + std::to_string(f.browser_delay * 10) + "ms";
+    return label;
 }
 
-// Decodes every frame into cells; returns the final status (GIFD_END_OF_STREAM when complete).
-int32_t collect(gifhost::Decoder &dec, std::vector<Cell> *cells) {
-    const size_t pixels = static_cast<size_t>(dec.width()) * static_cast<size_t>(dec.height());
-    // The sheet holds every frame: refuse one that could not be held before decoding it all.
-    size_t budget = kMaxSheetBytes;
-    gifhost::FrameInfo f;
+// Frames in the open stream (a partial one included) and the final status.
+int32_t count_frames(gifhost::Decoder &dec, int32_t *frames) {
     int32_t status;
-    while ((status = dec.next_frame(&f)) == GIFD_FRAME_DONE) {
-        if (3 * pixels > budget) return gifhost::kErrPictureLimit;
-        budget -= 3 * pixels;
-        cells->push_back({picture_rgb888(dec), label_for(f)});
+    gifhost::FrameInfo f;
+    *frames = 0;
+    while ((status = dec.next_frame(&f)) == GIFD_FRAME_DONE || f.partial) {
+        ++*frames;
+        if (f.partial) break;
     }
     return status;
 }
 
-bool write_sheet(const std::string &path, const std::vector<Cell> &cells, int pw, int ph) {
-    int cell_w = pw;
-    for (const Cell &c : cells) {
-        if (text_width(c.label) > cell_w) cell_w = text_width(c.label);
+struct Sheet {
+    size_t width = 0, height = 0;
+    int columns = 1, cell_w = 0, cell_h = 0, picture_w = 0, picture_h = 0;
+    std::vector<uint8_t> rgb, alpha;
+};
+
+// The layout for `frames` pictures of pw x ph; false when it would be too large.
+bool lay_out(int frames, int pw, int ph, bool alpha, Sheet *s) {
+    s->picture_w = pw;
+    s->picture_h = ph;
+    // The widest label: the last frame's number and a delay of up to 5 digits.
+    s->cell_w = std::max(pw, text_width("#" + std::to_string(frames - 1) + " 655350ms"));
+    s->cell_h = ph + kLabelHeight;
+    s->columns = static_cast<int>(ceil(sqrt(static_cast<double>(frames))));
+    const int rows = (frames + s->columns - 1) / s->columns;
+    s->width = static_cast<size_t>(s->columns) * (s->cell_w + kPad) + kPad;
+    s->height = static_cast<size_t>(rows) * (s->cell_h + kPad) + kPad;
+    if (s->width * s->height * 4 > kMaxSheetBytes) return false;
+    s->rgb.resize(s->width * s->height * 3);
+    for (size_t i = 0; i < s->width * s->height; ++i) memcpy(&s->rgb[3 * i], kSheetColor, 3);
+    if (alpha) s->alpha.assign(s->width * s->height, kOpaque);
+    return true;
+}
+
+void draw_cell(Sheet *s, int i, const gifhost::Decoder &dec, const std::string &label,
+               std::vector<uint8_t> *scratch) {
+    const size_t x0 = kPad + static_cast<size_t>(i % s->columns) * (s->cell_w + kPad);
+    const size_t y0 = kPad + static_cast<size_t>(i / s->columns) * (s->cell_h + kPad);
+    const uint8_t *rgb = picture_rgb888(dec, scratch);
+    const size_t pw = static_cast<size_t>(s->picture_w);
+    for (size_t y = 0; y < static_cast<size_t>(s->picture_h); ++y) {
+        memcpy(&s->rgb[3 * ((y0 + y) * s->width + x0)], rgb + 3 * y * pw, 3 * pw);
+        if (dec.alpha()) memcpy(&s->alpha[(y0 + y) * s->width + x0], dec.alpha() + y * pw, pw);
     }
-    const int cell_h = ph + kLabelHeight;
-    const int n = static_cast<int>(cells.size());
-    const int columns = static_cast<int>(ceil(sqrt(static_cast<double>(n))));
-    const int rows = (n + columns - 1) / columns;
-    const size_t width = static_cast<size_t>(columns) * (cell_w + kPad) + kPad;
-    const size_t height = static_cast<size_t>(rows) * (cell_h + kPad) + kPad;
-    if (width * height * 3 > kMaxSheetBytes || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
-        report(path + ": the sheet would be too large; try --fit");
-        return false;
-    }
-    std::vector<uint8_t> sheet(width * height * 3);
-    for (size_t i = 0; i < width * height; ++i) memcpy(&sheet[3 * i], kSheetColor, 3);
-    for (int i = 0; i < n; ++i) {
-        const size_t x0 = kPad + static_cast<size_t>(i % columns) * (cell_w + kPad);
-        const size_t y0 = kPad + static_cast<size_t>(i / columns) * (cell_h + kPad);
-        for (int y = 0; y < ph; ++y) {
-            memcpy(&sheet[3 * ((y0 + y) * width + x0)], &cells[i].rgb[3 * static_cast<size_t>(y) * pw],
-                   3 * static_cast<size_t>(pw));
-        }
-        draw_text(sheet.data(), static_cast<int>(width), static_cast<int>(height),
-                  static_cast<int>(x0), static_cast<int>(y0) + ph + 2, cells[i].label, kLabelColor);
-    }
-    return write_png_or_report(path, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                               sheet.data());
+    draw_text(s->rgb.data(), static_cast<int>(s->width), static_cast<int>(s->height),
+              static_cast<int>(x0), static_cast<int>(y0) + s->picture_h + 2, label, kLabelColor);
 }
 
 } // namespace
 
 int run_sheet(const Args &args) {
     const std::string &file = args.files[0];
+    gifhost::Options options = session_options(args);
+    options.fit_width = args.cell_width;
+    options.fit_height = args.cell_height;
+    // The first pass counts on a small picture (the count does not depend on it); the second
+    // opens the same source again from its start (standard input too: it is buffered).
+    gifhost::Options counting = options;
+    counting.fit_width = counting.fit_height = 64;
+    counting.keep_alpha = counting.browser_restore = false;
     Session session;
-    if (!open_session_or_report(file, session_options(args), &session)) return kExitFailure;
+    if (!open_session_or_report(file, counting, &session)) return kExitFailure;
     gifhost::Decoder &dec = session.decoder;
-    std::vector<Cell> cells;
-    const int32_t status = collect(dec, &cells);
-    const bool complete = status == GIFD_END_OF_STREAM;
-    if (!complete) report_failure(file, dec.frames_decoded(), status);
-    if (cells.empty()) {
-        printf("%s: no frames, no sheet written\n", display_name(file).c_str());
-        return complete ? kExitOk : kExitFailure;
+    int32_t frames = 0;
+    const int32_t counted = count_frames(dec, &frames);
+    const int32_t opened = dec.open(session.source, options);
+    if (opened != 0) {
+        report_session_failure(file, session, -1, opened);
+        return kExitFailure;
     }
-    // A failure part-way still shows the frames that decoded.
-    if (!write_sheet(args.output, cells, dec.width(), dec.height())) return kExitFailure;
-    printf("%s: %zu %s on %s\n", display_name(file).c_str(), cells.size(),
-           cells.size() == 1 ? "frame" : "frames", args.output.c_str());
+    if (frames == 0) {
+        if (counted != GIFD_END_OF_STREAM) report_session_failure(file, session, 0, counted);
+        printf("%s: no frames, no sheet written\n", display_name(file).c_str());
+        return counted == GIFD_END_OF_STREAM ? kExitOk : kExitFailure;
+    }
+    Sheet sheet;
+    if (!lay_out(frames, dec.width(), dec.height(), args.alpha, &sheet)) {
+        report(args.output + ": the sheet would be too large; try a smaller --cell");
+        return kExitFailure;
+    }
+    const bool still = frames == 1 && counted == GIFD_END_OF_STREAM;
+    std::vector<uint8_t> scratch;
+    gifhost::FrameInfo f;
+    int32_t status;
+    int drawn = 0;
+    // A failure part-way still shows the frames that decoded, the broken one as far as it went.
+    while (drawn < frames && ((status = dec.next_frame(&f)) == GIFD_FRAME_DONE || f.partial)) {
+        draw_cell(&sheet, drawn++, dec, label_for(f, still), &scratch);
+        if (f.partial) break;
+    }
+    if (drawn == frames) status = dec.next_frame(&f); // what follows the last frame
+    const bool complete = status == GIFD_END_OF_STREAM;
+    if (!complete) report_session_failure(file, session, dec.frames_decoded(), status);
+    PngPicture p;
+    p.width = static_cast<uint32_t>(sheet.width);
+    p.height = static_cast<uint32_t>(sheet.height);
+    p.rgb = sheet.rgb.data();
+    p.alpha = args.alpha ? sheet.alpha.data() : nullptr;
+    PngScratch png_scratch;
+    if (!write_png_or_report(args.output, p, &png_scratch)) return kExitFailure;
+    printf("%s: %d %s on %s\n", display_name(file).c_str(), drawn, drawn == 1 ? "frame" : "frames",
+           args.output.c_str());
     if (dec.trailer_missing()) report_missing_trailer(file, dec.frames_decoded());
     return complete ? kExitOk : kExitFailure;
 }

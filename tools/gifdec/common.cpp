@@ -2,10 +2,10 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include "pixel_expand.h"
-#include "png_writer.h"
 #include "status_text.h"
 
 namespace gifdec {
@@ -17,6 +17,10 @@ gifhost::Options session_options(const Args &args) {
     o.fit_height = args.fit_height;
     o.browser_restore = args.browser;
     o.accept_missing_trailer = true;
+    // Never-drawn pixels in the colour the library restores to, so they match restored ones.
+    o.fill_background = true;
+    o.fill_like_restore = true;
+    o.keep_alpha = args.alpha;
     if (args.limit_bytes) {
         o.limits.max_frame_bytes = args.limit_bytes;
         o.limits.max_picture_bytes = args.limit_bytes;
@@ -33,36 +37,74 @@ int32_t open_session(const std::string &file, const gifhost::Options &options, S
 bool open_session_or_report(const std::string &file, const gifhost::Options &options,
                             Session *session) {
     const int32_t status = open_session(file, options, session);
-    if (status != 0) report_failure(file, -1, status);
+    if (status != 0) report_session_failure(file, *session, -1, status);
     return status == 0;
 }
 
-std::vector<uint8_t> picture_rgb888(const gifhost::Decoder &dec) {
+const uint8_t *picture_rgb888(const gifhost::Decoder &dec, std::vector<uint8_t> *scratch) {
+    if (dec.options().output_format == GIF_OUT_RGB888) return dec.picture();
     const size_t pixels = static_cast<size_t>(dec.width()) * static_cast<size_t>(dec.height());
-    return gifhost::to_rgb888(dec.picture(), pixels, dec.options().output_format);
+    scratch->resize(3 * pixels);
+    gifhost::expand_to_rgb888(dec.picture(), pixels, dec.options().output_format, scratch->data());
+    return scratch->data();
 }
 
-bool write_png_or_report(const std::string &path, uint32_t width, uint32_t height,
-                         const uint8_t *rgb) {
+bool write_png_or_report(const std::string &path, const PngPicture &picture, PngScratch *scratch) {
     std::string error;
-    if (write_png_rgb(path, width, height, rgb, &error)) return true;
+    if (write_png(path, picture, scratch, &error)) return true;
     report(path + ": " + error);
     return false;
+}
+
+bool write_picture_png(const std::string &path, const gifhost::Decoder &dec, PngOutput *out) {
+    PngPicture p;
+    p.width = static_cast<uint32_t>(dec.width());
+    p.height = static_cast<uint32_t>(dec.height());
+    p.rgb = picture_rgb888(dec, &out->rgb);
+    p.alpha = dec.alpha();
+    return write_png_or_report(path, p, &out->scratch);
 }
 
 std::string display_name(const std::string &file) { return file == "-" ? "<stdin>" : file; }
 
 void report(const std::string &message) { fprintf(stderr, "gifdec: %s\n", message.c_str()); }
 
-void report_failure(const std::string &file, int32_t frame, int32_t status) {
+void report_system(const std::string &what, const std::string &path) {
+    report(what + " " + path + ": " + strerror(errno));
+}
+
+void report_failure(const std::string &file, int32_t frame, int32_t status, int error_number) {
     std::string where = display_name(file) + ": ";
     if (frame >= 0) where += "frame " + std::to_string(frame) + ": ";
-    report(where + gifhost::status_text(status) + " (status " + std::to_string(status) + ")");
+    std::string reason = gifhost::status_text(status);
+    if (error_number != 0) reason += std::string(": ") + strerror(error_number);
+    report(where + reason + " (status " + std::to_string(status) + ")");
+}
+
+void report_session_failure(const std::string &file, const Session &session, int32_t frame,
+                            int32_t status) {
+    const bool input = status == gifhost::kErrOpen || status == gifhost::kErrRead;
+    report_failure(file, frame, status, input ? session.source.error_number() : 0);
 }
 
 void report_missing_trailer(const std::string &file, int32_t frames) {
     report(display_name(file) + ": warning: the stream has no trailer; it ends after " +
            std::to_string(frames) + (frames == 1 ? " frame" : " frames"));
+}
+
+bool range_past_end(const Args &args, const std::string &file, int32_t frames) {
+    const bool past = args.first_frame >= frames ||
+                      (args.last_frame_given && args.last_frame >= frames);
+    if (!past) return false;
+    report(display_name(file) + ": --frames reaches past the end: the file has " +
+           std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+           (frames > 0 ? " (0 to " + std::to_string(frames - 1) + ")" : std::string()));
+    return true;
+}
+
+std::string partial_note(const gifhost::FrameInfo &frame) {
+    return "partial: " + gifhost::status_text(frame.status) + ", status " +
+           std::to_string(frame.status);
 }
 
 bool make_directories(const std::string &path) {
@@ -72,7 +114,12 @@ bool make_directories(const std::string &path) {
         if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
     }
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 } // namespace gifdec

@@ -20,7 +20,7 @@ int main(int argc, char **argv) {
         return gifdec::kExitOk;
     }
     if (args.command == "version") {
-        printf("%s\n", GIFD_CodecVersionInfo());
+        printf("%s\nlibrary: %s\n", gifdec::tool_version(), GIFD_CodecVersionInfo());
         return gifdec::kExitOk;
     }
     if (args.command == "info") return gifdec::run_info(args);
