@@ -10,9 +10,10 @@
 // output position's string, that of the code equal to next_code, is copied as the previous
 // string followed by its first byte.
 //
-// The clear and end codes, and roots not met yet, have the length 0 in the table, so one
-// unsigned comparison of length - 1 with the room left sends them, and a string that does not
-// fit, off the common path. Codes come from a 32-bit bit buffer topped up a word at a time:
+// The clear and end codes, and roots not met yet, have the length GIF_STRING_UNSET in the table
+// (0, or on a 32-bit target the largest length), so one unsigned comparison of the length (or
+// length - 1) with the room left sends them, and a string that does not fit, off the common
+// path. Codes come from a 32-bit bit buffer topped up a word at a time:
 // after a top-up it holds at least 24 bits, enough for two codes of up to 12 bits.
 //
 // The common loop differs per target, each form kept by its measured numbers (make bench on
@@ -21,7 +22,7 @@
 // target, where a 64-bit word costs pairs of instructions and the core has few registers,
 // strings are copied with their exact length, long ones by a call, and the loop has one form
 // per code width, so that its state stays in registers (there the two forms of decode_codes
-// are the same code).
+// are the same code); it walks the table by slot address rather than by code.
 #include "decode/lzw_sequential.h"
 
 #include <string.h>
@@ -252,7 +253,7 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
     if (code == clear + 1) return GIF_LZW_END_CODE;
     bool repeat_first = false;
     if (code < r.t.next) {
-        if (code < clear && gif_string_length(s, code) == 0) {
+        if (code < clear && gif_string_length(s, code) == GIF_STRING_UNSET) {
             set_root(s, code); // its first use in this code stream
         }
         src = gif_string_start(s, code); // a string too long for the common path's room
@@ -390,48 +391,54 @@ const uint32_t kWidened = 2; // run_common_codes_at: the width grew, no code was
 template <uint32_t Width>
 __attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t &code_out) {
     constexpr uint32_t kMask = (1u << Width) - 1;
+    // The table is walked by slot addresses: `slot` is next_code's, codes at or past it are not
+    // in the table, and the entry added goes there.
+    gif_lzw_string *slot = s->slot + r.t.next;
+    gif_lzw_string *const last_slot = s->slot + (Width < kMaxWidth ? kMask : kFullTable);
     Bits b = r.b;
-    uint32_t next = r.t.next;
     uint8_t *dst = r.o.dst;
     uint32_t room = static_cast<uint32_t>(r.o.end - dst);
     uint32_t last = r.o.last_length;
-    uint32_t code = 0;
     uint32_t stop;
     for (;;) {
         if (!fill(b, Width)) {
             stop = 0;
             break;
         }
-        code = b.bits & kMask;
+        // The code's slot, as its byte offset: the code's bits shifted to the top and back.
+        static_assert(sizeof(gif_lzw_string) == 8, "slots of 8 bytes");
+        const uint32_t offset = b.bits << (32 - Width) >> (32 - Width - 3);
+        const gif_lzw_string *const found = reinterpret_cast<const gif_lzw_string *>(
+            reinterpret_cast<const uint8_t *>(s->slot) + offset);
         b.bits >>= Width;
         b.count -= Width;
-        if (code >= next) {
+        // Taken for a code not in the table, and for an unset string (GIF_STRING_UNSET) as
+        // for one longer than the room.
+        if (found >= slot || found->length > room) {
+            code_out = static_cast<uint32_t>(found - s->slot);
             stop = 1;
             break;
         }
-        const uint32_t length = gif_string_length(s, code);
-        if (length - 1 >= room) {
-            stop = 1;
-            break;
-        }
-        copy_short_or_call(dst, gif_string_start(s, code), length);
-        gif_set_string(s, next, dst - last, last + 1);
-        last = length;
-        dst += length;
-        room -= length;
-        if (++next > kMask) {
+        const gif_lzw_string string = *found;
+        room -= string.length;
+        copy_short_or_call(dst, string.start, string.length);
+        *slot = {dst - last, last + 1};
+        last = string.length;
+        dst += string.length;
+        if (slot == last_slot) {
             if (Width < kMaxWidth) {
+                ++slot;
                 stop = kWidened;
                 break;
             }
-            next = kFullTable; // the next entries go to the spare slot
+            continue; // a full table: the next entries go to the spare slot again
         }
+        ++slot;
     }
     r.b = b;
-    r.t.next = next;
+    r.t.next = static_cast<uint32_t>(slot - s->slot);
     r.o.dst = dst;
     r.o.last_length = last;
-    code_out = code;
     return stop;
 }
 
@@ -496,11 +503,11 @@ void gif_lzw_strings_begin(gif_lzw_decoder *d) {
     gif_lzw_strings *s = d->strings;
     const uint32_t clear = static_cast<uint32_t>(d->clear_code);
     // A root's string is set the first time the root is met (special_code): until then its
-    // length 0 sends it off the common path, like the clear and end codes, which never reach a
+    // unset length sends it off the common path, like the clear and end codes, which never reach a
     // copy. So a code stream pays for the roots it uses, not for all of them.
     gif_clear_string_lengths(s, clear + 2);
-    gif_set_string(s, clear, kRoots.byte, 0);
-    gif_set_string(s, clear + 1, kRoots.byte, 0);
+    gif_set_string(s, clear, kRoots.byte, GIF_STRING_UNSET);
+    gif_set_string(s, clear + 1, kRoots.byte, GIF_STRING_UNSET);
 }
 
 int32_t gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {

@@ -9,6 +9,11 @@
 // Layout per target: with 32-bit pointers a code's start and length sit side by side, so one
 // doubleword load finds both (8 bytes a slot); with 64-bit pointers that would take 16 bytes a
 // slot, so the lengths are a table of their own (10 bytes a slot), which measures as fast there.
+//
+// A code whose string is not set (the clear and end codes, roots not met yet) has the length
+// GIF_STRING_UNSET: with 32-bit lengths the largest one, so that subtracting it from the room
+// left always borrows, and one borrow test sends off both an unset string and one that does
+// not fit; with the 16-bit lengths, 0.
 #ifndef GIFDEC_SRC_DECODE_LZW_STRINGS_H
 #define GIFDEC_SRC_DECODE_LZW_STRINGS_H
 
@@ -20,9 +25,11 @@
 enum { GIF_STRING_SLOTS = 4097 };
 
 #if __SIZEOF_POINTER__ == 4
+enum : uint32_t { GIF_STRING_UNSET = 0xFFFFFFFFu };
+
 struct gif_lzw_string {
     const uint8_t *start; // in the index buffer, or in a table of root bytes
-    uint32_t length;      // 1 to 4096; 0 for the clear and end codes and roots not met yet
+    uint32_t length;      // 1 to 4096, or GIF_STRING_UNSET
 };
 
 struct gif_lzw_strings {
@@ -40,12 +47,14 @@ inline void gif_set_string(gif_lzw_strings *s, uint32_t code, const uint8_t *sta
     s->slot[code] = {start, length};
 }
 inline void gif_clear_string_lengths(gif_lzw_strings *s, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) s->slot[i].length = 0;
+    for (uint32_t i = 0; i < count; ++i) s->slot[i].length = GIF_STRING_UNSET;
 }
 #else
+enum : uint32_t { GIF_STRING_UNSET = 0 };
+
 struct gif_lzw_strings {
     const uint8_t *start[GIF_STRING_SLOTS]; // in the index buffer, or in a table of root bytes
-    uint16_t length[GIF_STRING_SLOTS];      // 1 to 4096; 0: clear, end, roots not met yet
+    uint16_t length[GIF_STRING_SLOTS];      // 1 to 4096, or GIF_STRING_UNSET
 };
 
 inline const uint8_t *gif_string_start(const gif_lzw_strings *s, uint32_t code) {
