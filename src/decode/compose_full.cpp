@@ -34,7 +34,7 @@ inline void put_exact(uint8_t *dest, const uint8_t *palette, uint8_t index) {
 
 // A palette entry as a number whose lowest byte is the pixel's first byte; the padding bytes
 // are 0, so entries can be or-ed together side by side.
-inline uint64_t entry_bits(const uint8_t *palette, uint8_t index) {
+inline gif_group_word entry_bits(const uint8_t *palette, uint8_t index) {
     uint32_t v;
     memcpy(&v, entry(palette, index), sizeof v);
     return v;
@@ -48,14 +48,15 @@ size_t draw_groups(const uint8_t *in, size_t count, const uint8_t *palette, uint
     if (!gif_pixel_groups) {
         return 0;
     }
-    size_t i = 0;
-    for (; i + n <= count; i += n, in += n, dest += n * Bytes) {
-        uint64_t v[n];
+    const size_t grouped = count / n * n;
+    const uint8_t *const end = in + grouped;
+    for (; in != end; in += n, dest += n * Bytes) {
+        gif_group_word v[n];
 #pragma GCC unroll 8
         for (size_t k = 0; k < n; ++k) v[k] = entry_bits(palette, in[k]);
         gif_store_group<Bytes>(dest, v);
     }
-    return i;
+    return grouped;
 }
 
 // Draws `count` (1 or more) opaque pixels.
@@ -112,38 +113,39 @@ inline void draw_mixed(const uint8_t *indices, const uint8_t *palette, uint8_t k
 
 // Draws the pixels of a row that are not `key`, leaving the others as they are. The row is
 // looked at a word of indices at a time: words without the key join into one run drawn at
-// once, words of keys alone are passed over, and a mixed word is drawn pixel by pixel.
+// once, words of keys alone are passed over, and a mixed word is drawn pixel by pixel. Each
+// kind of word is passed over by a loop of its own, which holds little more than its pointer.
 template <size_t Bytes>
 void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette, uint8_t key,
                     uint8_t *dest) {
     const KeyWord keys = kLowBytes * key;
-    size_t run = 0; // start of the opaque words not drawn yet
-    size_t i = 0;
-    while (i + kWordIndices <= count) {
-        const KeyWord differ = load_word(indices + i) ^ keys; // zero bytes where the key is
-        if (!has_zero_byte(differ)) {
-            i += kWordIndices;
-            continue;
+    const uint8_t *const words_end = indices + count / kWordIndices * kWordIndices;
+    const uint8_t *at = indices;
+    while (at != words_end) {
+        const uint8_t *const run = at; // opaque words
+        KeyWord differ;                // zero bytes where the key is
+        while (!has_zero_byte(differ = load_word(at) ^ keys)) {
+            at += kWordIndices;
+            if (at == words_end) break;
         }
-        if (run < i) {
-            draw_run<Bytes>(indices + run, i - run, palette, dest + Bytes * run);
+        if (run < at) {
+            draw_run<Bytes>(run, static_cast<size_t>(at - run), palette,
+                            dest + Bytes * static_cast<size_t>(run - indices));
+            if (at == words_end) break;
         }
         if (differ != 0) {
-            draw_mixed<Bytes>(indices + i, palette, key, dest + Bytes * i);
-            i += kWordIndices;
+            draw_mixed<Bytes>(at, palette, key, dest + Bytes * static_cast<size_t>(at - indices));
+            at += kWordIndices;
         } else {
             // Transparent words come in long spans: passed over with one test each.
             do {
-                i += kWordIndices;
-            } while (i + kWordIndices <= count && load_word(indices + i) == keys);
+                at += kWordIndices;
+            } while (at != words_end && load_word(at) == keys);
         }
-        run = i;
     }
-    if (run < i) {
-        draw_run<Bytes>(indices + run, i - run, palette, dest + Bytes * run);
-    }
-    for (; i < count; ++i) {
-        if (indices[i] != key) put_exact<Bytes>(dest + Bytes * i, palette, indices[i]);
+    const size_t i = static_cast<size_t>(at - indices);
+    for (size_t k = i; k < count; ++k) {
+        if (indices[k] != key) put_exact<Bytes>(dest + Bytes * k, palette, indices[k]);
     }
 }
 

@@ -410,15 +410,17 @@ __attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, u
         const uint32_t offset = b.bits << (32 - Width) >> (32 - Width - 3);
         const gif_lzw_string *const found = reinterpret_cast<const gif_lzw_string *>(
             reinterpret_cast<const uint8_t *>(s->slot) + offset);
-        b.bits >>= Width;
-        b.count -= Width;
         // Taken for a code not in the table, and for an unset string (GIF_STRING_UNSET) as
         // for one longer than the room.
         if (found >= slot || found->length > room) {
-            code_out = static_cast<uint32_t>(found - s->slot);
+            code_out = b.bits & kMask;
+            b.bits >>= Width;
+            b.count -= Width;
             stop = 1;
             break;
         }
+        b.bits >>= Width;
+        b.count -= Width;
         const gif_lzw_string string = *found;
         room -= string.length;
         copy_short_or_call(dst, string.start, string.length);
