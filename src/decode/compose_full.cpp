@@ -27,17 +27,26 @@ inline void put_wide(uint8_t *dest, const uint8_t *palette, uint8_t index) {
     memcpy(dest, entry(palette, index), GIF_PIXEL_ENTRY_BYTES);
 }
 
-template <size_t Bytes>
-inline void put_exact(uint8_t *dest, const uint8_t *palette, uint8_t index) {
-    memcpy(dest, entry(palette, index), Bytes);
-}
-
 // A palette entry as a number whose lowest byte is the pixel's first byte; the padding bytes
 // are 0, so entries can be or-ed together side by side.
 inline gif_group_word entry_bits(const uint8_t *palette, uint8_t index) {
     uint32_t v;
     memcpy(&v, entry(palette, index), sizeof v);
     return v;
+}
+
+// One pixel, exactly its own bytes. A 3-byte pixel is one load of its entry, stored as two
+// bytes and one where the entry's bytes are in the order of a number's (gif_pixel_groups).
+template <size_t Bytes>
+inline void put_exact(uint8_t *dest, const uint8_t *palette, uint8_t index) {
+    if constexpr (Bytes == 3 && gif_pixel_groups) {
+        const uint32_t v = static_cast<uint32_t>(entry_bits(palette, index));
+        const uint16_t low = static_cast<uint16_t>(v);
+        memcpy(dest, &low, sizeof low);
+        dest[2] = static_cast<uint8_t>(v >> 16);
+    } else {
+        memcpy(dest, entry(palette, index), Bytes);
+    }
 }
 
 // Draws whole groups of pixels (pixel_group.h) from the start of a run; returns how many
@@ -105,6 +114,7 @@ inline void draw_mixed(const uint8_t *indices, const uint8_t *palette, uint8_t k
             put_exact<Bytes>(place, palette, index);
         }
     } else {
+#pragma GCC unroll 4
         for (size_t k = 0; k < kWordIndices; ++k) {
             if (indices[k] != key) put_exact<Bytes>(dest + Bytes * k, palette, indices[k]);
         }
@@ -138,9 +148,8 @@ void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette
             at += kWordIndices;
         } else {
             // Transparent words come in long spans: passed over with one test each.
-            do {
-                at += kWordIndices;
-            } while (at != words_end && load_word(at) == keys);
+            at += kWordIndices;
+            while (at != words_end && load_word(at) == keys) at += kWordIndices;
         }
     }
     const size_t i = static_cast<size_t>(at - indices);
