@@ -286,9 +286,28 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
 }
 
 // Strings of more than 8 bytes are copied by a call, so that the loop's registers need not
-// make room for the wide copy.
+// make room for the wide copy. On a 32-bit target it moves words, four at a time, the last
+// four ending at the string's end.
 __attribute__((noinline)) void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
+#if __SIZEOF_POINTER__ == 4
+    if (length <= 16) {
+        copy4(dst, src);
+        copy4(dst + 4, src + 4);
+        copy4(dst + length - 8, src + length - 8);
+        copy4(dst + length - 4, src + length - 4);
+        return;
+    }
+    uint8_t *const last = dst + length - 16;
+    const uint8_t *const src_last = src + length - 16;
+    for (; dst < last; dst += 16, src += 16) {
+#pragma GCC unroll 4
+        for (uint32_t k = 0; k < 16; k += 4) copy4(dst + k, src + k);
+    }
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < 16; k += 4) copy4(last + k, src_last + k);
+#else
     copy_string(dst, src, length);
+#endif
 }
 
 inline void copy_short_or_call(uint8_t *dst, const uint8_t *src, uint32_t length) {
@@ -408,19 +427,21 @@ __attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, u
         // The code's slot, as its byte offset: the code's bits shifted to the top and back.
         static_assert(sizeof(gif_lzw_string) == 8, "slots of 8 bytes");
         const uint32_t offset = b.bits << (32 - Width) >> (32 - Width - 3);
-        const gif_lzw_string *const found = reinterpret_cast<const gif_lzw_string *>(
+        const gif_lzw_string *found = reinterpret_cast<const gif_lzw_string *>(
             reinterpret_cast<const uint8_t *>(s->slot) + offset);
+        // Hidden from the compiler (an empty asm), which would otherwise take the stop path's
+        // code from the bits before the shift and so hold those in a register of their own
+        // for the whole loop: the stop path takes it from the slot address instead.
+        __asm__("" : "+r"(found));
         // Taken for a code not in the table, and for an unset string (GIF_STRING_UNSET) as
         // for one longer than the room.
+        b.bits >>= Width;
+        b.count -= Width;
         if (found >= slot || found->length > room) {
-            code_out = b.bits & kMask;
-            b.bits >>= Width;
-            b.count -= Width;
+            code_out = static_cast<uint32_t>(found - s->slot);
             stop = 1;
             break;
         }
-        b.bits >>= Width;
-        b.count -= Width;
         const gif_lzw_string string = *found;
         room -= string.length;
         copy_short_or_call(dst, string.start, string.length);
