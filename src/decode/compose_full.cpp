@@ -59,11 +59,22 @@ size_t draw_groups(const uint8_t *in, size_t count, const uint8_t *palette, uint
     }
     const size_t grouped = count / n * n;
     const uint8_t *const end = in + grouped;
-    for (; in != end; in += n, dest += n * Bytes) {
+    if (count / n % 2 != 0) {
         gif_group_word v[n];
 #pragma GCC unroll 8
         for (size_t k = 0; k < n; ++k) v[k] = entry_bits(palette, in[k]);
         gif_store_group<Bytes>(dest, v);
+        in += n;
+        dest += n * Bytes;
+    }
+    for (; in != end; in += 2 * n, dest += 2 * n * Bytes) {
+#pragma GCC unroll 2
+        for (size_t g = 0; g < 2; ++g) {
+            gif_group_word v[n];
+#pragma GCC unroll 8
+            for (size_t k = 0; k < n; ++k) v[k] = entry_bits(palette, in[g * n + k]);
+            gif_store_group<Bytes>(dest + g * n * Bytes, v);
+        }
     }
     return grouped;
 }
@@ -147,8 +158,16 @@ void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette
             draw_mixed<Bytes>(at, palette, key, dest + Bytes * static_cast<size_t>(at - indices));
             at += kWordIndices;
         } else {
-            // Transparent words come in long spans: passed over with one test each.
+            // Transparent words come in long spans: passed over with one test each; with
+            // 32-bit words (ARM11, measured by instruction count) two at a time while two are
+            // left, counted down, then one at a time.
             at += kWordIndices;
+            if constexpr (kWordIndices == 4) {
+                size_t pairs = static_cast<size_t>(words_end - at) / (2 * kWordIndices);
+                for (; pairs != 0; --pairs, at += 2 * kWordIndices) {
+                    if ((load_word(at) ^ keys) | (load_word(at + kWordIndices) ^ keys)) break;
+                }
+            }
             while (at != words_end && load_word(at) == keys) at += kWordIndices;
         }
     }
