@@ -433,17 +433,23 @@ __attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, u
         // code from the bits before the shift and so hold those in a register of their own
         // for the whole loop: the stop path takes it from the slot address instead.
         __asm__("" : "+r"(found));
-        // Taken for a code not in the table, and for an unset string (GIF_STRING_UNSET) as
-        // for one longer than the room.
         b.bits >>= Width;
         b.count -= Width;
-        if (found >= slot || found->length > room) {
+        if (found >= slot) { // not in the table
             code_out = static_cast<uint32_t>(found - s->slot);
             stop = 1;
             break;
         }
         const gif_lzw_string string = *found;
-        room -= string.length;
+        // Borrows for an unset string (GIF_STRING_UNSET) as for one longer than the room:
+        // one subtraction that the room needs anyway, and a test of its borrow.
+        const uint32_t room_after = room - string.length;
+        if (room_after > room) {
+            code_out = static_cast<uint32_t>(found - s->slot);
+            stop = 1;
+            break;
+        }
+        room = room_after;
         copy_short_or_call(dst, string.start, string.length);
         *slot = {dst - last, last + 1};
         last = string.length;
