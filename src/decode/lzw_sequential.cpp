@@ -435,25 +435,39 @@ __attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, u
         __asm__("" : "+r"(found));
         b.bits >>= Width;
         b.count -= Width;
-        if (found >= slot) { // not in the table
-            code_out = static_cast<uint32_t>(found - s->slot);
-            stop = 1;
-            break;
+        uint32_t length;
+        if (found < slot) {
+            const gif_lzw_string string = *found;
+            // Borrows for an unset string (GIF_STRING_UNSET) as for one longer than the room:
+            // one subtraction that the room needs anyway, and a test of its borrow.
+            const uint32_t room_after = room - string.length;
+            if (room_after > room) {
+                code_out = static_cast<uint32_t>(found - s->slot);
+                stop = 1;
+                break;
+            }
+            room = room_after;
+            length = string.length;
+            copy_short_or_call(dst, string.start, length);
+        } else {
+            // The code equal to next_code, frequent where a colour repeats: the previous
+            // string and its own first byte, taken here while the previous string is 1 to 8
+            // bytes, short enough to be copied without a call (with one, the loop's registers
+            // measured worse). Another code is not in the table.
+            if (found != slot || last - 1 >= 8 || last >= room) {
+                code_out = static_cast<uint32_t>(found - s->slot);
+                stop = 1;
+                break;
+            }
+            length = last + 1;
+            room -= length;
+            const uint8_t *const previous = dst - last;
+            copy_string(dst, previous, last);
+            dst[last] = previous[0];
         }
-        const gif_lzw_string string = *found;
-        // Borrows for an unset string (GIF_STRING_UNSET) as for one longer than the room:
-        // one subtraction that the room needs anyway, and a test of its borrow.
-        const uint32_t room_after = room - string.length;
-        if (room_after > room) {
-            code_out = static_cast<uint32_t>(found - s->slot);
-            stop = 1;
-            break;
-        }
-        room = room_after;
-        copy_short_or_call(dst, string.start, string.length);
         *slot = {dst - last, last + 1};
-        last = string.length;
-        dst += string.length;
+        last = length;
+        dst += length;
         if (slot == last_slot) {
             if (Width < kMaxWidth) {
                 ++slot;
