@@ -238,6 +238,49 @@ inline void set_root(gif_lzw_strings *s, uint32_t code) {
     gif_set_string(s, code, kRoots.byte + (code & (kRootCount - 1)), 1);
 }
 
+// Strings of more than 8 bytes are copied by a call, so that the loop's registers need not
+// make room for the wide copy. On a 32-bit target it moves words, four at a time, the last
+// four ending at the string's end.
+__attribute__((noinline)) void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
+#if __SIZEOF_POINTER__ == 4
+    if (length <= 16) {
+        copy4(dst, src);
+        copy4(dst + 4, src + 4);
+        copy4(dst + length - 8, src + length - 8);
+        copy4(dst + length - 4, src + length - 4);
+        return;
+    }
+    uint8_t *const last = dst + length - 16;
+    const uint8_t *const src_last = src + length - 16;
+    for (; dst < last; dst += 16, src += 16) {
+#pragma GCC unroll 4
+        for (uint32_t k = 0; k < 16; k += 4) copy4(dst + k, src + k);
+    }
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < 16; k += 4) copy4(last + k, src_last + k);
+#else
+    copy_string(dst, src, length);
+#endif
+}
+
+inline void copy_short_or_call(uint8_t *dst, const uint8_t *src, uint32_t length) {
+    if (length <= 8) {
+        copy_string(dst, src, length);
+    } else {
+        copy_long(dst, src, length);
+    }
+}
+
+// A copy off the common path: on a 32-bit target long strings by the call (copy_long's words
+// rather than copy_string's 16-byte moves, which go by the stack there).
+inline void copy_off_path(uint8_t *dst, const uint8_t *src, uint32_t length) {
+#if __SIZEOF_POINTER__ == 4
+    copy_short_or_call(dst, src, length);
+#else
+    copy_string(dst, src, length);
+#endif
+}
+
 // A code that left the common path: the clear or end code, the code equal to next_code,
 // an invalid code, or a string that does not fit. Returns GIF_LZW_MORE to go on.
 GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r,
@@ -275,47 +318,14 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
         return kBufferFull;
     }
     if (repeat_first) {
-        copy_string(r.o.dst, src, length - 1);
+        copy_off_path(r.o.dst, src, length - 1);
         r.o.dst[length - 1] = src[0];
     } else {
-        copy_string(r.o.dst, src, length);
+        copy_off_path(r.o.dst, src, length);
     }
     r.o.last_length = length;
     r.o.dst += length;
     return GIF_LZW_MORE;
-}
-
-// Strings of more than 8 bytes are copied by a call, so that the loop's registers need not
-// make room for the wide copy. On a 32-bit target it moves words, four at a time, the last
-// four ending at the string's end.
-__attribute__((noinline)) void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
-#if __SIZEOF_POINTER__ == 4
-    if (length <= 16) {
-        copy4(dst, src);
-        copy4(dst + 4, src + 4);
-        copy4(dst + length - 8, src + length - 8);
-        copy4(dst + length - 4, src + length - 4);
-        return;
-    }
-    uint8_t *const last = dst + length - 16;
-    const uint8_t *const src_last = src + length - 16;
-    for (; dst < last; dst += 16, src += 16) {
-#pragma GCC unroll 4
-        for (uint32_t k = 0; k < 16; k += 4) copy4(dst + k, src + k);
-    }
-#pragma GCC unroll 4
-    for (uint32_t k = 0; k < 16; k += 4) copy4(last + k, src_last + k);
-#else
-    copy_string(dst, src, length);
-#endif
-}
-
-inline void copy_short_or_call(uint8_t *dst, const uint8_t *src, uint32_t length) {
-    if (length <= 8) {
-        copy_string(dst, src, length);
-    } else {
-        copy_long(dst, src, length);
-    }
 }
 
 // The common codes: in the table, neither clear nor end, with room for their string. Returns
