@@ -76,10 +76,12 @@ int32_t after_end_code(GIF_decoder_context *ctx, int32_t status) {
 // Feeds sub-blocks to the decoder until the code stream ends or fails. A sub-block the input
 // ends (or fails) inside is decoded as far as its bytes arrived, and then the reader's status
 // is returned, so a cut file shows every pixel its bytes hold.
+// Sub-blocks wholly in the pull buffer are decoded where they lie, without a copy.
 int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
-    uint8_t *block = ctx->state->block_buffer;
+    uint8_t *const buffer = ctx->state->block_buffer;
+    const uint8_t *block = buffer;
     int32_t length = 0;
-    int32_t status = gif_read_sub_block(ctx, block, &length);
+    int32_t status = gif_read_sub_block_in_place(ctx, buffer, &block, &length);
     if (status == GIFD_OK && length == 0) {
         return GIFD_ERR_NO_IMAGE_DATA;
     }
@@ -94,7 +96,7 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
         if (status != GIFD_OK) {
             return status;
         }
-        status = gif_read_sub_block(ctx, block, &length);
+        status = gif_read_sub_block_in_place(ctx, buffer, &block, &length);
     }
     return status; // the terminator, without an end code, or the input's end before a length
 }

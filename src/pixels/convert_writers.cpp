@@ -13,7 +13,7 @@ inline uint32_t low_byte(int32_t value) { return static_cast<uint32_t>(value) & 
 
 template <int32_t Format>
 inline gif_group_word plane_pixel(const int32_t *red, const int32_t *green, const int32_t *blue,
-                            int32_t i) {
+                                  int32_t i) {
     return gif_pixel_value<Format>(low_byte(red[i]), low_byte(green[i]), low_byte(blue[i]));
 }
 
