@@ -13,8 +13,44 @@ namespace {
 // A run of the fill pixel, copied into the picture a piece at a time. Its length is a multiple
 // of both pixel sizes, so every piece starts on a pixel. (Built apart rather than copied from
 // the picture's first filled row: the picture may be memory that is slow to read.)
+//
+// On a 32-bit target the C library's copy measures at about half an instruction a byte here,
+// so a row is filled by doubleword stores from registers instead: bytes up to an 8-byte
+// boundary, then the 24 bytes that repeat from there (a whole number of pixels of both sizes)
+// stored four turns at a time, then a copy of the rest. The pattern then needs the bytes up to
+// the boundary and four turns after them.
+#if __SIZEOF_POINTER__ == 4
+constexpr size_t kPatternBytes = 108; // at least 7 + 96, a whole number of pixels of both sizes
+#else
 constexpr size_t kPatternBytes = 192;
+#endif
 static_assert(kPatternBytes % 2 == 0 && kPatternBytes % 3 == 0, "pieces start on a pixel");
+
+// Fills `count` bytes from `out`, which starts on a pixel, with the pattern.
+inline void fill_row(uint8_t *out, size_t count, const uint8_t (&pattern)[kPatternBytes]) {
+#if __SIZEOF_POINTER__ == 4
+    size_t head = (0u - reinterpret_cast<uintptr_t>(out)) & 7;
+    head = head < count ? head : count;
+    for (size_t i = 0; i < head; ++i) out[i] = pattern[i];
+    const uint8_t *const from = pattern + head; // the pattern as it goes on at the boundary
+    uint8_t *at = static_cast<uint8_t *>(__builtin_assume_aligned(out + head, 8));
+    size_t left = count - head;
+    uint64_t turn[3]; // held in registers
+    memcpy(turn, from, sizeof turn);
+    for (; left >= 96; left -= 96, at += 96) {
+#pragma GCC unroll 12
+        for (size_t k = 0; k < 12; ++k) memcpy(at + 8 * k, &turn[k % 3], sizeof turn[0]);
+    }
+    memcpy(at, from, left);
+#else
+    // Whole pieces are copies of a fixed size, which compile to a few wide moves.
+    size_t left = count;
+    for (; left >= kPatternBytes; left -= kPatternBytes, out += kPatternBytes) {
+        memcpy(out, pattern, kPatternBytes);
+    }
+    memcpy(out, pattern, left);
+#endif
+}
 
 // Red 236, green 233, blue 216.
 const uint8_t kDefaultBackground[3] = {216, 233, 236}; // [B, G, R] like a table entry
@@ -55,12 +91,7 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
     for (int32_t row = 0; row < rect.height; ++row) {
         uint8_t *out =
             picture + gif_picture_offset(st->own.picture_width, rect.left, rect.top + row, bytes);
-        // Whole pieces are copies of a fixed size, which compile to a few wide moves.
-        size_t left = row_bytes;
-        for (; left >= kPatternBytes; left -= kPatternBytes, out += kPatternBytes) {
-            memcpy(out, pattern, kPatternBytes);
-        }
-        memcpy(out, pattern, left);
+        fill_row(out, row_bytes, pattern);
     }
 }
 

@@ -27,17 +27,26 @@ inline void put_wide(uint8_t *dest, const uint8_t *palette, uint8_t index) {
     memcpy(dest, entry(palette, index), GIF_PIXEL_ENTRY_BYTES);
 }
 
-template <size_t Bytes>
-inline void put_exact(uint8_t *dest, const uint8_t *palette, uint8_t index) {
-    memcpy(dest, entry(palette, index), Bytes);
-}
-
 // A palette entry as a number whose lowest byte is the pixel's first byte; the padding bytes
 // are 0, so entries can be or-ed together side by side.
-inline uint64_t entry_bits(const uint8_t *palette, uint8_t index) {
+inline gif_group_word entry_bits(const uint8_t *palette, uint8_t index) {
     uint32_t v;
     memcpy(&v, entry(palette, index), sizeof v);
     return v;
+}
+
+// One pixel, exactly its own bytes. A 3-byte pixel is one load of its entry, stored as two
+// bytes and one where the entry's bytes are in the order of a number's (gif_pixel_groups).
+template <size_t Bytes>
+inline void put_exact(uint8_t *dest, const uint8_t *palette, uint8_t index) {
+    if constexpr (Bytes == 3 && gif_pixel_groups) {
+        const uint32_t v = static_cast<uint32_t>(entry_bits(palette, index));
+        const uint16_t low = static_cast<uint16_t>(v);
+        memcpy(dest, &low, sizeof low);
+        dest[2] = static_cast<uint8_t>(v >> 16);
+    } else {
+        memcpy(dest, entry(palette, index), Bytes);
+    }
 }
 
 // Draws whole groups of pixels (pixel_group.h) from the start of a run; returns how many
@@ -48,14 +57,26 @@ size_t draw_groups(const uint8_t *in, size_t count, const uint8_t *palette, uint
     if (!gif_pixel_groups) {
         return 0;
     }
-    size_t i = 0;
-    for (; i + n <= count; i += n, in += n, dest += n * Bytes) {
-        uint64_t v[n];
+    const size_t grouped = count / n * n;
+    const uint8_t *const end = in + grouped;
+    if (count / n % 2 != 0) {
+        gif_group_word v[n];
 #pragma GCC unroll 8
         for (size_t k = 0; k < n; ++k) v[k] = entry_bits(palette, in[k]);
         gif_store_group<Bytes>(dest, v);
+        in += n;
+        dest += n * Bytes;
     }
-    return i;
+    for (; in != end; in += 2 * n, dest += 2 * n * Bytes) {
+#pragma GCC unroll 2
+        for (size_t g = 0; g < 2; ++g) {
+            gif_group_word v[n];
+#pragma GCC unroll 8
+            for (size_t k = 0; k < n; ++k) v[k] = entry_bits(palette, in[g * n + k]);
+            gif_store_group<Bytes>(dest + g * n * Bytes, v);
+        }
+    }
+    return grouped;
 }
 
 // Draws `count` (1 or more) opaque pixels.
@@ -73,52 +94,86 @@ void draw_run(const uint8_t *indices, size_t count, const uint8_t *palette, uint
     put_exact<Bytes>(dest, palette, indices[last]);
 }
 
-inline uint64_t load64(const uint8_t *p) {
-    uint64_t v;
+// The rows are looked at a machine word of indices at a time: 8 on a 64-bit target, 4 on a
+// 32-bit one, where a 64-bit word costs pairs of instructions and, with four constants that no
+// instruction can hold, more than two words of four.
+using KeyWord = uintptr_t;
+constexpr size_t kWordIndices = sizeof(KeyWord);
+constexpr KeyWord kLowBytes = ~KeyWord{0} / 0xFF; // 0x0101...
+constexpr KeyWord kHighBits = kLowBytes * 0x80;   // 0x8080...
+
+inline KeyWord load_word(const uint8_t *p) {
+    KeyWord v;
     memcpy(&v, p, sizeof v);
     return v;
 }
 
-// True when one of the 8 bytes of v is 0 (exact: a borrow only starts at a zero byte).
-inline bool has_zero_byte(uint64_t v) {
-    return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0;
+// True when one of the bytes of v is 0 (exact: a borrow only starts at a zero byte).
+inline bool has_zero_byte(KeyWord v) { return ((v - kLowBytes) & ~v & kHighBits) != 0; }
+
+// A word holding both keys and other indices, pixel by pixel. With 64-bit words every pixel is
+// stored, a transparent one into `sink` instead of the picture, so that which is which costs no
+// guess; with 32-bit words (ARM11, measured by instruction count) a branch per pixel is less.
+template <size_t Bytes>
+inline void draw_mixed(const uint8_t *indices, const uint8_t *palette, uint8_t key,
+                       uint8_t *dest) {
+    if constexpr (kWordIndices == 8) {
+        uint8_t sink[GIF_PIXEL_ENTRY_BYTES];
+        for (size_t k = 0; k < kWordIndices; ++k) {
+            const uint8_t index = indices[k];
+            uint8_t *const place = index != key ? dest + Bytes * k : sink;
+            put_exact<Bytes>(place, palette, index);
+        }
+    } else {
+#pragma GCC unroll 4
+        for (size_t k = 0; k < kWordIndices; ++k) {
+            if (indices[k] != key) put_exact<Bytes>(dest + Bytes * k, palette, indices[k]);
+        }
+    }
 }
 
 // Draws the pixels of a row that are not `key`, leaving the others as they are. The row is
-// looked at 8 indices at a time: groups without the key join into one run drawn at once,
-// groups of keys alone are passed over, and a mixed group is drawn pixel by pixel, without a
-// branch per pixel.
+// looked at a word of indices at a time: words without the key join into one run drawn at
+// once, words of keys alone are passed over, and a mixed word is drawn pixel by pixel. Each
+// kind of word is passed over by a loop of its own, which holds little more than its pointer.
 template <size_t Bytes>
 void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette, uint8_t key,
                     uint8_t *dest) {
-    const uint64_t keys = 0x0101010101010101u * key;
-    size_t run = 0; // start of the opaque groups not drawn yet
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const uint64_t differ = load64(indices + i) ^ keys; // zero bytes where the key is
-        if (!has_zero_byte(differ)) {
-            continue;
+    const KeyWord keys = kLowBytes * key;
+    const uint8_t *const words_end = indices + count / kWordIndices * kWordIndices;
+    const uint8_t *at = indices;
+    while (at != words_end) {
+        const uint8_t *const run = at; // opaque words
+        KeyWord differ;                // zero bytes where the key is
+        while (!has_zero_byte(differ = load_word(at) ^ keys)) {
+            at += kWordIndices;
+            if (at == words_end) break;
         }
-        if (run < i) {
-            draw_run<Bytes>(indices + run, i - run, palette, dest + Bytes * run);
+        if (run < at) {
+            draw_run<Bytes>(run, static_cast<size_t>(at - run), palette,
+                            dest + Bytes * static_cast<size_t>(run - indices));
+            if (at == words_end) break;
         }
-        run = i + 8;
         if (differ != 0) {
-            // Mixed: every pixel is stored, a transparent one into `sink` instead of the
-            // picture, so that which is which costs no guess.
-            uint8_t sink[GIF_PIXEL_ENTRY_BYTES];
-            for (size_t k = i; k < i + 8; ++k) {
-                const uint8_t index = indices[k];
-                uint8_t *const place = index != key ? dest + Bytes * k : sink;
-                put_exact<Bytes>(place, palette, index);
+            draw_mixed<Bytes>(at, palette, key, dest + Bytes * static_cast<size_t>(at - indices));
+            at += kWordIndices;
+        } else {
+            // Transparent words come in long spans: passed over with one test each; with
+            // 32-bit words (ARM11, measured by instruction count) two at a time while two are
+            // left, counted down, then one at a time.
+            at += kWordIndices;
+            if constexpr (kWordIndices == 4) {
+                size_t pairs = static_cast<size_t>(words_end - at) / (2 * kWordIndices);
+                for (; pairs != 0; --pairs, at += 2 * kWordIndices) {
+                    if ((load_word(at) ^ keys) | (load_word(at + kWordIndices) ^ keys)) break;
+                }
             }
+            while (at != words_end && load_word(at) == keys) at += kWordIndices;
         }
     }
-    if (run < i) {
-        draw_run<Bytes>(indices + run, i - run, palette, dest + Bytes * run);
-    }
-    for (; i < count; ++i) {
-        if (indices[i] != key) put_exact<Bytes>(dest + Bytes * i, palette, indices[i]);
+    const size_t i = static_cast<size_t>(at - indices);
+    for (size_t k = i; k < count; ++k) {
+        if (indices[k] != key) put_exact<Bytes>(dest + Bytes * k, palette, indices[k]);
     }
 }
 

@@ -182,7 +182,7 @@ void write_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom
     int32_t x = 0;
     if (gif_pixel_groups) {
         for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += n * bytes) {
-            uint64_t v[n];
+            gif_group_word v[n];
             if (keyed && all_keys(top + 2 * x, bottom + 2 * x, 2 * n, keys)) {
                 for (size_t k = 0; k < n; ++k) v[k] = 0; // black in every format
             } else {

@@ -84,8 +84,6 @@ int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *pi
     st->interlace_base = st->index_buffer;
     ctx->interlace_pass = 0;
     ctx->interlace_pos = 0;
-    st->interlace_row = 0; // position 0 is row 0, column 0
-    st->interlace_column = 0;
 
     // The record still describes the previous frame here, so that is what gets restored.
     if (st->own.shown.disposal_method == DISPOSE_TO_BACKGROUND) {

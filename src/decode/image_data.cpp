@@ -1,8 +1,14 @@
 // A frame's image data into its index buffer (see image_data.h). The bytes come through the
 // sub-block reader, one sub-block at a time into block_buffer (the last one as far as it
 // arrived), and the LZW decoder works on that copy.
+//
+// The decoder writes every frame in stream order; an interlaced frame's rows are then put into
+// display order in place (interlace_order.h), with the suffix table as the row marks and the
+// prefix table as the spare row: the decoding is done with both by then. The placement cursor
+// in the context is set from the pixel count, where GIF_send_data would have left it.
 #include "decode/image_data.h"
 
+#include "decode/interlace_order.h"
 #include "decode/lzw_decoder.h"
 #include "reader/pull_input.h"
 #include "reader/sub_blocks.h"
@@ -21,22 +27,40 @@ void prepare_decoder(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
     decoder->out.pixels = state->index_buffer;
     decoder->out.capacity = (width > 0 && height > 0) ? frame->index_capacity : 0;
     decoder->out.written = 0;
-    decoder->out.interlace = frame->interlace ? ctx : nullptr;
-    decoder->out.interlace_next = state->interlace_base;
-    decoder->out.row_room = 0; // the first string goes to GIF_send_data
-    decoder->out.placed = 0;
     decoder->strings = gif_state_lzw_strings(state);
 }
 
+// The largest frame height: 16-bit sizes above it read as negative.
+const int32_t kMaxRows = 32767;
+static_assert(8 * GIF_LZW_MAX_CODES >= kMaxRows, "the suffix table marks every row");
+
+// An interlaced frame's decoded rows into display order, and the cursor to where they end.
+// The frame's size is the library's own record of it, which the index buffer was sized by.
+gif_interlace_cursor place_interlaced(GIF_decoder_context *ctx, const gif_lzw_decoder *decoder) {
+    gif_stream_state *state = ctx->state;
+    const int32_t width = state->own.shown.width;
+    const int32_t height = state->own.shown.height;
+    const gif_interlace_scratch scratch = {
+        state->suffix_table, GIF_LZW_MAX_CODES, reinterpret_cast<uint8_t *>(state->prefix_table),
+        static_cast<int32_t>(sizeof(uint16_t) * GIF_LZW_MAX_CODES)};
+    gif_interlace_to_display(state->index_buffer, width, height, decoder->out.written, &scratch);
+    const gif_interlace_cursor cursor =
+        gif_interlace_cursor_after(width, height, decoder->out.written);
+    ctx->interlace_pass = cursor.pass;
+    ctx->interlace_pos = cursor.pos;
+    return cursor;
+}
+
+// The extent from the library's own records (the context's cursor is the host's to read).
 void record_extent(const GIF_decoder_context *ctx, const gif_lzw_decoder *decoder,
-                   gif_decoded_extent *extent) {
+                   gif_interlace_cursor cursor, gif_decoded_extent *extent) {
     const gif_frame_record *frame = &ctx->state->own.shown;
     extent->width = frame->width;
     extent->height = frame->height;
     extent->interlaced = frame->interlace ? 1 : 0;
     extent->pixels = decoder->out.written;
-    extent->pass = ctx->interlace_pass;
-    extent->pos = ctx->interlace_pos;
+    extent->pass = cursor.pass;
+    extent->pos = cursor.pos;
 }
 
 // What ends the code stream once the decoder has seen the end code: what follows it belongs to
@@ -52,10 +76,12 @@ int32_t after_end_code(GIF_decoder_context *ctx, int32_t status) {
 // Feeds sub-blocks to the decoder until the code stream ends or fails. A sub-block the input
 // ends (or fails) inside is decoded as far as its bytes arrived, and then the reader's status
 // is returned, so a cut file shows every pixel its bytes hold.
+// Sub-blocks wholly in the pull buffer are decoded where they lie, without a copy.
 int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
-    uint8_t *block = ctx->state->block_buffer;
+    uint8_t *const buffer = ctx->state->block_buffer;
+    const uint8_t *block = buffer;
     int32_t length = 0;
-    int32_t status = gif_read_sub_block(ctx, block, &length);
+    int32_t status = gif_read_sub_block_in_place(ctx, buffer, &block, &length);
     if (status == GIFD_OK && length == 0) {
         return GIFD_ERR_NO_IMAGE_DATA;
     }
@@ -70,7 +96,7 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
         if (status != GIFD_OK) {
             return status;
         }
-        status = gif_read_sub_block(ctx, block, &length);
+        status = gif_read_sub_block_in_place(ctx, buffer, &block, &length);
     }
     return status; // the terminator, without an end code, or the input's end before a length
 }
@@ -80,7 +106,7 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
 int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *extent) {
     gif_lzw_decoder decoder;
     prepare_decoder(ctx, &decoder);
-    record_extent(ctx, &decoder, extent);
+    record_extent(ctx, &decoder, {0, 0}, extent);
     uint8_t min_code_size = 0;
     int32_t status = gif_fetch_byte(ctx, &min_code_size);
     if (status == GIFD_OK) {
@@ -95,7 +121,11 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
     if (status == GIFD_OK) {
         status = decode_sub_blocks(ctx, &decoder);
     }
-    record_extent(ctx, &decoder, extent);
+    gif_interlace_cursor cursor = {0, 0};
+    if (ctx->state->own.shown.interlace) {
+        cursor = place_interlaced(ctx, &decoder);
+    }
+    record_extent(ctx, &decoder, cursor, extent);
     return status;
 }
 

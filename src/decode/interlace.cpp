@@ -6,11 +6,9 @@
 // buffer: pixels that arrive once pass 3 is over, and every pixel of a frame of width or height
 // 0, are dropped.
 //
-// The position's row and column are kept in the stream state as well, so that a call that goes
-// on where the last one stopped (as the decoder's calls do, once per string) needs no division
-// to find them. They are only used when they describe the position exactly, which a
-// multiplication checks, so a position set by other means (or memory never written) is found
-// by dividing.
+// The library's own decoding does not come through here: it decodes an interlaced frame in
+// stream order and reorders the rows afterwards (interlace_order.h), leaving the same pass and
+// position behind. GIF_send_data serves hosts that place strings themselves.
 #include "decode/interlace.h"
 
 #include "gif_dec.h"
@@ -18,30 +16,6 @@
 
 const uint8_t interlace_row_skip[GIF_INTERLACE_TABLE_SIZE] = {7, 7, 3, 1, 0, 0, 0, 0};
 const uint8_t interlace_first_row[GIF_INTERLACE_TABLE_SIZE] = {0, 4, 2, 1, 0, 0, 0, 0};
-
-namespace {
-
-// True when the state's row and column are the position's.
-bool describes(int32_t row, int32_t column, int32_t width, int32_t pos) {
-    return row >= 0 && column >= 0 && column < width &&
-           static_cast<int64_t>(row) * width + column == pos;
-}
-
-} // namespace
-
-int32_t gif_interlace_row_room(const GIF_decoder_context *ctx) {
-    const gif_stream_state *state = ctx->state;
-    const int32_t width = state->own.shown.width; // the library's own copies bound the writes
-    const int32_t height = state->own.shown.height;
-    const int32_t pass = ctx->interlace_pass;
-    const int32_t pos = ctx->interlace_pos;
-    if (state->interlace_base == nullptr || width <= 0 || height <= 0 || pass < 0 || pass >= GIF_INTERLACE_PASSES || pos < 0 ||
-        pos >= width * height ||
-        !describes(state->interlace_row, state->interlace_column, width, pos)) {
-        return 0;
-    }
-    return width - state->interlace_column;
-}
 
 extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
                                   const uint8_t *pixels, const uint8_t *row_skip,
@@ -64,14 +38,8 @@ extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_
     if (pos < 0 || pos >= total) {
         return out;
     }
-    gif_stream_state *const state = ctx->state;
-    uint8_t *const base = state->interlace_base;
-    int32_t row = state->interlace_row;
-    int32_t column = state->interlace_column;
-    if (!describes(row, column, width, pos)) {
-        row = pos / width;
-        column = pos - row * width;
-    }
+    uint8_t *const base = ctx->state->interlace_base;
+    int32_t column = pos % width;
     const uint8_t *next = pixels + count;
     while (count > 0) {
         // Copy up to the end of the current row in one run.
@@ -90,24 +58,18 @@ extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_
         // pass that has rows in this frame.
         column = 0;
         pos += width * row_skip[pass];
-        row += 1 + row_skip[pass];
         while (pos >= total) {
             ++pass;
             if (pass >= GIF_INTERLACE_PASSES) {
                 // The frame is complete; whatever is left of the string is surplus.
                 ctx->interlace_pass = pass;
                 ctx->interlace_pos = total;
-                state->interlace_row = height;
-                state->interlace_column = 0;
                 return base + total;
             }
             pos = first_row[pass] * width;
-            row = first_row[pass];
         }
     }
     ctx->interlace_pass = pass;
     ctx->interlace_pos = pos;
-    state->interlace_row = row;
-    state->interlace_column = column;
     return base + pos;
 }

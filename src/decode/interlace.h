@@ -18,9 +18,4 @@ extern const uint8_t interlace_row_skip[GIF_INTERLACE_TABLE_SIZE];
 // Indexed by pass: the first row of the pass.
 extern const uint8_t interlace_first_row[GIF_INTERLACE_TABLE_SIZE];
 
-// Pixels that can be placed from the current position before its row ends, as GIF_send_data
-// would place them (without moving to another row): 0 unless the placement is in a pass and
-// inside the frame, and the stream state's row and column describe its position.
-int32_t gif_interlace_row_room(const GIF_decoder_context *ctx);
-
 #endif

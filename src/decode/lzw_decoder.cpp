@@ -10,23 +10,19 @@
 // so the chain stops at a root and takes its pixel from the code itself, and setting up a code
 // stream writes nothing into the tables.
 //
-// Once the output can take no more pixels (a full index buffer, an interlaced frame whose last
-// pass is done, a frame without pixels) strings are no longer expanded nor entries written:
+// Once the output can take no more pixels (a full index buffer, or one without room from the
+// start) strings are no longer expanded nor entries written:
 // codes are still read and checked and the table's size and width kept, so the end code and
 // every invalid code are found where they would be, at a cost per code that no longer depends
 // on its string.
 #include "decode/lzw_decoder.h"
 
-#include "decode/interlace.h"
 #include "decode/lzw_sequential.h"
-#include "setup/stream_state.h"
 
 namespace {
 
-// Sequential output with a string table decodes by copying from the output.
-bool uses_strings(const gif_lzw_decoder *d) {
-    return d->strings != nullptr && d->out.interlace == nullptr;
-}
+// With a string table the decoder copies strings from the output.
+bool uses_strings(const gif_lzw_decoder *d) { return d->strings != nullptr; }
 
 void restart_table(gif_lzw_decoder *d) {
     d->next_code = d->clear_code + 2;
@@ -35,67 +31,13 @@ void restart_table(gif_lzw_decoder *d) {
     d->old_code = GIF_LZW_MAX_CODES;
 }
 
-// Brings the placement state up to date with the pixels the decoder placed itself.
-void settle_placement(gif_lzw_output *out) {
-    if (out->placed != 0) {
-        out->interlace->interlace_pos += out->placed;
-        out->interlace->state->interlace_column += out->placed;
-        out->placed = 0;
-    }
-}
-
-// True once the output takes no more pixels. (For an interlaced frame by the same tests as
-// GIF_send_data's.)
-bool output_is_full(const gif_lzw_output *out) {
-    if (out->interlace) {
-        const GIF_decoder_context *ctx = out->interlace;
-        const int32_t pass = ctx->interlace_pass;
-        return ctx->frame_width <= 0 || ctx->frame_height <= 0 || pass < 0 ||
-               pass >= GIF_INTERLACE_PASSES;
-    }
-    return out->written >= out->capacity;
-}
-
-// A string that reaches the end of the current row: GIF_send_data places it, moving on to the
-// next row or pass (or dropping it). Afterwards the room left in the row is known again from
-// the state GIF_send_data keeps: none once the last pass is done, nor for a frame without
-// pixels. Returns true once the frame is full, which only GIF_send_data can find.
-__attribute__((noinline)) bool send_string(gif_lzw_output *out, const uint8_t *stack,
-                                           int32_t depth) {
-    settle_placement(out);
-    GIF_decoder_context *ctx = out->interlace;
-    // GIF_send_data takes the pixels from the last one given down to the first.
-    out->interlace_next = GIF_send_data(ctx, out->interlace_next, depth, stack,
-                                        interlace_row_skip, interlace_first_row);
-    out->row_room = gif_interlace_row_room(ctx);
-    return out->row_room == 0 && output_is_full(out);
-}
-
-// An interlaced string: placed here when it ends before the current row does, which moves
-// only the position within the row; otherwise by send_string. True once the frame is full.
-// (Both are inlined into the decoding loop, where the per-code work is.)
-inline __attribute__((always_inline)) bool place(gif_lzw_output *out, const uint8_t *stack,
-                                                 int32_t depth) {
-    if (depth < out->row_room) {
-        uint8_t *dest = out->interlace_next;
-        for (int32_t i = 0; i < depth; ++i) {
-            dest[i] = stack[depth - 1 - i];
-        }
-        out->interlace_next = dest + depth;
-        out->row_room -= depth;
-        out->placed += depth;
-        return false;
-    }
-    return send_string(out, stack, depth);
-}
+// True once the output takes no more pixels.
+bool output_is_full(const gif_lzw_output *out) { return out->written >= out->capacity; }
 
 // Hands out one string held on the stack bottom-up in reverse order (last pixel at index 0).
 // Returns true once the output takes no more pixels.
 inline __attribute__((always_inline)) bool emit(gif_lzw_output *out, const uint8_t *stack,
                                                 int32_t depth) {
-    if (out->interlace) {
-        return place(out, stack, depth);
-    }
     const int32_t room = out->capacity - out->written;
     const int32_t count = depth < room ? depth : room; // the surplus is dropped
     uint8_t *dest = out->pixels + out->written;
@@ -223,8 +165,5 @@ int32_t gif_lzw_decode(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length)
     }
     d->bit_buffer = bits;
     d->bit_count = count;
-    if (d->out.interlace) {
-        settle_placement(&d->out);
-    }
     return result;
 }

@@ -10,18 +10,18 @@
 // holds at most 4096 entries, and once it is full codes stay 12 bits wide against the full
 // table until the next clear code.
 //
-// Output: either straight into the index buffer, row after row (one bounds check per string,
-// surplus pixels dropped), or, for an interlaced frame, through GIF_send_data once per string.
-// Sequential output with a string table (lzw_strings.h) copies each code's string from where it
-// was written before; without one, and for interlaced output, strings are expanded through
-// prefix_table on pixel_stack. Both give the same pixels and results for any input.
+// Output: the pixels in stream order into the buffer it is handed (one bounds check per string,
+// surplus pixels dropped); it knows no frame, picture or interlacing. With a string table
+// (lzw_strings.h) each code's string is copied from where it was written before; without one,
+// strings are expanded through prefix_table on pixel_stack. Both give the same pixels and
+// results for any input.
 #ifndef GIFDEC_SRC_DECODE_LZW_DECODER_H
 #define GIFDEC_SRC_DECODE_LZW_DECODER_H
 
 #include <stdint.h>
 
 #include "decode/lzw_strings.h"
-#include "gif_dec.h"
+#include "gif_dec.h" // status codes
 
 enum {
     GIF_LZW_MIN_CODE_SIZE = 2,  // the smallest minimum code size accepted
@@ -40,16 +40,7 @@ enum {
 struct gif_lzw_output {
     uint8_t *pixels;  // the index buffer
     int32_t capacity; // pixels it holds: frame width x frame height (0 for an empty frame)
-    int32_t written;  // sequential output: pixels stored so far, never above capacity
-    // Non-null for an interlaced frame: strings are handed to GIF_send_data with this
-    // context, which places them and keeps the placement state (pass and position). A string
-    // that fits in what is left of the current row is placed by the decoder itself, as
-    // GIF_send_data would place it; the state is brought up to date before the next call of
-    // GIF_send_data and before gif_lzw_decode returns.
-    GIF_decoder_context *interlace;
-    uint8_t *interlace_next; // the address GIF_send_data returned last, moved on by own places
-    int32_t row_room;        // pixels the decoder may place itself in the current row
-    int32_t placed;          // pixels it placed since the state was last brought up to date
+    int32_t written;  // pixels stored so far, never above capacity
 };
 
 // The decoder's working state for one frame's code stream.
@@ -58,8 +49,8 @@ struct gif_lzw_decoder {
     uint8_t *suffix_table;  // 4096 entries: the last pixel of each entry's string
     uint8_t *pixel_stack;   // 4097 bytes: one string, last pixel at the bottom
     gif_lzw_output out;
-    // Optional, for sequential output only: set before gif_lzw_begin to decode by copying from
-    // the output (prefix_table, suffix_table and pixel_stack are then not used).
+    // Optional: set before gif_lzw_begin to decode by copying from the output (prefix_table,
+    // suffix_table and pixel_stack are then not used).
     gif_lzw_strings *strings;
 
     int32_t min_code_size;

@@ -10,10 +10,19 @@
 // output position's string, that of the code equal to next_code, is copied as the previous
 // string followed by its first byte.
 //
-// The clear and end codes, and roots not met yet, have the length 0 in the table, so one
-// unsigned comparison of length - 1 with the room left sends them, and a string that does not
-// fit, off the common path. Codes come from a 32-bit bit buffer topped up a word at a time:
+// The clear and end codes, and roots not met yet, have the length GIF_STRING_UNSET in the table
+// (0, or on a 32-bit target the largest length), so one unsigned comparison of the length (or
+// length - 1) with the room left sends them, and a string that does not fit, off the common
+// path. Codes come from a 32-bit bit buffer topped up a word at a time:
 // after a top-up it holds at least 24 bits, enough for two codes of up to 12 bits.
+//
+// The common loop differs per target, each form kept by its measured numbers (make bench on
+// x86-64, make bench-arm's instruction counts on ARM11). On a 64-bit little-endian target a
+// short string is one 8-byte move whose surplus is put back (common_codes_fast). On a 32-bit
+// target, where a 64-bit word costs pairs of instructions and the core has few registers,
+// strings are copied with their exact length, long ones by a call, and the loop has one form
+// per code width, so that its state stays in registers (there the two forms of decode_codes
+// are the same code); it walks the table by slot address rather than by code.
 #include "decode/lzw_sequential.h"
 
 #include <string.h>
@@ -125,8 +134,7 @@ inline void count_entry(Table &t) {
 // The new entry of a code other than the first: the previous string, which ends at the output
 // position, and the first byte of this code's string, which follows it.
 inline void add_entry(gif_lzw_strings *s, Run &r) {
-    s->start[r.t.next] = r.o.dst - r.o.last_length;
-    s->length[r.t.next] = static_cast<uint16_t>(r.o.last_length + 1);
+    gif_set_string(s, r.t.next, r.o.dst - r.o.last_length, r.o.last_length + 1);
     count_entry(r.t);
 }
 
@@ -227,8 +235,50 @@ GIF_LZW_INLINE int32_t first_code(const gif_lzw_decoder *d, Run &r) {
 
 // The string of root `code`: its own low byte.
 inline void set_root(gif_lzw_strings *s, uint32_t code) {
-    s->start[code] = kRoots.byte + (code & (kRootCount - 1));
-    s->length[code] = 1;
+    gif_set_string(s, code, kRoots.byte + (code & (kRootCount - 1)), 1);
+}
+
+// Strings of more than 8 bytes are copied by a call, so that the loop's registers need not
+// make room for the wide copy. On a 32-bit target it moves words, four at a time, the last
+// four ending at the string's end.
+__attribute__((noinline)) void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
+#if __SIZEOF_POINTER__ == 4
+    if (length <= 16) {
+        copy4(dst, src);
+        copy4(dst + 4, src + 4);
+        copy4(dst + length - 8, src + length - 8);
+        copy4(dst + length - 4, src + length - 4);
+        return;
+    }
+    uint8_t *const last = dst + length - 16;
+    const uint8_t *const src_last = src + length - 16;
+    for (; dst < last; dst += 16, src += 16) {
+#pragma GCC unroll 4
+        for (uint32_t k = 0; k < 16; k += 4) copy4(dst + k, src + k);
+    }
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < 16; k += 4) copy4(last + k, src_last + k);
+#else
+    copy_string(dst, src, length);
+#endif
+}
+
+inline void copy_short_or_call(uint8_t *dst, const uint8_t *src, uint32_t length) {
+    if (length <= 8) {
+        copy_string(dst, src, length);
+    } else {
+        copy_long(dst, src, length);
+    }
+}
+
+// A copy off the common path: on a 32-bit target long strings by the call (copy_long's words
+// rather than copy_string's 16-byte moves, which go by the stack there).
+inline void copy_off_path(uint8_t *dst, const uint8_t *src, uint32_t length) {
+#if __SIZEOF_POINTER__ == 4
+    copy_short_or_call(dst, src, length);
+#else
+    copy_string(dst, src, length);
+#endif
 }
 
 // A code that left the common path: the clear or end code, the code equal to next_code,
@@ -246,11 +296,11 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
     if (code == clear + 1) return GIF_LZW_END_CODE;
     bool repeat_first = false;
     if (code < r.t.next) {
-        if (code < clear && s->length[code] == 0) {
+        if (code < clear && gif_string_length(s, code) == GIF_STRING_UNSET) {
             set_root(s, code); // its first use in this code stream
         }
-        src = s->start[code]; // a string too long for the common path's room
-        length = s->length[code];
+        src = gif_string_start(s, code); // a string too long for the common path's room
+        length = gif_string_length(s, code);
     } else if (code == r.t.next) {
         // Not in the table yet: the previous string followed by its own first byte.
         src = r.o.dst - r.o.last_length;
@@ -268,10 +318,10 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
         return kBufferFull;
     }
     if (repeat_first) {
-        copy_string(r.o.dst, src, length - 1);
+        copy_off_path(r.o.dst, src, length - 1);
         r.o.dst[length - 1] = src[0];
     } else {
-        copy_string(r.o.dst, src, length);
+        copy_off_path(r.o.dst, src, length);
     }
     r.o.last_length = length;
     r.o.dst += length;
@@ -285,16 +335,16 @@ inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
         if (!fill(r.b, r.t.width)) return false;
         code = take(r.b, r.t);
         if (code >= r.t.next) return true;
-        const uint32_t length = s->length[code];
+        const uint32_t length = gif_string_length(s, code);
         if (length - 1 >= static_cast<uint32_t>(r.o.end - r.o.dst)) return true;
-        copy_string(r.o.dst, s->start[code], length);
+        copy_short_or_call(r.o.dst, gif_string_start(s, code), length);
         add_entry(s, r);
         r.o.last_length = length;
         r.o.dst += length;
     }
 }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == 8
 // Room the fast form of the loop keeps before the end of the index buffer: a string of up to 8
 // bytes is copied as one 8-byte move, and the 8 bytes beyond that are read.
 const ptrdiff_t kFastRoom = 16;
@@ -324,10 +374,10 @@ inline bool common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &code) {
         }
         code = take(r.b, r.t);
         if (code >= r.t.next) break;
-        const uint32_t length = s->length[code];
+        const uint32_t length = gif_string_length(s, code);
         // Past the output position stays at most fast_end.
         if (length - 1 >= static_cast<uint32_t>(fast_end - r.o.dst)) break;
-        const uint8_t *src = s->start[code];
+        const uint8_t *src = gif_string_start(s, code);
         uint8_t *const dst = r.o.dst;
         if (!Long && length <= 8) {
             const uint64_t ahead = load64(dst + 8); // not written yet
@@ -363,9 +413,108 @@ inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
     return common_codes(s, r, code);
 }
 #else
+// common_codes with the code width a constant, so that the width and mask take no register:
+// one form per width, left when the table grows past it.
+const uint32_t kWidened = 2; // run_common_codes_at: the width grew, no code was taken
+
+template <uint32_t Width>
+__attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t &code_out) {
+    constexpr uint32_t kMask = (1u << Width) - 1;
+    // The table is walked by slot addresses: `slot` is next_code's, codes at or past it are not
+    // in the table, and the entry added goes there.
+    gif_lzw_string *slot = s->slot + r.t.next;
+    gif_lzw_string *const last_slot = s->slot + (Width < kMaxWidth ? kMask : kFullTable);
+    Bits b = r.b;
+    uint8_t *dst = r.o.dst;
+    uint32_t room = static_cast<uint32_t>(r.o.end - dst);
+    uint32_t last = r.o.last_length;
+    uint32_t stop;
+    for (;;) {
+        if (!fill(b, Width)) {
+            stop = 0;
+            break;
+        }
+        // The code's slot, as its byte offset: the code's bits shifted to the top and back.
+        static_assert(sizeof(gif_lzw_string) == 8, "slots of 8 bytes");
+        const uint32_t offset = b.bits << (32 - Width) >> (32 - Width - 3);
+        const gif_lzw_string *found = reinterpret_cast<const gif_lzw_string *>(
+            reinterpret_cast<const uint8_t *>(s->slot) + offset);
+        // Hidden from the compiler (an empty asm), which would otherwise take the stop path's
+        // code from the bits before the shift and so hold those in a register of their own
+        // for the whole loop: the stop path takes it from the slot address instead.
+        __asm__("" : "+r"(found));
+        b.bits >>= Width;
+        b.count -= Width;
+        uint32_t length;
+        if (found < slot) {
+            const gif_lzw_string string = *found;
+            // Borrows for an unset string (GIF_STRING_UNSET) as for one longer than the room:
+            // one subtraction that the room needs anyway, and a test of its borrow.
+            const uint32_t room_after = room - string.length;
+            if (room_after > room) {
+                code_out = static_cast<uint32_t>(found - s->slot);
+                stop = 1;
+                break;
+            }
+            room = room_after;
+            length = string.length;
+            copy_short_or_call(dst, string.start, length);
+        } else {
+            // The code equal to next_code, frequent where a colour repeats: the previous
+            // string and its own first byte, taken here while the previous string is 1 to 8
+            // bytes, short enough to be copied without a call (with one, the loop's registers
+            // measured worse). Another code is not in the table.
+            if (found != slot || last - 1 >= 8 || last >= room) {
+                code_out = static_cast<uint32_t>(found - s->slot);
+                stop = 1;
+                break;
+            }
+            length = last + 1;
+            room -= length;
+            const uint8_t *const previous = dst - last;
+            copy_string(dst, previous, last);
+            dst[last] = previous[0];
+        }
+        *slot = {dst - last, last + 1};
+        last = length;
+        dst += length;
+        if (slot == last_slot) {
+            if (Width < kMaxWidth) {
+                ++slot;
+                stop = kWidened;
+                break;
+            }
+            continue; // a full table: the next entries go to the spare slot again
+        }
+        ++slot;
+    }
+    r.b = b;
+    r.t.next = static_cast<uint32_t>(slot - s->slot);
+    r.o.dst = dst;
+    r.o.last_length = last;
+    return stop;
+}
+
 template <bool Long>
 inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
-    return common_codes(s, r, code);
+    for (;;) {
+        uint32_t stop;
+        switch (r.t.width) {
+        case 3: stop = common_codes_at<3>(s, r, code); break;
+        case 4: stop = common_codes_at<4>(s, r, code); break;
+        case 5: stop = common_codes_at<5>(s, r, code); break;
+        case 6: stop = common_codes_at<6>(s, r, code); break;
+        case 7: stop = common_codes_at<7>(s, r, code); break;
+        case 8: stop = common_codes_at<8>(s, r, code); break;
+        case 9: stop = common_codes_at<9>(s, r, code); break;
+        case 10: stop = common_codes_at<10>(s, r, code); break;
+        case 11: stop = common_codes_at<11>(s, r, code); break;
+        default: stop = common_codes_at<12>(s, r, code); break;
+        }
+        if (stop != kWidened) return stop != 0;
+        ++r.t.width;
+        r.t.mask = 2 * r.t.mask + 1;
+    }
 }
 #endif
 
@@ -407,10 +556,11 @@ void gif_lzw_strings_begin(gif_lzw_decoder *d) {
     gif_lzw_strings *s = d->strings;
     const uint32_t clear = static_cast<uint32_t>(d->clear_code);
     // A root's string is set the first time the root is met (special_code): until then its
-    // length 0 sends it off the common path, like the clear and end codes, which never reach a
+    // unset length sends it off the common path, like the clear and end codes, which never reach a
     // copy. So a code stream pays for the roots it uses, not for all of them.
-    memset(s->length, 0, sizeof s->length[0] * (clear + 2));
-    s->start[clear] = s->start[clear + 1] = kRoots.byte;
+    gif_clear_string_lengths(s, clear + 2);
+    gif_set_string(s, clear, kRoots.byte, GIF_STRING_UNSET);
+    gif_set_string(s, clear + 1, kRoots.byte, GIF_STRING_UNSET);
 }
 
 int32_t gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {

@@ -12,8 +12,8 @@ namespace {
 inline uint32_t low_byte(int32_t value) { return static_cast<uint32_t>(value) & 0xFFu; }
 
 template <int32_t Format>
-inline uint64_t plane_pixel(const int32_t *red, const int32_t *green, const int32_t *blue,
-                            int32_t i) {
+inline gif_group_word plane_pixel(const int32_t *red, const int32_t *green, const int32_t *blue,
+                                  int32_t i) {
     return gif_pixel_value<Format>(low_byte(red[i]), low_byte(green[i]), low_byte(blue[i]));
 }
 
@@ -31,7 +31,7 @@ int32_t convert_row(const int32_t *planes, void *dest, int32_t count) {
     int32_t i = 0;
     if (gif_pixel_groups) {
         for (; i + group <= count; i += group, out += group * bytes) {
-            uint64_t v[group];
+            gif_group_word v[group];
 #pragma GCC unroll 8
             for (int32_t k = 0; k < group; ++k) v[k] = plane_pixel<Format>(red, green, blue, i + k);
             gif_store_group<bytes>(out, v);

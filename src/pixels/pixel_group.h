@@ -3,6 +3,10 @@
 // gif_pixel_value gives it (first byte lowest, the bytes above the pixel 0). The group is
 // written exactly, nothing before or after it.
 //
+// The values are 64-bit, or of the machine's word (gif_group_word): on a 32-bit target, where a
+// 64-bit shift or or costs a pair of instructions, the same bytes go out in 4-byte stores
+// (6 or 2), four 3-byte pixels to three words.
+//
 // The packing puts the first pixel's bytes lowest, which is their memory order only on a
 // little-endian machine; elsewhere gif_pixel_groups is false and the writers store pixel by
 // pixel.
@@ -23,7 +27,12 @@ inline constexpr bool gif_pixel_groups = false;
 template <size_t Bytes>
 inline constexpr size_t gif_group_pixels = Bytes == 3 ? 8 : 4;
 
+// The machine's word, for pixel values on their way into a group.
+using gif_group_word = uintptr_t;
+
 inline void gif_store64(uint8_t *dest, uint64_t v) { memcpy(dest, &v, sizeof v); }
+
+inline void gif_store32(uint8_t *dest, uint32_t v) { memcpy(dest, &v, sizeof v); }
 
 template <size_t Bytes>
 inline void gif_store_group(uint8_t *dest, const uint64_t (&v)[gif_group_pixels<Bytes>]) {
@@ -34,6 +43,22 @@ inline void gif_store_group(uint8_t *dest, const uint64_t (&v)[gif_group_pixels<
         gif_store64(dest + 16, v[5] >> 8 | v[6] << 16 | v[7] << 40);
     } else {
         gif_store64(dest, v[0] | v[1] << 16 | v[2] << 32 | v[3] << 48);
+    }
+}
+
+// The 32-bit form: words of 32 bits (on a 64-bit target the 64-bit form is the one taken).
+template <size_t Bytes>
+inline void gif_store_group(uint8_t *dest, const uint32_t (&v)[gif_group_pixels<Bytes>]) {
+    static_assert(Bytes == 2 || Bytes == 3, "pixels are 2 or 3 bytes");
+    if constexpr (Bytes == 3) {
+        for (size_t k = 0; k < gif_group_pixels<Bytes>; k += 4, dest += 12) {
+            gif_store32(dest, v[k] | v[k + 1] << 24);
+            gif_store32(dest + 4, v[k + 1] >> 8 | v[k + 2] << 16);
+            gif_store32(dest + 8, v[k + 2] >> 16 | v[k + 3] << 8);
+        }
+    } else {
+        gif_store32(dest, v[0] | v[1] << 16);
+        gif_store32(dest + 4, v[2] | v[3] << 16);
     }
 }
 

@@ -37,6 +37,17 @@ int32_t gif_fetch_byte(GIF_decoder_context *ctx, uint8_t *dest) {
     return GIFD_OK;
 }
 
+const uint8_t *gif_take_in_place(GIF_decoder_context *ctx, int32_t count) {
+    gif_stream_state *st = ctx->state;
+    if (count <= 0 || st->input_data == NULL || st->input_pos < 0 ||
+        st->input_pos >= st->input_size || st->input_size - st->input_pos < count) {
+        return NULL;
+    }
+    const uint8_t *bytes = st->input_data + st->input_pos;
+    st->input_pos += count;
+    return bytes;
+}
+
 int32_t gif_fetch_bytes_counted(GIF_decoder_context *ctx, uint8_t *dest, int32_t count,
                                 int32_t *copied) {
     gif_stream_state *st = ctx->state;

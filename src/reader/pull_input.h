@@ -25,6 +25,12 @@ int32_t gif_fetch_bytes(GIF_decoder_context *ctx, uint8_t *dest, int32_t count);
 int32_t gif_fetch_bytes_counted(GIF_decoder_context *ctx, uint8_t *dest, int32_t count,
                                 int32_t *copied);
 
+// When the next `count` bytes (1 or more) all lie in the buffer the callback delivered last,
+// passes them and returns where they are, to be read there before the next fetch (the next
+// callback may reuse the buffer; until then it stays unchanged); otherwise returns NULL and
+// takes nothing. It never calls the callback.
+const uint8_t *gif_take_in_place(GIF_decoder_context *ctx, int32_t count);
+
 // Drops the next `count` bytes (0 or more) without copying them. Same statuses.
 int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count);
 

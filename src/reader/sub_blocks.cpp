@@ -11,6 +11,22 @@ int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, int32_t *len
     return gif_fetch_bytes_counted(ctx, dest, n, length);
 }
 
+int32_t gif_read_sub_block_in_place(GIF_decoder_context *ctx, uint8_t *dest, const uint8_t **bytes,
+                                    int32_t *length) {
+    *bytes = dest;
+    *length = 0;
+    uint8_t n = 0;
+    int32_t status = gif_fetch_byte(ctx, &n);
+    if (status != GIFD_OK) return status;
+    const uint8_t *in_place = gif_take_in_place(ctx, n);
+    if (in_place != NULL) {
+        *bytes = in_place;
+        *length = n;
+        return GIFD_OK;
+    }
+    return gif_fetch_bytes_counted(ctx, dest, n, length);
+}
+
 // Every round takes at least the length byte, so the loop ends with the input at the latest.
 int32_t gif_skip_sub_blocks(GIF_decoder_context *ctx) {
     for (;;) {

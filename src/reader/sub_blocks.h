@@ -15,6 +15,12 @@ enum { GIF_SUB_BLOCK_BUFFER_BYTES = 256 };
 // Returns 0, a callback status, or GIFD_ERR_TRUNCATED.
 int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, int32_t *length);
 
+// The same, except that a sub-block lying wholly in the pull buffer is not copied: *bytes is
+// where the sub-block's bytes are, in the pull buffer (read them before the next fetch) or in
+// dest.
+int32_t gif_read_sub_block_in_place(GIF_decoder_context *ctx, uint8_t *dest, const uint8_t **bytes,
+                                    int32_t *length);
+
 // Skips sub-blocks up to and including the terminator.
 int32_t gif_skip_sub_blocks(GIF_decoder_context *ctx);
 

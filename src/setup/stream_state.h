@@ -92,11 +92,6 @@ struct gif_stream_state {
     int32_t input_pos;
     int32_t *accumulators;
 
-    // Where GIF_send_data left the placement: interlace_pos = row x frame_width + column
-    // (trusted only when that holds).
-    int32_t interlace_row;
-    int32_t interlace_column;
-
     // The call sequence: which call may come next, and the status every frame call returns
     // once the stream is over.
     uintptr_t mark; // GIF_RECORD_MARK ^ the record's own address, once GIF_decoder_init bound it

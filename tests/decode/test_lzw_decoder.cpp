@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "decode/interlace.h"
 #include "decode/lzw_decoder.h"
 #include "gif_encoder.h"
 #include "setup/stream_state.h"
@@ -55,9 +54,9 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
     for (size_t i = 0; i < capacity; ++i) pixels[i] = unwritten(i);
     // Junk in the string table too: only slots written during this code stream may be used.
     auto strings = std::make_unique<gif_lzw_strings>();
-    for (int i = 0; i < GIF_STRING_SLOTS; ++i) {
-        strings->start[i] = reinterpret_cast<const uint8_t *>(strings.get());
-        strings->length[i] = 0xFFFF;
+    for (uint32_t i = 0; i < GIF_STRING_SLOTS; ++i) {
+        gif_set_string(strings.get(), i, reinterpret_cast<const uint8_t *>(strings.get()),
+                       0xFFFF);
     }
     gif_lzw_decoder d{};
     d.prefix_table = prefix.data();
@@ -393,106 +392,6 @@ TEST(LzwPaths, AgreeOnRandomCodeStreams) {
     }
 }
 
-// Interlaced output: the decoder places strings that end within the current row itself and
-// hands the others to GIF_send_data. Both together must place every pixel, and leave the
-// placement state, exactly as GIF_send_data alone does, pixel by pixel.
-struct InterlacedFrame {
-    GIF_decoder_context ctx{};
-    gif_stream_state state{};
-    std::vector<uint8_t> pixels;
-
-    InterlacedFrame(int width, int height) : pixels(static_cast<size_t>(width) * height, 0xEE) {
-        ctx.state = &state;
-        ctx.frame_width = static_cast<int16_t>(width);
-        ctx.frame_height = static_cast<int16_t>(height);
-        // The frame as the library latched it: the bound of every placement.
-        state.own.shown.width = static_cast<int16_t>(width);
-        state.own.shown.height = static_cast<int16_t>(height);
-        state.interlace_base = pixels.data();
-    }
-};
-
-TEST(LzwInterlaced, PlacesEveryStringAsGifSendDataDoesPixelByPixel) {
-    uint32_t seed = 99;
-    for (int width : {1, 2, 3, 7, 16, 33}) {
-        for (int height : {1, 2, 5, 9, 17}) {
-            for (int extra : {-5, 0, 5}) {
-                const long total = static_cast<long>(width) * height + extra;
-                if (total <= 0) continue;
-                std::vector<uint8_t> stream(static_cast<size_t>(total));
-                for (size_t i = 0; i < stream.size(); ++i) {
-                    seed = seed * 1103515245u + 12345u;
-                    // Runs of up to 20 pixels, so strings cross rows often.
-                    stream[i] = (i / 20) % 2 ? static_cast<uint8_t>((seed >> 16) % 4)
-                                             : static_cast<uint8_t>(i / 20 % 4);
-                }
-                InterlacedFrame expected(width, height);
-                uint8_t *next = expected.pixels.data();
-                for (uint8_t pixel : stream) {
-                    next = GIF_send_data(&expected.ctx, next, 1, &pixel, interlace_row_skip,
-                                         interlace_first_row);
-                }
-                const std::vector<uint8_t> codes = gifhost::lzw_encode(stream.data(),
-                                                                       stream.size(), 2);
-                for (size_t chunk : {size_t(3), size_t(255)}) {
-                    InterlacedFrame f(width, height);
-                    std::vector<uint16_t> prefix(GIF_LZW_MAX_CODES);
-                    std::vector<uint8_t> suffix(GIF_LZW_MAX_CODES);
-                    std::vector<uint8_t> stack(GIF_LZW_STACK_BYTES);
-                    gif_lzw_decoder d{};
-                    d.prefix_table = prefix.data();
-                    d.suffix_table = suffix.data();
-                    d.pixel_stack = stack.data();
-                    d.out.interlace = &f.ctx;
-                    d.out.interlace_next = f.pixels.data();
-                    ASSERT_EQ(gif_lzw_begin(&d, 2), GIFD_OK);
-                    int32_t result = GIF_LZW_MORE;
-                    for (size_t at = 0; at < codes.size() && result == GIF_LZW_MORE; at += chunk) {
-                        const size_t n = std::min(chunk, codes.size() - at);
-                        result = gif_lzw_decode(&d, codes.data() + at, static_cast<int32_t>(n));
-                        // Between calls the state is as GIF_send_data would have left it.
-                        ASSERT_EQ(f.state.interlace_column, f.ctx.interlace_pos % width);
-                    }
-                    EXPECT_EQ(result, GIF_LZW_END_CODE);
-                    EXPECT_EQ(f.pixels, expected.pixels)
-                        << width << "x" << height << " extra " << extra << " chunk " << chunk;
-                    EXPECT_EQ(f.ctx.interlace_pass, expected.ctx.interlace_pass);
-                    EXPECT_EQ(f.ctx.interlace_pos, expected.ctx.interlace_pos);
-                }
-            }
-        }
-    }
-}
-
-// An interlaced frame of width or height 0 has no pixel to place: GIF_send_data drops every
-// string, so the decoder must not place one itself either.
-TEST(LzwInterlaced, FrameWithoutPixelsGetsNone) {
-    const std::vector<uint8_t> stream(40, 3);
-    const std::vector<uint8_t> codes = gifhost::lzw_encode(stream.data(), stream.size(), 2);
-    const int sizes[][2] = {{0, 5}, {5, 0}, {0, 0}};
-    for (const auto &size : sizes) {
-        InterlacedFrame f(size[0], size[1]);
-        testhost::GuardedBlock buffer(64); // room a faulty placement would write into
-        f.state.interlace_base = buffer.data();
-        std::vector<uint16_t> prefix(GIF_LZW_MAX_CODES);
-        std::vector<uint8_t> suffix(GIF_LZW_MAX_CODES);
-        std::vector<uint8_t> stack(GIF_LZW_STACK_BYTES);
-        gif_lzw_decoder d{};
-        d.prefix_table = prefix.data();
-        d.suffix_table = suffix.data();
-        d.pixel_stack = stack.data();
-        d.out.interlace = &f.ctx;
-        d.out.interlace_next = buffer.data();
-        ASSERT_EQ(gif_lzw_begin(&d, 2), GIFD_OK);
-        EXPECT_EQ(gif_lzw_decode(&d, codes.data(), static_cast<int32_t>(codes.size())),
-                  GIF_LZW_END_CODE);
-        EXPECT_EQ(std::count(buffer.data(), buffer.data() + 64, 0), 64)
-            << size[0] << "x" << size[1];
-        EXPECT_TRUE(buffer.guards_intact());
-        EXPECT_EQ(f.ctx.interlace_pos, 0);
-    }
-}
-
 } // namespace
 
 namespace {
@@ -548,9 +447,9 @@ TEST(LzwDecoder, FullOutputOnlyChecksTheCodes) {
                     }
                 }
             }
-            // Interlaced, down to a frame without pixels, whose tables stay as they were.
+            // Down to a frame without pixels, whose tables stay as they were.
             for (int size : {0, 1, 3, 40}) {
-                InterlacedFrame f(size, size);
+                std::vector<uint8_t> pixels(static_cast<size_t>(size) * size);
                 std::vector<uint16_t> prefix(GIF_LZW_MAX_CODES, 0x0FFF);
                 std::vector<uint8_t> suffix(GIF_LZW_MAX_CODES, 0xEE);
                 std::vector<uint8_t> stack(GIF_LZW_STACK_BYTES);
@@ -558,12 +457,12 @@ TEST(LzwDecoder, FullOutputOnlyChecksTheCodes) {
                 d.prefix_table = prefix.data();
                 d.suffix_table = suffix.data();
                 d.pixel_stack = stack.data();
-                d.out.interlace = &f.ctx;
-                d.out.interlace_next = f.pixels.data();
+                d.out.pixels = pixels.data();
+                d.out.capacity = size * size;
                 ASSERT_EQ(gif_lzw_begin(&d, 2), GIFD_OK);
                 EXPECT_EQ(gif_lzw_decode(&d, stream.data(), static_cast<int32_t>(stream.size())),
                           whole.result)
-                    << "interlaced " << size << "x" << size << " codes " << codes;
+                    << size << "x" << size << " codes " << codes;
                 if (size == 0) {
                     EXPECT_EQ(std::count(prefix.begin(), prefix.end(), 0x0FFF), GIF_LZW_MAX_CODES);
                     EXPECT_EQ(std::count(suffix.begin(), suffix.end(), 0xEE), GIF_LZW_MAX_CODES);

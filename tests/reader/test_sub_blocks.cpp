@@ -1,4 +1,5 @@
-// Data sub-block framing: read one, or skip up to and including the terminator.
+// Data sub-block framing: read one (copied, or in place where it lies in one buffer), or skip up
+// to and including the terminator.
 #include <gtest/gtest.h>
 
 #include "reader/sub_blocks.h"
@@ -87,5 +88,55 @@ TEST(SubBlocks, CutInsideASubBlockGivesTheBytesThatArrived) {
             const uint8_t fill = start == 0 ? 0x11 : 0x22;
             for (int32_t i = 0; i < arrived; ++i) ASSERT_EQ(dest[i], fill) << i;
         }
+    }
+}
+
+// In place: the same lengths and bytes as a copy; a sub-block that lies in one buffer is not
+// copied (the whole input in one buffer), one cut across buffers is (one byte a buffer).
+TEST(SubBlocks, ReadsInPlaceWhereTheSubBlockLiesInOneBuffer) {
+    const auto bytes = concat({sub_block(255, 0xAB), sub_block(1, 0xCD), {0x00}});
+    const size_t chunks[] = {1, 2, 100, 256, bytes.size()};
+    for (size_t chunk : chunks) {
+        SCOPED_TRACE(chunk);
+        Rig rig(bytes, chunk);
+        std::vector<uint8_t> dest(256, 0);
+        const uint8_t *at = nullptr;
+        int32_t length = -1;
+        ASSERT_EQ(gif_read_sub_block_in_place(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
+        ASSERT_EQ(length, 255);
+        for (int32_t i = 0; i < length; ++i) ASSERT_EQ(at[i], 0xAB) << i;
+        EXPECT_EQ(at == dest.data(), chunk < 256);
+        ASSERT_EQ(gif_read_sub_block_in_place(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
+        ASSERT_EQ(length, 1);
+        EXPECT_EQ(at[0], 0xCD);
+        EXPECT_EQ(at == dest.data(), chunk == 1); // only then does its byte start a buffer
+        ASSERT_EQ(gif_read_sub_block_in_place(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
+        EXPECT_EQ(length, 0);
+        EXPECT_EQ(at, dest.data());
+        EXPECT_EQ(rig.taken(), bytes.size());
+    }
+}
+
+// Cut inside a sub-block, in place or not, the bytes that arrived are handed out.
+TEST(SubBlocks, InPlaceCutInsideASubBlockGivesTheBytesThatArrived) {
+    const auto whole = concat({sub_block(3, 0x11), sub_block(200, 0x22), {0x00}});
+    for (size_t cut = 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::vector<uint8_t> part(whole.begin(), whole.begin() + cut);
+        Rig read(part);
+        std::vector<uint8_t> dest(255, 0);
+        const uint8_t *at = nullptr;
+        int32_t length = -1;
+        int32_t status = GIFD_OK;
+        size_t start = 0;
+        while (status == GIFD_OK) {
+            start = read.taken();
+            status = gif_read_sub_block_in_place(&read.ctx, dest.data(), &at, &length);
+        }
+        EXPECT_EQ(status, GIFD_ERR_TRUNCATED);
+        const int32_t arrived = cut > start ? static_cast<int32_t>(cut - start - 1) : 0;
+        EXPECT_EQ(length, arrived);
+        const uint8_t fill = start == 0 ? 0x11 : 0x22;
+        for (int32_t i = 0; i < arrived; ++i) ASSERT_EQ(at[i], fill) << i;
     }
 }
