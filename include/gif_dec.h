@@ -350,13 +350,15 @@ GIF_DEC_API int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx);
  * returns the status that ended it. */
 GIF_DEC_API int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture);
 
-/* Interlaced placement, GIF_decode's own step: places `count` pixels, taken from
- * pixels[count - 1] down to pixels[0], at interlace_pass / interlace_pos of the frame being
- * decoded, moving to the next row of the pass by row_skip[pass] and to the next pass's
- * first_row[pass]; returns the address after the last pixel placed (`out` when nothing is).
- * Writes only inside the index buffer of the frame GIF_decode is decoding, bounded by the
- * frame the library latched; outside a GIF_decode (or with a null context) it writes nothing.
- * A host has no need to call it. */
+/* Interlaced placement: places `count` pixels, taken from pixels[count - 1] down to pixels[0],
+ * at interlace_pass / interlace_pos of the frame being decoded, moving to the next row of the
+ * pass by row_skip[pass] and to the next pass's first_row[pass]; returns the address after the
+ * last pixel placed (`out` when nothing is). GIF_decode does not call it: it decodes an
+ * interlaced frame in stream order, moves the rows to their display places afterwards and
+ * leaves interlace_pass / interlace_pos as placing every decoded pixel here would have.
+ * Writes only inside the index buffer of the frame GIF_decode is decoding (so only from
+ * inside its callback), bounded by the frame the library latched; outside a GIF_decode (or
+ * with a null context) it writes nothing. A host has no need to call it. */
 GIF_DEC_API uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
                                    const uint8_t *pixels, const uint8_t *row_skip,
                                    const uint8_t *first_row);
