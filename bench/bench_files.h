@@ -10,9 +10,9 @@
 namespace bench {
 
 struct BenchFile {
-  std::string label;  // short name for the table
-  std::string path;
-  std::vector<uint8_t> bytes;
+    std::string label; // short name for the table
+    std::string path;
+    std::vector<uint8_t> bytes;
 };
 
 bool read_file(const std::string &path, std::vector<uint8_t> *bytes);
@@ -25,6 +25,6 @@ std::vector<BenchFile> collect_bench_files(const std::string &samples_dir,
 // Files named on the command line.
 std::vector<BenchFile> named_files(const std::vector<std::string> &paths);
 
-}  // namespace bench
+} // namespace bench
 
 #endif

@@ -13,14 +13,14 @@
 namespace bench {
 
 struct SampleRecipe {
-  const char *name;  // file stem: <name>.gif
-  const char *what;  // one line for the listing
-  gifhost::GifStream (*make)();
+    const char *name; // file stem: <name>.gif
+    const char *what; // one line for the listing
+    gifhost::GifStream (*make)();
 };
 
 // All samples, in the order the bench lists them.
 const std::vector<SampleRecipe> &sample_recipes();
 
-}  // namespace bench
+} // namespace bench
 
 #endif

@@ -11,6 +11,6 @@ namespace bench {
 // pixels of the file, the divisor of instructions per pixel). Returns 0, or 1 on a failure.
 int callgrind_decode(const char *path, const char *decoder);
 
-}  // namespace bench
+} // namespace bench
 
 #endif

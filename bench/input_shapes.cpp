@@ -126,19 +126,31 @@ std::vector<Shape> shapes() {
         v.push_back(s);
     }
     const std::vector<uint8_t> long2 = gifhost::image_data(2, long_string_codes(2));
-    v.push_back({"interlaced-0x0-long", "interlaced 0x0 frames of long-string codes",
-                 repeated(screen(16, 16), raw_frame(0, 0, true, long2)), {}});
-    v.push_back({"sequential-0x0-long", "0x0 frames of long-string codes",
-                 repeated(screen(16, 16), raw_frame(0, 0, false, long2)), {}});
-    v.push_back({"interlaced-1x1-long", "interlaced 1x1 frames of long-string codes",
-                 repeated(screen(16, 16), raw_frame(1, 1, true, long2)), {}});
-    v.push_back({"interlaced-64x64-long", "interlaced 64x64 frames of long-string codes",
-                 repeated(screen(64, 64), raw_frame(64, 64, true, long2)), {}});
+    v.push_back({"interlaced-0x0-long",
+                 "interlaced 0x0 frames of long-string codes",
+                 repeated(screen(16, 16), raw_frame(0, 0, true, long2)),
+                 {}});
+    v.push_back({"sequential-0x0-long",
+                 "0x0 frames of long-string codes",
+                 repeated(screen(16, 16), raw_frame(0, 0, false, long2)),
+                 {}});
+    v.push_back({"interlaced-1x1-long",
+                 "interlaced 1x1 frames of long-string codes",
+                 repeated(screen(16, 16), raw_frame(1, 1, true, long2)),
+                 {}});
+    v.push_back({"interlaced-64x64-long",
+                 "interlaced 64x64 frames of long-string codes",
+                 repeated(screen(64, 64), raw_frame(64, 64, true, long2)),
+                 {}});
     const std::vector<uint8_t> pixel2 = gifhost::image_data(2, one_pixel_codes(2));
-    v.push_back({"tall-1-pixel", "1x32767 frames holding one decoded pixel",
-                 repeated(screen(1, 32767), raw_frame(1, 32767, false, pixel2)), {}});
-    v.push_back({"tall-1-pixel-interlaced", "interlaced 1x32767 frames, one decoded pixel",
-                 repeated(screen(1, 32767), raw_frame(1, 32767, true, pixel2)), {}});
+    v.push_back({"tall-1-pixel",
+                 "1x32767 frames holding one decoded pixel",
+                 repeated(screen(1, 32767), raw_frame(1, 32767, false, pixel2)),
+                 {}});
+    v.push_back({"tall-1-pixel-interlaced",
+                 "interlaced 1x32767 frames, one decoded pixel",
+                 repeated(screen(1, 32767), raw_frame(1, 32767, true, pixel2)),
+                 {}});
     v.push_back({"reduced-1-pixel-f2", "4096x64 frames, one decoded pixel, fit to half size",
                  repeated(screen(4096, 64), raw_frame(4096, 64, false, pixel2)), fit(2048, 32)});
     v.push_back({"reduced-1-pixel-f3", "4096x64 frames, one decoded pixel, fit to a third",
@@ -146,15 +158,23 @@ std::vector<Shape> shapes() {
     v.push_back({"reduced-interlaced-f2", "interlaced 4096x64 frames, one pixel, half size",
                  repeated(screen(4096, 64), raw_frame(4096, 64, true, pixel2)), fit(2048, 32)});
     const std::vector<uint8_t> none11 = gifhost::image_data(11, no_pixel_codes(11));
-    v.push_back({"empty-frames-11", "0x0 frames, minimum code size 11",
-                 repeated(screen(16, 16), raw_frame(0, 0, false, none11)), {}});
-    v.push_back({"empty-frames-11-interlaced", "interlaced 0x0 frames, minimum code size 11",
-                 repeated(screen(16, 16), raw_frame(0, 0, true, none11)), {}});
+    v.push_back({"empty-frames-11",
+                 "0x0 frames, minimum code size 11",
+                 repeated(screen(16, 16), raw_frame(0, 0, false, none11)),
+                 {}});
+    v.push_back({"empty-frames-11-interlaced",
+                 "interlaced 0x0 frames, minimum code size 11",
+                 repeated(screen(16, 16), raw_frame(0, 0, true, none11)),
+                 {}});
     const std::vector<uint8_t> pixel11 = gifhost::image_data(11, one_pixel_codes(11));
-    v.push_back({"tiny-frames-11", "1x1 frames, minimum code size 11",
-                 repeated(screen(16, 16), raw_frame(1, 1, false, pixel11)), {}});
-    v.push_back({"tiny-frames-11-interlaced", "interlaced 1x1 frames, minimum code size 11",
-                 repeated(screen(16, 16), raw_frame(1, 1, true, pixel11)), {}});
+    v.push_back({"tiny-frames-11",
+                 "1x1 frames, minimum code size 11",
+                 repeated(screen(16, 16), raw_frame(1, 1, false, pixel11)),
+                 {}});
+    v.push_back({"tiny-frames-11-interlaced",
+                 "interlaced 1x1 frames, minimum code size 11",
+                 repeated(screen(16, 16), raw_frame(1, 1, true, pixel11)),
+                 {}});
     {
         // One frame: a root, then clear codes (3 bits each) for the whole stream.
         CodeWriter w;
@@ -188,15 +208,16 @@ std::vector<Shape> shapes() {
         GifFrame f = raw_frame(256, 256, false, pixel2);
         f.has_gce = true;
         f.disposal = 2;
-        Shape s{"restores", "256x256 frames of one pixel, each restored (restore-bound)",
-                repeated(screen(256, 256), f), {}};
+        Shape s{"restores",
+                "256x256 frames of one pixel, each restored (restore-bound)",
+                repeated(screen(256, 256), f),
+                {}};
         s.output_bound = true;
         v.push_back(s);
     }
     {
         // The format's own large output: one long-string code stream really placed.
-        Shape s{"long-strings-placed", "a 4096x2048 frame of long strings (output-bound)",
-                {}, {}};
+        Shape s{"long-strings-placed", "a 4096x2048 frame of long strings (output-bound)", {}, {}};
         s.stream = screen(4096, 2048);
         s.stream.frames.push_back(raw_frame(4096, 2048, true, long2));
         s.output_bound = true;

@@ -18,29 +18,29 @@ class GiflibStream;
 
 enum class LibMode { kRgb888, kRgb565, kBgr666, kFitHalf };
 const int kLibModes = 4;
-const char *lib_mode_name(LibMode mode);  // "lib", "lib565", "lib666", "libfit"
+const char *lib_mode_name(LibMode mode); // "lib", "lib565", "lib666", "libfit"
 
 struct LibCheck {
-  bool ok = false;       // every frame equal to giflib's composition
-  std::string message;   // why not
+    bool ok = false;     // every frame equal to giflib's composition
+    std::string message; // why not
 };
 
 class LibRunner {
- public:
-  LibRunner(const uint8_t *data, size_t size, LibMode mode);
-  // Decodes every frame once: GIFD_END_OF_STREAM on success, else the failing status.
-  int32_t run();
-  // Decodes every frame, comparing the picture after each with giflib's composition.
-  LibCheck check(const GiflibStream &reference);
-  size_t allocations() const { return decoder_.memory().allocations; }
-  int32_t frames() const { return decoder_.frames_decoded(); }
+  public:
+    LibRunner(const uint8_t *data, size_t size, LibMode mode);
+    // Decodes every frame once: GIFD_END_OF_STREAM on success, else the failing status.
+    int32_t run();
+    // Decodes every frame, comparing the picture after each with giflib's composition.
+    LibCheck check(const GiflibStream &reference);
+    size_t allocations() const { return decoder_.memory().allocations; }
+    int32_t frames() const { return decoder_.frames_decoded(); }
 
- private:
-  gifhost::MemorySource source_;
-  gifhost::Options options_;
-  gifhost::Decoder decoder_;
+  private:
+    gifhost::MemorySource source_;
+    gifhost::Options options_;
+    gifhost::Decoder decoder_;
 };
 
-}  // namespace bench
+} // namespace bench
 
 #endif

@@ -21,28 +21,28 @@ namespace bench {
 extern const char kDecoderNames[];
 
 class NamedDecode {
- public:
-  // `data` must outlive the object.
-  NamedDecode(const uint8_t *data, size_t size, const std::string &decoder);
-  bool known() const { return bool(decode_); }
-  // The library's configurations: empty when its picture after every frame equals giflib's
-  // composition, else what differs. Other decoders: empty (giflib is the reference).
-  std::string check();
-  // One whole decode (and composition) of the file; false when the decoder failed.
-  bool run() { return decode_(); }
-  // Frames and frame pixels (sum of width x height) as giflib reads the file.
-  int frames() const { return reference_.frames(); }
-  uint64_t frame_pixels() const { return reference_.frame_pixels(); }
+  public:
+    // `data` must outlive the object.
+    NamedDecode(const uint8_t *data, size_t size, const std::string &decoder);
+    bool known() const { return bool(decode_); }
+    // The library's configurations: empty when its picture after every frame equals giflib's
+    // composition, else what differs. Other decoders: empty (giflib is the reference).
+    std::string check();
+    // One whole decode (and composition) of the file; false when the decoder failed.
+    bool run() { return decode_(); }
+    // Frames and frame pixels (sum of width x height) as giflib reads the file.
+    int frames() const { return reference_.frames(); }
+    uint64_t frame_pixels() const { return reference_.frame_pixels(); }
 
- private:
-  const uint8_t *data_;
-  size_t size_;
-  GiflibStream reference_;
-  std::vector<uint8_t> canvas_;  // giflib's, reused like the library's picture
-  std::unique_ptr<LibRunner> lib_;
-  std::function<bool()> decode_;
+  private:
+    const uint8_t *data_;
+    size_t size_;
+    GiflibStream reference_;
+    std::vector<uint8_t> canvas_; // giflib's, reused like the library's picture
+    std::unique_ptr<LibRunner> lib_;
+    std::function<bool()> decode_;
 };
 
-}  // namespace bench
+} // namespace bench
 
 #endif

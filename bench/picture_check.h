@@ -19,6 +19,6 @@ std::vector<uint8_t> pack_rgb888(const std::vector<uint8_t> &rgb, int32_t format
 std::string compare_pictures(const uint8_t *got, size_t got_bytes, const std::vector<uint8_t> &want,
                              int width, int bytes_per_pixel);
 
-}  // namespace bench
+} // namespace bench
 
 #endif

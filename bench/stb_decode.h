@@ -11,6 +11,6 @@ namespace bench {
 // Decodes and frees the result. Returns the number of frames decoded, 0 when stb refused.
 int stb_decode(const uint8_t *data, size_t size, bool animated);
 
-}  // namespace bench
+} // namespace bench
 
 #endif

@@ -57,7 +57,7 @@ static int write_ppm(const char *path, const uint8_t *rgb, int width, int height
 }
 
 static int32_t open_stream(struct host *h, void **blocks) {
-    int32_t status = GIF_query_dec_mem(&h->ctx);      /* reads the first 13 bytes */
+    int32_t status = GIF_query_dec_mem(&h->ctx); /* reads the first 13 bytes */
     if (status == GIFD_OK) status = allocate(&h->ctx, 0, blocks);
     if (status == GIFD_OK && fseek(h->file, 0, SEEK_SET) != 0) status = HOST_ERR_READ;
     if (status == GIFD_OK) status = GIF_decoder_init(&h->ctx); /* reads them again */

@@ -21,10 +21,18 @@ inline Report run_api_case(const uint8_t *data, size_t size) {
     const int cases = in.u8() % 4 + 1;
     for (int i = 0; i < cases && report.ok() && !in.empty(); ++i) {
         switch (in.u8() % 5) {
-        case 0: merge_case(in, report); break;
-        case 1: convert_case(in, report); break;
-        case 2: dispose_case(in, report); break;
-        case 3: send_data_case(in, report); break;
+        case 0:
+            merge_case(in, report);
+            break;
+        case 1:
+            convert_case(in, report);
+            break;
+        case 2:
+            dispose_case(in, report);
+            break;
+        case 3:
+            send_data_case(in, report);
+            break;
         default: {
             ReaderCase readers(in, report);
             readers.run();

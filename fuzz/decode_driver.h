@@ -106,7 +106,8 @@ class DecodeHost {
         StreamRun out;
         run_stream(out);
         check_stream_is_over(out);
-        if (picture_ && keep_picture) out.picture.assign(picture_->data(), picture_->data() + picture_->size());
+        if (picture_ && keep_picture)
+            out.picture.assign(picture_->data(), picture_->data() + picture_->size());
         feed_.release();
         check_buffers("after the run");
         return out;
@@ -180,7 +181,8 @@ class DecodeHost {
                 report_.fail("a malformed memory request", i, e.size);
                 return false;
             }
-            blocks_[i].reset(new GuardedBuffer(static_cast<size_t>(e.size), frame ? block_fill_ : 0));
+            blocks_[i].reset(
+                new GuardedBuffer(static_cast<size_t>(e.size), frame ? block_fill_ : 0));
             ctx().mem_blocks[i].base = blocks_[i]->data();
         }
         return true;
@@ -246,8 +248,8 @@ class DecodeHost {
         if (c.scaled_width < 0 || c.scaled_height < 0 || c.scaled_width > c.screen_width ||
             c.scaled_height > c.screen_height)
             report_.fail("scaled picture size", c.scaled_width, c.scaled_height);
-        if (!setup_.scale_enable && (c.scaled_width != c.screen_width ||
-                                     c.scaled_height != c.screen_height))
+        if (!setup_.scale_enable &&
+            (c.scaled_width != c.screen_width || c.scaled_height != c.screen_height))
             report_.fail("a reduced picture without scaling", c.scaled_width, c.scaled_height);
 
         size_t picture_bytes = static_cast<size_t>(c.scaled_width) *
@@ -336,9 +338,10 @@ inline bool host_layer_picture(const uint8_t *gif, size_t size, const DecodeSetu
 
 inline void compare_runs(const StreamRun &a, const StreamRun &b, const char *what, Report &r) {
     if (a.refused || b.refused) return;
-    if (a.statuses != b.statuses) r.fail(what, static_cast<long>(a.statuses.size()),
-                                         static_cast<long>(b.statuses.size()));
-    else if (a.picture != b.picture) r.fail(what, -1, -1);
+    if (a.statuses != b.statuses)
+        r.fail(what, static_cast<long>(a.statuses.size()), static_cast<long>(b.statuses.size()));
+    else if (a.picture != b.picture)
+        r.fail(what, -1, -1);
 }
 
 // Runs one fuzz input; the report names the first broken property.

@@ -130,7 +130,8 @@ struct ChunkFeed {
         pos = 0;
     }
     void release() {
-        if (current && current_size && memcmp(current.get(), bytes + current_from, current_size) != 0)
+        if (current && current_size &&
+            memcmp(current.get(), bytes + current_from, current_size) != 0)
             input_written = true;
         current.reset();
         current_size = 0;
@@ -143,7 +144,8 @@ struct ChunkFeed {
         release();
         size_t limit = size;
         if (end_at >= 0 && static_cast<size_t>(end_at) < limit) limit = static_cast<size_t>(end_at);
-        if (fail_at >= 0 && static_cast<size_t>(fail_at) < limit) limit = static_cast<size_t>(fail_at);
+        if (fail_at >= 0 && static_cast<size_t>(fail_at) < limit)
+            limit = static_cast<size_t>(fail_at);
         size_t n = pos < limit ? limit - pos : 0;
         if (n > chunk) n = chunk;
         // Even an empty answer gets a (one-byte) allocation, so that the pointer handed over

@@ -20,7 +20,8 @@ constexpr size_t kMaxSeedBytes = 32 * 1024;
 
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -33,10 +34,13 @@ std::vector<uint8_t> read_file(const std::string &path) {
 std::vector<uint8_t> prefix(uint8_t flags, uint16_t out_w, uint16_t out_h, uint8_t chunk,
                             uint16_t k, uint8_t fill) {
     return {flags,
-            static_cast<uint8_t>(out_w), static_cast<uint8_t>(out_w >> 8),
-            static_cast<uint8_t>(out_h), static_cast<uint8_t>(out_h >> 8),
+            static_cast<uint8_t>(out_w),
+            static_cast<uint8_t>(out_w >> 8),
+            static_cast<uint8_t>(out_h),
+            static_cast<uint8_t>(out_h >> 8),
             chunk,
-            static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8),
+            static_cast<uint8_t>(k),
+            static_cast<uint8_t>(k >> 8),
             fill};
 }
 
@@ -71,15 +75,16 @@ int write_api_seeds(const std::string &dir) {
         for (int n = 0; n < 6; ++n) {
             std::vector<uint8_t> seed = {0, static_cast<uint8_t>(selector)};
             for (int i = 0; i < 24 + 40 * n; ++i) seed.push_back(next());
-            written += write_file(dir + "/case" + std::to_string(selector) + "-" + std::to_string(n), seed);
+            written += write_file(
+                dir + "/case" + std::to_string(selector) + "-" + std::to_string(n), seed);
         }
     }
     // Reader cases over real stream heads.
     for (const fuzzdrv::SampleStream &s : fuzzdrv::sample_streams()) {
         std::vector<uint8_t> seed = {0, 4, 24, 4, 5, 8, 7, 7, 8, 8, 8, 8, 8, 8, 6, 1, 2, 3};
         seed.resize(2 + 1 + 24 * 4, 8);
-        seed.push_back(3);  // chunk
-        seed.push_back(0);  // no fault
+        seed.push_back(3); // chunk
+        seed.push_back(0); // no fault
         seed.push_back(0);
         seed.insert(seed.end(), s.bytes.begin(), s.bytes.end());
         written += write_file(dir + "/readers-" + s.name, seed);
@@ -117,7 +122,8 @@ int main(int argc, char **argv) {
                 if (name.size() < 5 || name.compare(name.size() - 4, 4, ".gif") != 0) continue;
                 std::vector<uint8_t> gif = read_file(folder + "/" + name);
                 if (gif.empty() || gif.size() > kMaxSeedBytes) continue;
-                decode_seeds += write_decode_seeds(decode_dir, std::string(sub) + "-" + name, gif, variant++);
+                decode_seeds +=
+                    write_decode_seeds(decode_dir, std::string(sub) + "-" + name, gif, variant++);
             }
             closedir(d);
         }

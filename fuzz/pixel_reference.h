@@ -24,15 +24,24 @@ inline int reference_pixel(int32_t format, uint8_t r, uint8_t g, uint8_t b, uint
         return 3;
     };
     switch (format) {
-    case GIF_OUT_RGB888: return store3(r, g, b);
-    case GIF_OUT_RGB565: return store16((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-    case GIF_OUT_RGB555: return store16((r >> 3) << 11 | (g >> 3) << 6 | (b >> 3) << 1);
-    case GIF_OUT_RGB666: return store3(r & 0xFC, g & 0xFC, b & 0xFC);
-    case GIF_OUT_BGR888: return store3(b, g, r);
-    case GIF_OUT_BGR565: return store16((b >> 3) << 11 | (g >> 2) << 5 | (r >> 3));
-    case GIF_OUT_BGR555: return store16((b >> 3) << 11 | (g >> 3) << 6 | (r >> 3) << 1);
-    case GIF_OUT_BGR666: return store3(b & 0xFC, g & 0xFC, r & 0xFC);
-    default: return 0;
+    case GIF_OUT_RGB888:
+        return store3(r, g, b);
+    case GIF_OUT_RGB565:
+        return store16((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    case GIF_OUT_RGB555:
+        return store16((r >> 3) << 11 | (g >> 3) << 6 | (b >> 3) << 1);
+    case GIF_OUT_RGB666:
+        return store3(r & 0xFC, g & 0xFC, b & 0xFC);
+    case GIF_OUT_BGR888:
+        return store3(b, g, r);
+    case GIF_OUT_BGR565:
+        return store16((b >> 3) << 11 | (g >> 2) << 5 | (r >> 3));
+    case GIF_OUT_BGR555:
+        return store16((b >> 3) << 11 | (g >> 3) << 6 | (r >> 3) << 1);
+    case GIF_OUT_BGR666:
+        return store3(b & 0xFC, g & 0xFC, r & 0xFC);
+    default:
+        return 0;
     }
 }
 

@@ -43,7 +43,8 @@ inline void send_data_case(ByteReader &in, Report &r) {
     memcpy(tables.data() + 8, kFirst, 8);
     if (!valid_start) {
         ctx.interlace_pass = static_cast<int32_t>(in.u8() < 200 ? in.range(-2, 6) : in.u32());
-        ctx.interlace_pos = static_cast<int32_t>(in.u8() < 200 ? in.range(-3, total + 3) : in.u32());
+        ctx.interlace_pos =
+            static_cast<int32_t>(in.u8() < 200 ? in.range(-3, total + 3) : in.u32());
         if (mode & 8) fill_from(in, tables.data(), tables.size());
     }
     GuardedBuffer index(total, 0xEE);
@@ -56,7 +57,7 @@ inline void send_data_case(ByteReader &in, Report &r) {
     const int calls = in.u8() % 40 + 1;
     for (int call = 0; call < calls && r.ok(); ++call) {
         const uint8_t kind = in.u8();
-        const int32_t count = static_cast<int32_t>(kind < 8 ? in.range(-3, 0)
+        const int32_t count = static_cast<int32_t>(kind < 8    ? in.range(-3, 0)
                                                    : kind < 40 ? in.range(1, 4097)
                                                                : in.range(1, 12));
         // Pixels are taken last one first: number them so the order they arrive in is known.
@@ -64,8 +65,8 @@ inline void send_data_case(ByteReader &in, Report &r) {
             pixels.data()[i] = next_value;
             stream.push_back(next_value++);
         }
-        uint8_t *result = GIF_send_data(&ctx, out, count, pixels.data(), tables.data(),
-                                        tables.data() + 8);
+        uint8_t *result =
+            GIF_send_data(&ctx, out, count, pixels.data(), tables.data(), tables.data() + 8);
         if (!index.guards_intact() || !pixels.guards_intact() || !tables.guards_intact())
             r.fail("send_data: a write outside its buffers", call, count);
         if (result != out && (result < index.data() || result > index.data() + total))
@@ -102,8 +103,10 @@ class ReaderCase {
         feed_.chunk = chunk ? chunk : SIZE_MAX;
         const uint8_t fault = in_.u8();
         const long k = in_.u8();
-        if (fault >= 224) feed_.fail_at = k;
-        else if (fault >= 192) feed_.end_at = k;
+        if (fault >= 224)
+            feed_.fail_at = k;
+        else if (fault >= 192)
+            feed_.end_at = k;
         stream_ = in_.bytes(in_.left());
         feed_.bytes = stream_.data();
         feed_.size = stream_.size();
@@ -136,11 +139,14 @@ class ReaderCase {
         GIF_decoder_context *ctx = &bound_.ctx;
         const uint8_t code = ops_in.u8();
         switch (code % 9) {
-        case 0: check(GIF_req_data(ctx), true, i); break;
+        case 0:
+            check(GIF_req_data(ctx), true, i);
+            break;
         case 1:
         case 2: {
             GuardedBuffer b(1, 0x77);
-            int32_t s = code % 9 == 1 ? GIF_read_byte_header(ctx, b.data()) : ReadINT8little(ctx, b.data());
+            int32_t s =
+                code % 9 == 1 ? GIF_read_byte_header(ctx, b.data()) : ReadINT8little(ctx, b.data());
             check(s, b.guards_intact(), i);
             break;
         }

@@ -31,7 +31,9 @@ inline gifhost::GifFrame sample_frame(int left, int top, int width, int height,
 inline std::vector<SampleStream> sample_streams() {
     using namespace gifhost;
     std::vector<SampleStream> out;
-    auto add = [&out](const char *name, const GifStream &s) { out.push_back({name, encode_gif(s)}); };
+    auto add = [&out](const char *name, const GifStream &s) {
+        out.push_back({name, encode_gif(s)});
+    };
 
     out.push_back({"sample-animation", sample_animation_bytes()}); // the demo's animation
     add("still-diagonal", single_frame(24, 16, diagonal_indices(24, 16, 16), palette_ramp(16)));
@@ -85,7 +87,8 @@ inline std::vector<SampleStream> sample_streams() {
         add("full-table-deferred", s);
     }
     for (int size = 2; size <= 8; size += 3) {
-        GifStream s = single_frame(9, 7, noise_indices(9, 7, 1 << size, size), palette_ramp(1 << size));
+        GifStream s =
+            single_frame(9, 7, noise_indices(9, 7, 1 << size, size), palette_ramp(1 << size));
         s.frames[0].min_code_size = size;
         s.frames[0].subblock_size = 1;
         add(size == 2 ? "code-size-2" : size == 5 ? "code-size-5" : "code-size-8", s);
@@ -107,8 +110,20 @@ inline std::vector<SampleStream> sample_streams() {
         f.local_table = palette_ramp(2);
         // A plain text extension before the frame.
         f.raw_before = ByteWriter()
-                           .u8(0x21).u8(0x01).u8(12).u16(0).u16(0).u16(8).u16(8).u8(8).u8(8).u8(1).u8(0)
-                           .u8(3).text("abc").u8(0)
+                           .u8(0x21)
+                           .u8(0x01)
+                           .u8(12)
+                           .u16(0)
+                           .u16(0)
+                           .u16(8)
+                           .u16(8)
+                           .u8(8)
+                           .u8(8)
+                           .u8(1)
+                           .u8(0)
+                           .u8(3)
+                           .text("abc")
+                           .u8(0)
                            .take();
         GifFrame empty = sample_frame(2, 2, 0, 3, {});
         s.frames = {f, empty};

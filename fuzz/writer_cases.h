@@ -25,8 +25,10 @@ inline void merge_case(ByteReader &in, Report &r) {
     const int32_t count = fuzz_count(in);
     const uint8_t key_kind = in.u8();
     int32_t key = -1;
-    if (key_kind >= 64) key = in.u8();
-    else if (key_kind >= 32) key = static_cast<int32_t>(in.u32());
+    if (key_kind >= 64)
+        key = in.u8();
+    else if (key_kind >= 32)
+        key = static_cast<int32_t>(in.u32());
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     const size_t bpp = static_cast<size_t>(bytes_per_pixel(format));
 
@@ -76,8 +78,8 @@ inline void convert_case(ByteReader &in, Report &r) {
     for (size_t i = 0; i < n; ++i) {
         uint8_t expected[3];
         reference_pixel(format, static_cast<uint8_t>(values[i]),
-                        static_cast<uint8_t>(values[n + i]), static_cast<uint8_t>(values[2 * n + i]),
-                        expected);
+                        static_cast<uint8_t>(values[n + i]),
+                        static_cast<uint8_t>(values[2 * n + i]), expected);
         if (memcmp(dest.data() + i * bpp, expected, bpp) != 0) {
             r.fail("convert writer: wrong pixel", format, static_cast<long>(i));
             return;
@@ -115,7 +117,8 @@ inline void dispose_case(ByteReader &in, Report &r) {
     st->global_color_table = ctx.gct_flag ? table.data() : nullptr;
     const bool known_format = ctx.output_format >= 0 && ctx.output_format <= 7;
     const size_t bpp = static_cast<size_t>(bytes_per_pixel(ctx.output_format));
-    const size_t w = static_cast<size_t>(ctx.scaled_width), h = static_cast<size_t>(ctx.scaled_height);
+    const size_t w = static_cast<size_t>(ctx.scaled_width),
+                 h = static_cast<size_t>(ctx.scaled_height);
     GuardedBuffer picture(w * h * bpp, 0x3C);
 
     // Bound as GIF_decoder_init binds a record: restore is bounded by the record's own copies,

@@ -56,19 +56,24 @@ void release(Decoder::Block &block) {
 
 const char *disposal_name(int32_t method) {
     switch (method) {
-    case 0: return "none";
-    case 1: return "keep";
-    case 2: return "background";
-    case 3: return "previous";
-    default: return "reserved";
+    case 0:
+        return "none";
+    case 1:
+        return "keep";
+    case 2:
+        return "background";
+    case 3:
+        return "previous";
+    default:
+        return "reserved";
     }
 }
 
 std::string loop_text(const StreamInfo &stream) {
     if (!stream.loop_extension) return "no loop extension (plays once)";
     if (stream.loop_count == 0) return "forever";
-    return std::to_string(stream.loop_count) + (stream.loop_count == 1 ? " more time"
-                                                                       : " more times");
+    return std::to_string(stream.loop_count) +
+           (stream.loop_count == 1 ? " more time" : " more times");
 }
 
 int bytes_per_pixel(int32_t format) {
@@ -76,12 +81,15 @@ int bytes_per_pixel(int32_t format) {
     case GIF_OUT_RGB565:
     case GIF_OUT_RGB555:
     case GIF_OUT_BGR565:
-    case GIF_OUT_BGR555: return 2;
+    case GIF_OUT_BGR555:
+        return 2;
     case GIF_OUT_RGB888:
     case GIF_OUT_RGB666:
     case GIF_OUT_BGR888:
-    case GIF_OUT_BGR666: return 3;
-    default: return 0;
+    case GIF_OUT_BGR666:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -335,8 +343,8 @@ int32_t Decoder::finish_frame(int32_t status, FrameInfo *info) {
     const GIF_decoder_context &ctx = ctx_.ctx;
     stream_.loop_extension = watch_.has_loop();
     stream_.loop_count = watch_.loop_count();
-    const bool drawn = status == GIFD_FRAME_DONE || status == GIFD_ERR_TRUNCATED ||
-                       status == GIFD_ERR_LZW_CODE;
+    const bool drawn =
+        status == GIFD_FRAME_DONE || status == GIFD_ERR_TRUNCATED || status == GIFD_ERR_LZW_CODE;
     // Only GIF_decode returns these two after latching the frame (the setup calls never do:
     // their truncation is a missing frame, and they know no codes).
     if (!drawn || ctx.frame_number != frames_) {
@@ -365,8 +373,8 @@ void Decoder::describe_frame(FrameInfo *f) const {
     f->top = static_cast<uint16_t>(ctx.frame_top);
     f->width = static_cast<uint16_t>(ctx.frame_width);
     f->height = static_cast<uint16_t>(ctx.frame_height);
-    Rect r = picture_rect(f->left, f->top, f->width, f->height, stream_.scale_factor, width(),
-                          height());
+    Rect r =
+        picture_rect(f->left, f->top, f->width, f->height, stream_.scale_factor, width(), height());
     f->picture_left = r.left;
     f->picture_top = r.top;
     f->picture_width = r.width;
@@ -385,8 +393,8 @@ void Decoder::describe_frame(FrameInfo *f) const {
 MemoryStats Decoder::memory() const {
     MemoryStats m;
     for (const Block &b : blocks_) m.bytes_held += b.capacity;
-    m.bytes_held += picture_.capacity + snapshot_.capacity + alpha_.capacity +
-                    alpha_snapshot_.capacity;
+    m.bytes_held +=
+        picture_.capacity + snapshot_.capacity + alpha_.capacity + alpha_snapshot_.capacity;
     m.allocations = allocations_;
     return m;
 }

@@ -104,16 +104,16 @@ struct Options {
 
 // The stream's attributes, valid after a successful open().
 struct StreamInfo {
-    char version[4] = {0};     // "87a" or "89a"
-    int32_t screen_width = 0;  // logical screen
+    char version[4] = {0};    // "87a" or "89a"
+    int32_t screen_width = 0; // logical screen
     int32_t screen_height = 0;
     bool global_table = false;
     int32_t global_entries = 0; // 2^(size field + 1) when present, else 0
     bool global_sorted = false;
     int32_t color_resolution = 0;
     int32_t background_index = 0;
-    int32_t aspect_ratio = 0;   // the byte as stored
-    int32_t scale_factor = 1;   // the library's reduction factor
+    int32_t aspect_ratio = 0; // the byte as stored
+    int32_t scale_factor = 1; // the library's reduction factor
     // The loop extension (NETSCAPE2.0 or ANIMEXTS1.0) as the stream holds it: the first one,
     // read from the bytes the library pulled (see stream_watch.h), so known for certain once
     // the first frame is set up. loop_count 0 means forever; without an extension the

@@ -8,16 +8,29 @@ namespace gifhost {
 namespace {
 
 enum : uint8_t {
-    kSky = 0, kDeepSky = 1, kWhite = 2, kYellow = 3, kOrange = 4, kRed = 5, kGreen = 6,
-    kDarkGreen = 7, kBrown = 8, kBlack = 9, kGrey = 10, kPink = 11, kPurple = 12, kCyan = 13,
-    kLightGrey = 14, kKey = 15 // kKey: the transparent index of the sprites
+    kSky = 0,
+    kDeepSky = 1,
+    kWhite = 2,
+    kYellow = 3,
+    kOrange = 4,
+    kRed = 5,
+    kGreen = 6,
+    kDarkGreen = 7,
+    kBrown = 8,
+    kBlack = 9,
+    kGrey = 10,
+    kPink = 11,
+    kPurple = 12,
+    kCyan = 13,
+    kLightGrey = 14,
+    kKey = 15 // kKey: the transparent index of the sprites
 };
 
 const std::vector<Rgb> kPalette = {
-    {120, 180, 235}, {40, 90, 190},  {255, 255, 255}, {250, 220, 40}, {245, 140, 30},
-    {220, 40, 40},   {80, 180, 70},  {30, 110, 40},   {130, 80, 40},  {0, 0, 0},
-    {128, 128, 128}, {245, 160, 190}, {130, 60, 170}, {90, 220, 230}, {210, 210, 210},
-    {255, 0, 255}};
+    {120, 180, 235}, {40, 90, 190},  {255, 255, 255}, {250, 220, 40},
+    {245, 140, 30},  {220, 40, 40},  {80, 180, 70},   {30, 110, 40},
+    {130, 80, 40},   {0, 0, 0},      {128, 128, 128}, {245, 160, 190},
+    {130, 60, 170},  {90, 220, 230}, {210, 210, 210}, {255, 0, 255}};
 
 constexpr int kWidth = 96, kHeight = 64;
 
@@ -66,15 +79,10 @@ std::vector<uint8_t> flag(int w, int h) {
 
 // Two letters "OK" in black on light grey.
 std::vector<uint8_t> label() {
-    static const char *rows[] = {"..........................",
-                                 "..#####.....##....##......",
-                                 ".##...##....##...##.......",
-                                 ".##...##....##..##........",
-                                 ".##...##....####..........",
-                                 ".##...##....##..##........",
-                                 ".##...##....##...##.......",
-                                 "..#####.....##....##......",
-                                 ".........................."};
+    static const char *rows[] = {
+        "..........................", "..#####.....##....##......", ".##...##....##...##.......",
+        ".##...##....##..##........", ".##...##....####..........", ".##...##....##..##........",
+        ".##...##....##...##.......", "..#####.....##....##......", ".........................."};
     std::vector<uint8_t> px;
     for (const char *r : rows) {
         for (const char *p = r; *p; ++p) px.push_back(*p == '#' ? kBlack : kLightGrey);

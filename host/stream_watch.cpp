@@ -7,9 +7,9 @@ namespace gifhost {
 
 namespace {
 
-constexpr size_t kHeaderBytes = 13;     // signature, version, logical screen descriptor
-constexpr size_t kDescriptorBytes = 9;  // after the image separator
-constexpr size_t kAppHeadBytes = 11;    // identifier and authentication code
+constexpr size_t kHeaderBytes = 13;    // signature, version, logical screen descriptor
+constexpr size_t kDescriptorBytes = 9; // after the image separator
+constexpr size_t kAppHeadBytes = 11;   // identifier and authentication code
 // Any other introducer but 0, the trailer included, ends the watch.
 constexpr uint8_t kExtension = 0x21, kImage = 0x2C;
 constexpr uint8_t kGraphicControl = 0xF9, kApplication = 0xFF;
@@ -78,9 +78,12 @@ void StreamWatch::done_collecting() {
 void StreamWatch::on_byte(uint8_t b) {
     switch (state_) {
     case State::kIntroducer:
-        if (b == kExtension) state_ = State::kLabel;
-        else if (b == kImage) collect(Collecting::kDescriptor, kDescriptorBytes);
-        else if (b != 0) state_ = State::kStopped; // the trailer, or not a block
+        if (b == kExtension)
+            state_ = State::kLabel;
+        else if (b == kImage)
+            collect(Collecting::kDescriptor, kDescriptorBytes);
+        else if (b != 0)
+            state_ = State::kStopped; // the trailer, or not a block
         return;
     case State::kLabel:
         // The block size byte of an application or graphic control extension frames its fixed

@@ -229,53 +229,53 @@ typedef int32_t (*GIF_read_data_fn)(const uint8_t **input_data, int32_t *input_s
  * own records in block 0: every other field is published for the host, which may overwrite it
  * without effect on the decode. */
 typedef struct GIF_decoder_context {
-    int32_t mem_count;      /* query calls: entries of mem_blocks in use, 1..9 */
+    int32_t mem_count; /* query calls: entries of mem_blocks in use, 1..9 */
     GIF_mem_block mem_blocks[GIF_MEM_TABLE_ENTRIES]; /* query calls; `base` by the host */
-    int32_t output_format;  /* host: GIF_OUT_*, read by every GIF_decode and by
-                               GIF_dispose_background */
-    int32_t scale_enable;   /* host, read by GIF_decoder_init: nonzero to reduce the picture by
-                               the smallest integer factor that fits out_width x out_height */
-    uint16_t out_width;     /* host, read by GIF_decoder_init when scale_enable: pixels, >= 1 */
-    uint16_t out_height;    /* host, likewise */
-    int16_t screen_width;   /* GIF_decoder_init: logical screen width, 1..32767 pixels */
-    int16_t screen_height;  /* GIF_decoder_init: logical screen height, 1..32767 pixels */
-    int16_t scaled_width;   /* GIF_decoder_init: picture width, screen_width / factor, 0..32767 */
-    int16_t scaled_height;  /* GIF_decoder_init: picture height, screen_height / factor */
-    uint8_t color_resolution;      /* GIF_decoder_init: 0..7, from the screen descriptor */
-    uint8_t background_index;      /* GIF_decoder_init: 0..255, index into the global table */
-    uint8_t aspect_ratio;          /* GIF_decoder_init: the descriptor's byte as stored */
-    uint8_t gct_size;              /* GIF_decoder_init: 0..7, table of 2^(gct_size+1) entries */
-    uint8_t gct_sort;              /* GIF_decoder_init: 0 or 8 (the bit in its place) */
+    int32_t output_format;    /* host: GIF_OUT_*, read by every GIF_decode and by
+                                 GIF_dispose_background */
+    int32_t scale_enable;     /* host, read by GIF_decoder_init: nonzero to reduce the picture by
+                                 the smallest integer factor that fits out_width x out_height */
+    uint16_t out_width;       /* host, read by GIF_decoder_init when scale_enable: pixels, >= 1 */
+    uint16_t out_height;      /* host, likewise */
+    int16_t screen_width;     /* GIF_decoder_init: logical screen width, 1..32767 pixels */
+    int16_t screen_height;    /* GIF_decoder_init: logical screen height, 1..32767 pixels */
+    int16_t scaled_width;     /* GIF_decoder_init: picture width, screen_width / factor, 0..32767 */
+    int16_t scaled_height;    /* GIF_decoder_init: picture height, screen_height / factor */
+    uint8_t color_resolution; /* GIF_decoder_init: 0..7, from the screen descriptor */
+    uint8_t background_index; /* GIF_decoder_init: 0..255, index into the global table */
+    uint8_t aspect_ratio;     /* GIF_decoder_init: the descriptor's byte as stored */
+    uint8_t gct_size;         /* GIF_decoder_init: 0..7, table of 2^(gct_size+1) entries */
+    uint8_t gct_sort;         /* GIF_decoder_init: 0 or 8 (the bit in its place) */
     uint8_t color_resolution_copy; /* GIF_decoder_init: the same as color_resolution */
     uint8_t gct_flag;              /* GIF_decoder_init: 128 with a global table, else 0 */
-    int16_t frame_left;     /* GIF_decode: the latest frame's left edge, logical-screen pixels
-                               (negative: a stream value of 32768 or more) */
-    int16_t frame_top;      /* GIF_decode: its top edge, likewise */
-    int16_t frame_left_scaled;  /* GIF_decoder_init_frame: the frame's left / factor */
-    int16_t frame_top_scaled;   /* GIF_decoder_init_frame: the frame's top / factor */
-    int16_t frame_width;    /* GIF_decode: the latest frame's width, 0..32767 pixels */
-    int16_t frame_height;   /* GIF_decode: its height, 0..32767 pixels */
+    int16_t frame_left;           /* GIF_decode: the latest frame's left edge, logical-screen pixels
+                                     (negative: a stream value of 32768 or more) */
+    int16_t frame_top;            /* GIF_decode: its top edge, likewise */
+    int16_t frame_left_scaled;    /* GIF_decoder_init_frame: the frame's left / factor */
+    int16_t frame_top_scaled;     /* GIF_decoder_init_frame: the frame's top / factor */
+    int16_t frame_width;          /* GIF_decode: the latest frame's width, 0..32767 pixels */
+    int16_t frame_height;         /* GIF_decode: its height, 0..32767 pixels */
     int16_t scaled_screen_width;  /* GIF_decoder_init_frame: the same as scaled_width */
     int16_t scaled_screen_height; /* GIF_decoder_init_frame: the same as scaled_height */
-    uint8_t lct_size;       /* GIF_decoder_init_frame: 0..7, the local table's size field */
-    uint8_t interlace;      /* GIF_decoder_init_frame: 1 when the frame's rows are interlaced */
-    uint8_t lct_flag;       /* GIF_decoder_init_frame: 1 when the frame has a local table */
-    uint8_t transparent_flag; /* GIF_decode: 1 when the latest frame has a transparent index */
-    uint8_t user_input_flag;  /* GIF_decoder_init_frame: the graphic control's user input bit */
-    uint8_t disposal_method;  /* GIF_decoder_init (0), GIF_decode: the latest frame's, 0..7 */
-    uint16_t delay_time;    /* GIF_decoder_init_frame: hundredths of a second */
-    int16_t transparent_index; /* GIF_decoder_init_frame: 0..255, used when transparent_flag */
-    uint16_t loop_count;    /* GIF_decoder_init_frame: from a NETSCAPE2.0 / ANIMEXTS1.0
-                               extension, 0 = forever; 0 when the stream has none */
-    int32_t interlace_pass; /* GIF_decoder_init_frame (0), GIF_decode: pass of interlaced
-                               placement, 0..3, 4 when the frame is complete */
-    int32_t interlace_pos;  /* GIF_decode: next interlaced position in the index buffer */
+    uint8_t lct_size;             /* GIF_decoder_init_frame: 0..7, the local table's size field */
+    uint8_t interlace;          /* GIF_decoder_init_frame: 1 when the frame's rows are interlaced */
+    uint8_t lct_flag;           /* GIF_decoder_init_frame: 1 when the frame has a local table */
+    uint8_t transparent_flag;   /* GIF_decode: 1 when the latest frame has a transparent index */
+    uint8_t user_input_flag;    /* GIF_decoder_init_frame: the graphic control's user input bit */
+    uint8_t disposal_method;    /* GIF_decoder_init (0), GIF_decode: the latest frame's, 0..7 */
+    uint16_t delay_time;        /* GIF_decoder_init_frame: hundredths of a second */
+    int16_t transparent_index;  /* GIF_decoder_init_frame: 0..255, used when transparent_flag */
+    uint16_t loop_count;        /* GIF_decoder_init_frame: from a NETSCAPE2.0 / ANIMEXTS1.0
+                                   extension, 0 = forever; 0 when the stream has none */
+    int32_t interlace_pass;     /* GIF_decoder_init_frame (0), GIF_decode: pass of interlaced
+                                   placement, 0..3, 4 when the frame is complete */
+    int32_t interlace_pos;      /* GIF_decode: next interlaced position in the index buffer */
     GIF_read_data_fn read_data; /* host: the pull callback, set before GIF_query_dec_mem */
     gif_stream_state *state;    /* library: null after GIF_query_dec_mem, block 0 from
                                    GIF_decoder_init on; the host never writes it (only by
                                    zeroing a fresh context) */
-    int32_t frame_number;   /* GIF_decoder_init (-1), GIF_decode (+1): 0-based latest frame */
-    int32_t frame_aux;      /* GIF_query_dec_mem_frame: always 0 (reserved) */
+    int32_t frame_number;       /* GIF_decoder_init (-1), GIF_decode (+1): 0-based latest frame */
+    int32_t frame_aux;          /* GIF_query_dec_mem_frame: always 0 (reserved) */
 } GIF_decoder_context;
 
 /* Row writer types: index rows through a colour table, and rows of averaged colour planes. */
@@ -344,8 +344,8 @@ GIF_DEC_API int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx);
  * bound; `picture` of scaled_width x scaled_height pixels, the same for the whole stream.
  * A picture of no pixels (scaled_width or scaled_height 0) is never written and may be null.
  * Returns: GIFD_FRAME_DONE (FRAME DECODED). Refusals: GIFD_ERR_NULL_BLOCK (null picture of
- * some pixels, a block moved), GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_CALL_ORDER. Failures, the stream is over:
- * GIFD_ERR_CODE_SIZE, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE and GIFD_ERR_TRUNCATED (both
+ * some pixels, a block moved), GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_CALL_ORDER. Failures, the stream is
+ * over: GIFD_ERR_CODE_SIZE, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE and GIFD_ERR_TRUNCATED (both
  * after composing what was decoded), the callback's status. Once the stream is over it
  * returns the status that ended it. */
 GIF_DEC_API int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture);

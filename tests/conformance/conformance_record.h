@@ -52,7 +52,7 @@ inline std::string digest(const uint8_t *bytes, size_t size) {
     return text;
 }
 
-using Key = std::pair<std::string, std::string>;          // file name, configuration name
+using Key = std::pair<std::string, std::string>;        // file name, configuration name
 using Record = std::map<Key, std::vector<std::string>>; // digests after each frame
 
 inline std::string record_path() {

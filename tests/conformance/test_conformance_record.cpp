@@ -23,9 +23,9 @@ std::vector<std::string> decode_digests(const std::vector<uint8_t> &gif,
     if (gif.size() < 10) return digests;
     testhost::Session s(gif);
     const int width = gif[6] | gif[7] << 8, height = gif[8] | gif[9] << 8;
-    const int32_t status = config.reduced ? s.open(1, conformance::half_side(width),
-                                                   conformance::half_side(height))
-                                          : s.open();
+    const int32_t status =
+        config.reduced ? s.open(1, conformance::half_side(width), conformance::half_side(height))
+                       : s.open();
     if (status != GIFD_OK) return digests;
     std::vector<uint8_t> picture(static_cast<size_t>(s.ctx.scaled_width) * s.ctx.scaled_height *
                                      testhost::bytes_per_pixel(config.format),
@@ -44,16 +44,19 @@ class ConformanceRecord : public testing::TestWithParam<Shard> {};
 
 TEST_P(ConformanceRecord, PicturesAfterEveryFrameAsGiflibVerified) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty()) GTEST_SKIP() << "corpus not found (expected next to the source tree at "
-                                     << GIFDEC_CORPUS_DIR << "): the record names its files";
+    if (corpus.empty())
+        GTEST_SKIP() << "corpus not found (expected next to the source tree at "
+                     << GIFDEC_CORPUS_DIR << "): the record names its files";
     const conformance::Record record = conformance::read_record(conformance::record_path());
     ASSERT_FALSE(record.empty()) << "no record at " << conformance::record_path();
-    const conformance::Configuration &config = conformance::kConfigurations[GetParam().configuration];
+    const conformance::Configuration &config =
+        conformance::kConfigurations[GetParam().configuration];
     size_t index = 0, checked = 0, frames = 0;
     for (const auto &entry : record) {
         if (entry.first.second != config.name || index++ % kShards != GetParam().shard) continue;
         SCOPED_TRACE(entry.first.first + " (" + config.name + ")");
-        const std::vector<uint8_t> gif = testhost::read_file(corpus + "/valid/" + entry.first.first);
+        const std::vector<uint8_t> gif =
+            testhost::read_file(corpus + "/valid/" + entry.first.first);
         ASSERT_FALSE(gif.empty()) << "recorded file missing from the corpus";
         const conformance::Record mine = {{entry.first, decode_digests(gif, config)}};
         EXPECT_EQ(conformance::first_difference({entry}, mine), "");
@@ -74,7 +77,8 @@ std::vector<Shard> all_shards() {
 
 INSTANTIATE_TEST_SUITE_P(Shards, ConformanceRecord, testing::ValuesIn(all_shards()),
                          [](const testing::TestParamInfo<Shard> &info) {
-                             std::string name = conformance::kConfigurations[info.param.configuration].name;
+                             std::string name =
+                                 conformance::kConfigurations[info.param.configuration].name;
                              for (char &c : name)
                                  if (c == '-') c = '_';
                              return name + "_" + std::to_string(info.param.shard);

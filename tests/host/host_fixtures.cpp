@@ -16,7 +16,8 @@ Reference reference_decode(const std::vector<uint8_t> &gif, int32_t format, uint
     if (r.status != GIFD_OK) return r;
     r.width = s.ctx.scaled_width;
     r.height = s.ctx.scaled_height;
-    r.picture.assign(static_cast<size_t>(r.width) * r.height * testhost::bytes_per_pixel(format), 0);
+    r.picture.assign(static_cast<size_t>(r.width) * r.height * testhost::bytes_per_pixel(format),
+                     0);
     s.ctx.output_format = format;
     while ((r.status = s.next_frame()) == GIFD_OK) {
         r.status = GIF_decode(&s.ctx, r.picture.data());
@@ -26,7 +27,8 @@ Reference reference_decode(const std::vector<uint8_t> &gif, int32_t format, uint
     return r;
 }
 
-Decoded host_decode(const std::vector<uint8_t> &gif, const gifhost::Options &options, size_t chunk) {
+Decoded host_decode(const std::vector<uint8_t> &gif, const gifhost::Options &options,
+                    size_t chunk) {
     Decoded d;
     gifhost::MemorySource src(gif, chunk);
     gifhost::Decoder dec;

@@ -112,9 +112,9 @@ TEST(HostDecoder, PictureEqualsBareProtocol) {
 // Frame 1 (disposal 3) covers part of a red screen with blue; frame 2 draws elsewhere. A browser
 // shows red again where frame 1 was; the library alone leaves the blue.
 TEST(HostDecoder, BrowserRestoresDisposalThreeAtFullAndReducedSize) {
-    std::vector<uint8_t> gif = gifhost::encode_gif(hosttest::small_stream(
-        {hosttest::solid(0, 0, 8, 8, 1), hosttest::solid(2, 2, 4, 4, 2, 3),
-         hosttest::solid(7, 7, 1, 1, 3)}));
+    std::vector<uint8_t> gif = gifhost::encode_gif(
+        hosttest::small_stream({hosttest::solid(0, 0, 8, 8, 1), hosttest::solid(2, 2, 4, 4, 2, 3),
+                                hosttest::solid(7, 7, 1, 1, 3)}));
     struct Case {
         uint16_t fit;
         bool browser;
@@ -169,11 +169,17 @@ TEST(HostDecoder, LimitsRefuseBeforeAllocating) {
     };
     const Case cases[] = {
         {"default frame limit", gifhost::encode_gif(big_frame), {}, gifhost::kErrFrameLimit},
-        {"picture one byte over", sample, {gifhost::Limits::kDefault, sample_picture - 1},
+        {"picture one byte over",
+         sample,
+         {gifhost::Limits::kDefault, sample_picture - 1},
          gifhost::kErrPictureLimit},
-        {"picture exactly at the limit", sample, {gifhost::Limits::kDefault, sample_picture},
+        {"picture exactly at the limit",
+         sample,
+         {gifhost::Limits::kDefault, sample_picture},
          GIFD_END_OF_STREAM},
-        {"frame one byte over", sample, {96 * 64 - 1, gifhost::Limits::kDefault},
+        {"frame one byte over",
+         sample,
+         {96 * 64 - 1, gifhost::Limits::kDefault},
          gifhost::kErrFrameLimit},
     };
     for (const Case &c : cases) {

@@ -10,15 +10,33 @@
 
 namespace {
 
-const int32_t kKnown[] = {
-    GIFD_OK, GIFD_FRAME_DONE, GIFD_END_OF_STREAM, GIFD_ERR_COLOR_COMPONENTS, GIFD_ERR_NULL_BLOCK,
-    GIFD_ERR_SIGNATURE, GIFD_ERR_HEIGHT, GIFD_ERR_WIDTH, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_CODE_SIZE,
-    GIFD_ERR_GCE_SIZE, GIFD_ERR_TRUNCATED, GIFD_ERR_TARGET_SIZE, GIFD_ERR_LZW_CODE,
-    GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_FRAME_SIZE, GIFD_ERR_ALIGNMENT, GIFD_ERR_BLOCK_TYPE,
-    GIFD_ERR_CALL_ORDER,
-    gifhost::kErrOpen, gifhost::kErrRead, gifhost::kErrInputTooLarge, gifhost::kErrNoMemory,
-    gifhost::kErrFrameLimit, gifhost::kErrPictureLimit, gifhost::kErrNotOpen,
-    gifhost::kErrBadRequest};
+const int32_t kKnown[] = {GIFD_OK,
+                          GIFD_FRAME_DONE,
+                          GIFD_END_OF_STREAM,
+                          GIFD_ERR_COLOR_COMPONENTS,
+                          GIFD_ERR_NULL_BLOCK,
+                          GIFD_ERR_SIGNATURE,
+                          GIFD_ERR_HEIGHT,
+                          GIFD_ERR_WIDTH,
+                          GIFD_ERR_NO_IMAGE_DATA,
+                          GIFD_ERR_CODE_SIZE,
+                          GIFD_ERR_GCE_SIZE,
+                          GIFD_ERR_TRUNCATED,
+                          GIFD_ERR_TARGET_SIZE,
+                          GIFD_ERR_LZW_CODE,
+                          GIFD_ERR_OUTPUT_FORMAT,
+                          GIFD_ERR_FRAME_SIZE,
+                          GIFD_ERR_ALIGNMENT,
+                          GIFD_ERR_BLOCK_TYPE,
+                          GIFD_ERR_CALL_ORDER,
+                          gifhost::kErrOpen,
+                          gifhost::kErrRead,
+                          gifhost::kErrInputTooLarge,
+                          gifhost::kErrNoMemory,
+                          gifhost::kErrFrameLimit,
+                          gifhost::kErrPictureLimit,
+                          gifhost::kErrNotOpen,
+                          gifhost::kErrBadRequest};
 
 TEST(StatusText, EveryKnownCodeHasItsOwnMessage) {
     std::set<std::string> seen;

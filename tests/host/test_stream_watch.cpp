@@ -184,10 +184,10 @@ TEST(HostAlpha, PlaneFollowsTheFrames) {
     ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
     ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
     const uint8_t *a = dec.alpha();
-    EXPECT_EQ(a[0], 255);          // frame 0
-    EXPECT_EQ(a[2 * 8 + 2], 255);  // frame 1's transparent corner over frame 0
-    EXPECT_EQ(a[5 * 8 + 5], 255);  // frame 1
-    EXPECT_EQ(a[6 * 8 + 6], 0);    // never drawn
+    EXPECT_EQ(a[0], 255);         // frame 0
+    EXPECT_EQ(a[2 * 8 + 2], 255); // frame 1's transparent corner over frame 0
+    EXPECT_EQ(a[5 * 8 + 5], 255); // frame 1
+    EXPECT_EQ(a[6 * 8 + 6], 0);   // never drawn
     EXPECT_EQ(a[1 * 8 + 6], 0);
 
     o.fit_width = o.fit_height = 4; // factor 2

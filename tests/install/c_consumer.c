@@ -36,7 +36,8 @@ int main(void) {
          GIF_decoder_init(&ctx) == GIFD_OK && GIF_query_dec_mem_frame(&ctx) == GIFD_OK &&
          bind_blocks(&ctx, 2, blocks) && GIF_decoder_init_frame(&ctx) == GIFD_OK &&
          GIF_decode(&ctx, picture) == GIFD_FRAME_DONE;
-    ok = ok && memcmp(picture, "\xFF\x00\x00", 3) == 0 && memcmp(picture + 27, "\x00\x00\xFF", 3) == 0 &&
+    ok = ok && memcmp(picture, "\xFF\x00\x00", 3) == 0 &&
+         memcmp(picture + 27, "\x00\x00\xFF", 3) == 0 &&
          memcmp(picture + 3 * (3 * 10 + 4), "\xFF\xFF\xFF", 3) == 0;
     for (i = 0; i < GIF_MEM_TABLE_ENTRIES; ++i) free(blocks[i]);
     printf("c consumer: %s: %s\n", GIFD_CodecVersionInfo(), ok ? "decoded" : "FAILED");

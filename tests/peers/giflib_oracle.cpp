@@ -43,8 +43,7 @@ Frame frame_of(const SavedImage &image) {
     f.height = d.Height;
     f.interlace = d.Interlace;
     f.local_table = table_of(d.ColorMap);
-    f.raster.assign(image.RasterBits,
-                    image.RasterBits + static_cast<size_t>(d.Width) * d.Height);
+    f.raster.assign(image.RasterBits, image.RasterBits + static_cast<size_t>(d.Width) * d.Height);
     const ExtensionBlock *last_gce = nullptr;
     for (int i = 0; i < image.ExtensionBlockCount; ++i) {
         const ExtensionBlock &b = image.ExtensionBlocks[i];

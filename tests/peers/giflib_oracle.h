@@ -16,8 +16,8 @@
 namespace giflib_oracle {
 
 using Bytes = std::vector<uint8_t>;
-using Colour = std::array<uint8_t, 3>; // R, G, B
-using ColourTable = std::vector<Colour>;  // every entry giflib holds; empty: no table
+using Colour = std::array<uint8_t, 3>;   // R, G, B
+using ColourTable = std::vector<Colour>; // every entry giflib holds; empty: no table
 
 // An extension block as giflib keeps it: the function code (CONTINUE_EXT_FUNC_CODE for the
 // sub-blocks after the first) and the sub-block's bytes.

@@ -136,9 +136,9 @@ void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) 
 struct Decode {
     int32_t status = GIFD_OK; // of the call that ended the run
     bool in_open = false;
-    bool too_large = false;   // a block or the picture above kLargestBlock
-    int frames = 0;           // frames decoded
-    int factor = 0;           // the reduction factor
+    bool too_large = false; // a block or the picture above kLargestBlock
+    int frames = 0;         // frames decoded
+    int factor = 0;         // the reduction factor
     bool guards_intact = true;
 };
 
@@ -155,9 +155,9 @@ Decode decode(const Bytes &bytes, size_t chunk, int32_t format, bool reduce, int
               int out_height, const FrameHook &hook) {
     Decode d;
     testhost::Session s(bytes, chunk);
-    d.status = reduce ? s.open(1, static_cast<uint16_t>(out_width),
-                               static_cast<uint16_t>(out_height))
-                      : s.open();
+    d.status = reduce
+                   ? s.open(1, static_cast<uint16_t>(out_width), static_cast<uint16_t>(out_height))
+                   : s.open();
     if (d.status != GIFD_OK) {
         d.in_open = true;
         return d;
@@ -205,27 +205,30 @@ Decode decode_and_compare(const Bytes &bytes, const Peer &peer, size_t chunk, in
             failed = true;
             return;
         }
-        if (!ref) ref = std::make_unique<Reference>(ctx.scaled_width, ctx.scaled_height,
-                                                    ctx.state->scale_factor, format);
+        if (!ref)
+            ref = std::make_unique<Reference>(ctx.scaled_width, ctx.scaled_height,
+                                              ctx.state->scale_factor, format);
         const PeerFrame &f = peer.frames[frame];
         if (check_indices) {
             const uint8_t *index = ctx.state->index_buffer;
-            const bool same = f.raster.size() == static_cast<size_t>(ctx.frame_width) *
-                                                     ctx.frame_height &&
-                              std::equal(f.raster.begin(), f.raster.end(), index);
+            const bool same =
+                f.raster.size() == static_cast<size_t>(ctx.frame_width) * ctx.frame_height &&
+                std::equal(f.raster.begin(), f.raster.end(), index);
             EXPECT_TRUE(same) << "index buffer of frame " << frame;
             failed |= !same;
         }
         if (frame > 0 && peer.frames[frame - 1].disposal == 2)
             restore_background(peer, peer.frames[frame - 1], *ref);
         const ColourTable &table = giflib_oracle::table_in_effect(peer, f);
-        if (ref->factor == 1) draw_full(f, table, *ref);
-        else draw_reduced(f, table, *ref);
+        if (ref->factor == 1)
+            draw_full(f, table, *ref);
+        else
+            draw_reduced(f, table, *ref);
         // A reduced picture may have no pixels at all (a screen 1 pixel high at factor 2).
         const bool same = size == ref->pixels.size() &&
                           (size == 0 || std::memcmp(picture, ref->pixels.data(), size) == 0);
-        EXPECT_TRUE(same) << "picture after frame " << frame << ", format " << format
-                          << ", factor " << ref->factor;
+        EXPECT_TRUE(same) << "picture after frame " << frame << ", format " << format << ", factor "
+                          << ref->factor;
         failed |= !same;
         if (same) digests->push_back(conformance::digest(picture, size));
         ++frame;
@@ -257,8 +260,9 @@ void check_record(const conformance::Record &verified) {
 
 TEST(DecodeVsGiflib, EveryValidCorpusFile) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty()) GTEST_SKIP() << "corpus not found (expected next to the source tree at "
-                                     << GIFDEC_CORPUS_DIR << ")";
+    if (corpus.empty())
+        GTEST_SKIP() << "corpus not found (expected next to the source tree at "
+                     << GIFDEC_CORPUS_DIR << ")";
     const size_t chunks[] = {SIZE_MAX, 1, 4096, 7};
     conformance::Record record; // what giflib verified, for the builds that cannot run giflib
     int compared = 0, refused = 0, giflib_refused = 0, reduced = 0;
@@ -282,7 +286,7 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
         ASSERT_FALSE(full.too_large);
         if (full.status != GIFD_END_OF_STREAM) {
             EXPECT_TRUE(giflib_oracle::documented_refusal(peer, full.in_open, full.status,
-                                                        static_cast<size_t>(full.frames)))
+                                                          static_cast<size_t>(full.frames)))
                 << "status " << full.status << " after " << full.frames << " frames";
             ++refused;
             continue;
@@ -312,8 +316,9 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
 
 TEST(DecodeVsGiflib, EveryMalformedCorpusFileEndsWithAStatus) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty()) GTEST_SKIP() << "corpus not found (expected next to the source tree at "
-                                     << GIFDEC_CORPUS_DIR << ")";
+    if (corpus.empty())
+        GTEST_SKIP() << "corpus not found (expected next to the source tree at "
+                     << GIFDEC_CORPUS_DIR << ")";
     int files = 0, failures = 0;
     for (const std::string &path : giflib_oracle::files_in(corpus + "/malformed")) {
         SCOPED_TRACE(path);

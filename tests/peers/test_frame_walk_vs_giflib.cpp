@@ -38,9 +38,9 @@ struct Frame {
 };
 
 void PrintTo(const Frame &f, std::ostream *os) {
-    *os << "{" << f.left << "," << f.top << " " << f.width << "x" << f.height
-        << " interlace " << f.interlace << " local " << f.local_table << " delay " << f.delay
-        << " transparent " << f.transparent << " disposal " << f.disposal << "}";
+    *os << "{" << f.left << "," << f.top << " " << f.width << "x" << f.height << " interlace "
+        << f.interlace << " local " << f.local_table << " delay " << f.delay << " transparent "
+        << f.transparent << " disposal " << f.disposal << "}";
 }
 
 // ---- giflib's view ------------------------------------------------------------------------
@@ -61,7 +61,7 @@ std::vector<Frame> peer_frames(const giflib_oracle::Stream &peer) {
 
 struct Walk {
     int32_t status = GIFD_OK; // of the call that ended the walk
-    bool in_open = false;      // the stream setup refused the stream
+    bool in_open = false;     // the stream setup refused the stream
     std::vector<Frame> frames;
 };
 
@@ -100,8 +100,9 @@ Walk walk(const Bytes &bytes, size_t chunk) {
 
 TEST(FrameWalkVsGiflib, EveryValidCorpusFile) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty()) GTEST_SKIP() << "corpus not found (expected next to the source tree at "
-                                     << GIFDEC_CORPUS_DIR << ")";
+    if (corpus.empty())
+        GTEST_SKIP() << "corpus not found (expected next to the source tree at "
+                     << GIFDEC_CORPUS_DIR << ")";
     // Buffers of many sizes, so that every kind of block meets a buffer boundary somewhere.
     const size_t chunks[] = {1, 3, 64, 4096, SIZE_MAX};
     int compared = 0, giflib_refused = 0, documented = 0;
@@ -119,8 +120,8 @@ TEST(FrameWalkVsGiflib, EveryValidCorpusFile) {
         const std::vector<Frame> expected = peer_frames(peer);
         const Walk w = walk(bytes, chunk);
         if (w.status != GIFD_END_OF_STREAM) {
-            EXPECT_TRUE(giflib_oracle::documented_refusal(peer, w.in_open, w.status,
-                                                          w.frames.size()))
+            EXPECT_TRUE(
+                giflib_oracle::documented_refusal(peer, w.in_open, w.status, w.frames.size()))
                 << "status " << w.status << " after " << w.frames.size() << " frames";
             ASSERT_LE(w.frames.size(), expected.size());
             EXPECT_TRUE(std::equal(w.frames.begin(), w.frames.end(), expected.begin()));
@@ -129,7 +130,8 @@ TEST(FrameWalkVsGiflib, EveryValidCorpusFile) {
         }
         ++compared;
         ASSERT_EQ(w.frames.size(), expected.size());
-        for (size_t i = 0; i < w.frames.size(); ++i) EXPECT_EQ(w.frames[i], expected[i]) << "frame " << i;
+        for (size_t i = 0; i < w.frames.size(); ++i)
+            EXPECT_EQ(w.frames[i], expected[i]) << "frame " << i;
     }
     std::printf("[ corpus   ] %d files walked to the trailer, %d refused by documented rules, "
                 "%d refused by giflib\n",

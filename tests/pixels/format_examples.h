@@ -23,9 +23,9 @@ constexpr Rgb kDefaultBackground = {236, 233, 216};
 struct FormatExample {
     int32_t format;
     const char *name;
-    Bytes sample;  // kSample
-    Bytes white;   // kWhite
-    Bytes beige;   // kDefaultBackground
+    Bytes sample; // kSample
+    Bytes white;  // kWhite
+    Bytes beige;  // kDefaultBackground
 };
 
 inline const std::vector<FormatExample> &format_examples() {

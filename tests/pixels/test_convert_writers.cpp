@@ -51,8 +51,9 @@ TEST(ConvertWriters, OnlyTheLowByteOfAValueCounts) {
     for (const FormatExample &ex : pixeltest::format_examples()) {
         SCOPED_TRACE(ex.name);
         int32_t result = 0;
-        const Bytes wrapped = convert(ex, {256 + 0x12, 0x300 + 0xFF, 256 + 0x34, 0x1FF,
-                                           256 + 0x56, 0x7FFFFF00 + 0xFF}, &result);
+        const Bytes wrapped = convert(
+            ex, {256 + 0x12, 0x300 + 0xFF, 256 + 0x34, 0x1FF, 256 + 0x56, 0x7FFFFF00 + 0xFF},
+            &result);
         EXPECT_EQ(wrapped, guarded({ex.sample, ex.white}));
 
         const Bytes low = convert(ex, {256, 257, 256, 257, 256, 257}, &result);

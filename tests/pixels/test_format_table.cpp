@@ -70,9 +70,8 @@ TEST(FormatTable, WriterTablesAreInFormatCodeOrder) {
     const GIF_merge_fn merges[8] = {GIF_Merge_RGB888, GIF_Merge_RGB565, GIF_Merge_RGB555,
                                     GIF_Merge_RGB666, GIF_Merge_BGR888, GIF_Merge_BGR565,
                                     GIF_Merge_BGR555, GIF_Merge_BGR666};
-    const GIF_convert_fn converts[8] = {GIF_Convert_RGB888, GIF_Convert_RGB565,
-                                        GIF_Convert_RGB555, GIF_Convert_RGB666,
-                                        GIF_Convert_BGR888, GIF_Convert_BGR565,
+    const GIF_convert_fn converts[8] = {GIF_Convert_RGB888, GIF_Convert_RGB565, GIF_Convert_RGB555,
+                                        GIF_Convert_RGB666, GIF_Convert_BGR888, GIF_Convert_BGR565,
                                         GIF_Convert_BGR555, GIF_Convert_BGR666};
     for (int format = 0; format < 8; ++format) {
         EXPECT_EQ(gif_arrayFPOutputformat_merge[format], merges[format]) << format;

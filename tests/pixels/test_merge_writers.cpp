@@ -28,11 +28,16 @@ Bytes test_table() {
 Bytes expected_pixel(const FormatExample &ex, char code) {
     const size_t bytes = ex.sample.size();
     switch (code) {
-    case 'S': return ex.sample;
-    case 'W': return ex.white;
-    case 'B': return ex.beige;
-    case 'K': return Bytes(bytes, 0);
-    default: return Bytes(bytes, kUntouched);
+    case 'S':
+        return ex.sample;
+    case 'W':
+        return ex.white;
+    case 'B':
+        return ex.beige;
+    case 'K':
+        return Bytes(bytes, 0);
+    default:
+        return Bytes(bytes, kUntouched);
     }
 }
 

@@ -17,16 +17,14 @@ using pixeltest::Bytes;
 using pixeltest::Rgb;
 
 // Channel values around every bit a format keeps or drops, plus the extremes.
-const uint8_t kLevels[] = {0,   1,   2,   3,   4,   5,   7,   8,   0x12, 0x34, 0x56, 31,
-                           32,  63,  64,  127, 128, 129, 216, 233, 236,  248,  251,  252,
-                           253, 254, 255};
+const uint8_t kLevels[] = {0,  1,   2,   3,   4,   5,   7,   8,   0x12, 0x34, 0x56, 31,  32, 63,
+                           64, 127, 128, 129, 216, 233, 236, 248, 251,  252,  253,  254, 255};
 
 std::vector<Rgb> color_spread() {
     std::vector<Rgb> colors;
     for (uint8_t r : kLevels)
         for (uint8_t g : kLevels)
-            for (uint8_t b : kLevels)
-                colors.push_back({r, g, b});
+            for (uint8_t b : kLevels) colors.push_back({r, g, b});
     return colors;
 }
 
@@ -81,8 +79,8 @@ TEST(WritersAgree, MergeConvertAndRestoreGiveTheSamePixels) {
                 planes[2 * n + i] = c.blue;
             }
             Bytes merged(n * bpp, 0xA5), converted(n * bpp, 0x5A);
-            gif_arrayFPOutputformat_merge[format](indices.data(), table.data(), -1,
-                                                  merged.data(), static_cast<int32_t>(n));
+            gif_arrayFPOutputformat_merge[format](indices.data(), table.data(), -1, merged.data(),
+                                                  static_cast<int32_t>(n));
             gif_arrayFPOutputformat[format](planes.data(), converted.data(),
                                             static_cast<int32_t>(n));
             ASSERT_EQ(merged, converted);

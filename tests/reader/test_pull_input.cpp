@@ -40,7 +40,8 @@ TEST(PullInput, AnyDeliverySizeHandsOutTheSameBytes) {
         got.push_back(static_cast<uint8_t>(wide));
         got.push_back(static_cast<uint8_t>(wide >> 8));
         uint8_t b = 0;
-        while (got.size() < bytes.size() && ReadINT8little(&rig.ctx, &b) == GIFD_OK) got.push_back(b);
+        while (got.size() < bytes.size() && ReadINT8little(&rig.ctx, &b) == GIFD_OK)
+            got.push_back(b);
         EXPECT_EQ(got, bytes);
         const size_t expected_calls = chunk == SIZE_MAX ? 1 : (bytes.size() + chunk - 1) / chunk;
         EXPECT_EQ(rig.calls, static_cast<int>(expected_calls));
@@ -132,10 +133,10 @@ TEST(PullInput, RequestSetsThePositionOnlyForANonEmptyBuffer) {
     };
     // The position starts at 9, as if a buffer of 9 bytes had been used up.
     const Case cases[] = {
-        {4, 0, -1, GIFD_OK, 0},        // a new buffer starts at its first byte
-        {0, 0, -1, GIFD_OK, 9},        // an empty answer keeps the position
-        {0, -2, -1, GIFD_OK, 0},       // a negative count is nonzero: position 0, no byte
-        {4, 0, 0, kHostStatus, 9},     // a failure touches nothing
+        {4, 0, -1, GIFD_OK, 0},    // a new buffer starts at its first byte
+        {0, 0, -1, GIFD_OK, 9},    // an empty answer keeps the position
+        {0, -2, -1, GIFD_OK, 0},   // a negative count is nonzero: position 0, no byte
+        {4, 0, 0, kHostStatus, 9}, // a failure touches nothing
     };
     for (const Case &c : cases) {
         Rig rig(counting_bytes(c.stream_bytes));

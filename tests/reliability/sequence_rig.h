@@ -58,7 +58,8 @@ inline Trace run_sequence(testhost::Session &s, const Settings &settings, size_t
         const size_t delivered = s.feed.pos - pos_before;
         const size_t asked = static_cast<size_t>(s.feed.calls - calls_before);
         t.calls.push_back({status, s.feed.pos + (asked > delivered ? 1 : 0)});
-        t.guards_intact = t.guards_intact && s.guards_intact() && (!picture || picture->guards_intact());
+        t.guards_intact =
+            t.guards_intact && s.guards_intact() && (!picture || picture->guards_intact());
         return status;
     };
     GIF_decoder_context &ctx = s.ctx;
@@ -72,7 +73,8 @@ inline Trace run_sequence(testhost::Session &s, const Settings &settings, size_t
     ctx.out_height = settings.out_height;
     start();
     if (record(GIF_decoder_init(&ctx)) != GIFD_OK) return t;
-    const size_t bytes = static_cast<size_t>(ctx.scaled_width) * static_cast<size_t>(ctx.scaled_height) *
+    const size_t bytes = static_cast<size_t>(ctx.scaled_width) *
+                         static_cast<size_t>(ctx.scaled_height) *
                          static_cast<size_t>(testhost::bytes_per_pixel(settings.format));
     picture = std::make_unique<testhost::GuardedBlock>(bytes);
     std::memset(picture->data(), settings.fill, bytes);

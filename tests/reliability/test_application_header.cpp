@@ -32,12 +32,13 @@ TEST(ApplicationHeader, OtherSizesAreReadBySizeByte) {
     const Bytes headers[] = {
         {0x21, 0xFF, 0x04, 'M', 'B', 'P', 'W', 0x03, 0x01, 0x00, 0x00, 0x00},
         {0x21, 0xFF, 0x00, 0x02, 0x2C, 0x3B, 0x00},
-        {0x21, 0xFF, 0x0E, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x2C, 0x2C, 0x3B,
-         0x03, 0x01, 0x00, 0x00, 0x00},
+        {0x21, 0xFF, 0x0E, 'N',  'E',  'T',  'S',  'C',  'A',  'P',  'E',
+         '2',  '.',  '0',  0x2C, 0x2C, 0x3B, 0x03, 0x01, 0x00, 0x00, 0x00},
     };
     for (const Bytes &header : headers) {
         for (size_t chunk : {size_t(1), size_t(3), SIZE_MAX}) {
-            SCOPED_TRACE(testing::Message() << "size byte " << int(header[2]) << ", chunk " << chunk);
+            SCOPED_TRACE(testing::Message()
+                         << "size byte " << int(header[2]) << ", chunk " << chunk);
             testhost::Session s(gifhost::encode_gif(two_frames(header)), chunk);
             std::vector<uint8_t> picture;
             int frames = 0;

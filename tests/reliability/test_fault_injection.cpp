@@ -149,10 +149,13 @@ TEST_P(FaultInjection, EveryCallFailsCleanlyAndTheContextDecodesAgain) {
         const size_t k = offsets[i];
         for (int mode = 0; mode < 2; ++mode) {
             testhost::Session s(gif, chunks[(i + static_cast<size_t>(mode)) % 4]);
-            if (mode == 0) s.feed.fail_at = static_cast<long>(k);
-            else s.feed.end_at = static_cast<long>(k);
+            if (mode == 0)
+                s.feed.fail_at = static_cast<long>(k);
+            else
+                s.feed.end_at = static_cast<long>(k);
             const Trace faulty = reliability::run_sequence(s, settings, max_frames);
-            expect_consistent(clean, faulty, k, mode == 0 ? testhost::kFeedFailure : GIFD_ERR_TRUNCATED,
+            expect_consistent(clean, faulty, k,
+                              mode == 0 ? testhost::kFeedFailure : GIFD_ERR_TRUNCATED,
                               mode == 0 ? "callback failure" : "end of input");
 
             // The same context, the whole stream: nothing of the broken stream may linger.
@@ -162,7 +165,8 @@ TEST_P(FaultInjection, EveryCallFailsCleanlyAndTheContextDecodesAgain) {
             const Trace again = reliability::run_sequence(s, settings, max_frames);
             ASSERT_EQ(again.calls.size(), clean.calls.size()) << "after a fault at byte " << k;
             for (size_t j = 0; j < again.calls.size(); ++j)
-                ASSERT_EQ(again.calls[j].status, clean.calls[j].status) << "call " << j << ", fault at " << k;
+                ASSERT_EQ(again.calls[j].status, clean.calls[j].status)
+                    << "call " << j << ", fault at " << k;
             ASSERT_TRUE(again.picture == clean.picture) << "picture after a fault at byte " << k;
             ASSERT_TRUE(again.guards_intact);
             if (HasFatalFailure() || HasNonfatalFailure()) return;
@@ -172,6 +176,8 @@ TEST_P(FaultInjection, EveryCallFailsCleanlyAndTheContextDecodesAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FaultInjection, ::testing::ValuesIn(file_cases()),
-                         [](const ::testing::TestParamInfo<FileCase> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FileCase> &info) {
+                             return info.param.name;
+                         });
 
 } // namespace

@@ -84,8 +84,8 @@ std::vector<uint8_t> expected_picture(int screen_w, int screen_h, int factor, in
                     r += c.r, g += c.g, b += c.b;
                 }
             const unsigned n = static_cast<unsigned>(factor * factor);
-            fuzzdrv::reference_pixel(format, static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n),
-                                     static_cast<uint8_t>(b / n),
+            fuzzdrv::reference_pixel(format, static_cast<uint8_t>(r / n),
+                                     static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n),
                                      &pic[(static_cast<size_t>(py) * pw + px) * bpp]);
         }
     }
@@ -145,7 +145,9 @@ TEST(HostileSizes, OneColumnScreenDecodesFullAndReducesToNothing) {
     EXPECT_TRUE(full.picture == expected_picture(1, 32767, 1, GIF_OUT_BGR565, f, kPalette));
 
     // Any reduction leaves no column: the picture is empty and the frame still decodes.
-    struct Target { uint16_t w, h; };
+    struct Target {
+        uint16_t w, h;
+    };
     for (Target t : {Target{1, 1}, Target{1, 16384}, Target{65535, 2}}) {
         SCOPED_TRACE(std::to_string(t.w) + " x " + std::to_string(t.h));
         const reliability::Trace reduced = decode(gif, GIF_OUT_RGB888, t.w, t.h);
@@ -176,7 +178,8 @@ TEST(HostileSizes, ReductionFactorsUpTo32767) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h) + " into " +
                      std::to_string(c.out_w) + "x" + std::to_string(c.out_h));
-        const std::vector<uint8_t> gif = stream(c.screen_w, c.screen_h, {claimed_frame(0, 0, 1, 1)});
+        const std::vector<uint8_t> gif =
+            stream(c.screen_w, c.screen_h, {claimed_frame(0, 0, 1, 1)});
         testhost::Session s(gif);
         ASSERT_EQ(s.open(1, c.out_w, c.out_h), GIFD_OK);
         EXPECT_EQ(s.ctx.scaled_width, c.picture_w);
@@ -193,7 +196,8 @@ TEST(HostileSizes, ReductionFactorsUpTo32767) {
 
 // A 1 x 1 target takes the average of the whole screen.
 TEST(HostileSizes, OneByOneTargetAveragesTheScreen) {
-    const GifFrame f = drawn_frame(0, 0, 4, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    const GifFrame f =
+        drawn_frame(0, 0, 4, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
     const std::vector<uint8_t> gif = stream(4, 4, {f});
     for (int32_t format = 0; format < 8; ++format) {
         const reliability::Trace t = decode(gif, format, 1, 1);
@@ -213,13 +217,15 @@ TEST(HostileSizes, LargeFactorsAverageExactly) {
     };
     const Case cases[] = {{90, true}, {91, true}, {2048, false}, {2049, true}, {4200, false}};
     for (const Case &c : cases) {
-        SCOPED_TRACE("factor " + std::to_string(c.side) + (c.checker ? ", checkerboard" : ", white"));
+        SCOPED_TRACE("factor " + std::to_string(c.side) +
+                     (c.checker ? ", checkerboard" : ", white"));
         const size_t n = static_cast<size_t>(c.side) * c.side;
         std::vector<uint8_t> indices(n, 1);
         if (c.checker)
             for (size_t i = 0; i < n; ++i) indices[i] = ((i / c.side + i % c.side) % 2) == 0;
         const GifFrame f = drawn_frame(0, 0, c.side, c.side, indices);
-        const std::vector<uint8_t> gif = stream(c.side, c.side, {f}, {Rgb{0, 0, 0}, Rgb{255, 255, 255}});
+        const std::vector<uint8_t> gif =
+            stream(c.side, c.side, {f}, {Rgb{0, 0, 0}, Rgb{255, 255, 255}});
         const reliability::Trace t = decode(gif, GIF_OUT_RGB888, 1, 1);
         ASSERT_EQ(t.last(), GIFD_END_OF_STREAM);
         const uint64_t white = c.checker ? (n + 1) / 2 : n;
@@ -236,16 +242,14 @@ TEST(HostileSizes, FramesPastOrOutsideTheScreen) {
         int left, top, width, height;
     };
     const Case cases[] = {
-        {"past the corner", 10, 8, 12, 9},
-        {"wider than the screen", 0, 3, 300, 2},
-        {"far outside", 30000, 30000, 5, 5},
-        {"negative left", 65535, 0, 6, 6},
-        {"negative top", 0, 40000, 6, 6},
-        {"just outside", 16, 12, 4, 4},
+        {"past the corner", 10, 8, 12, 9},   {"wider than the screen", 0, 3, 300, 2},
+        {"far outside", 30000, 30000, 5, 5}, {"negative left", 65535, 0, 6, 6},
+        {"negative top", 0, 40000, 6, 6},    {"just outside", 16, 12, 4, 4},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> indices(static_cast<size_t>(c.width) * c.height);
-        for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>((i * 5 + 3) % 16);
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = static_cast<uint8_t>((i * 5 + 3) % 16);
         const GifFrame f = drawn_frame(c.left, c.top, c.width, c.height, indices);
         const std::vector<uint8_t> gif = stream(16, 12, {f});
         for (int factor : {1, 2, 3}) {
@@ -274,7 +278,8 @@ TEST(HostileSizes, RestoreOfAFramePastTheEdgesIsCutLikeItsDrawing) {
     EXPECT_TRUE(t.guards_intact);
     std::vector<uint8_t> want(16 * 12 * 3, kFill);
     auto put = [&want](int x, int y, const Rgb &c) {
-        fuzzdrv::reference_pixel(GIF_OUT_RGB888, c.r, c.g, c.b, &want[(static_cast<size_t>(y) * 16 + x) * 3]);
+        fuzzdrv::reference_pixel(GIF_OUT_RGB888, c.r, c.g, c.b,
+                                 &want[(static_cast<size_t>(y) * 16 + x) * 3]);
     };
     for (int y = 8; y < 12; ++y)
         for (int x = 10; x < 16; ++x) put(x, y, kPalette[2]); // the background entry

@@ -55,36 +55,34 @@ Bytes stream_bytes() { return gifhost::encode_gif(three_frames()); }
 
 // The operations a test host performs; the calls themselves and what it does around them.
 enum Op {
-    kQuery,        // restart the input, GIF_query_dec_mem
-    kBindStream,   // allocate the stream blocks, restart the input
-    kBindNoRestart,// allocate the stream blocks, input left where the query stopped
-    kInit,         // GIF_decoder_init (and, on success, the picture)
-    kQueryFrame,   // GIF_query_dec_mem_frame
-    kBindFrame,    // allocate the frame blocks
-    kInitFrame,    // GIF_decoder_init_frame
-    kDecode,       // GIF_decode
-    kNullContext,  // every setup and decode call with a null context
-    kNullCallback, // read_data set to null
-    kSetCallback,  // read_data set back
-    kNullPicture,  // GIF_decode with a null picture
-    kMoveBlock0,   // block 0 copied to a new address, the entry's base changed
-    kMoveTable,    // the same for the global table (entry 1)
-    kMoveIndex,    // the same for the frame's index buffer
-    kMoveLocal,    // the same for the frame's local table
-    kPutBack,      // every moved block's base set back to where it was bound
-    kFreeFrame,    // the frame blocks freed (their bases stay in the table)
-    kFreeAll,      // every block freed
+    kQuery,         // restart the input, GIF_query_dec_mem
+    kBindStream,    // allocate the stream blocks, restart the input
+    kBindNoRestart, // allocate the stream blocks, input left where the query stopped
+    kInit,          // GIF_decoder_init (and, on success, the picture)
+    kQueryFrame,    // GIF_query_dec_mem_frame
+    kBindFrame,     // allocate the frame blocks
+    kInitFrame,     // GIF_decoder_init_frame
+    kDecode,        // GIF_decode
+    kNullContext,   // every setup and decode call with a null context
+    kNullCallback,  // read_data set to null
+    kSetCallback,   // read_data set back
+    kNullPicture,   // GIF_decode with a null picture
+    kMoveBlock0,    // block 0 copied to a new address, the entry's base changed
+    kMoveTable,     // the same for the global table (entry 1)
+    kMoveIndex,     // the same for the frame's index buffer
+    kMoveLocal,     // the same for the frame's local table
+    kPutBack,       // every moved block's base set back to where it was bound
+    kFreeFrame,     // the frame blocks freed (their bases stay in the table)
+    kFreeAll,       // every block freed
 };
 
 struct Step {
     Op op;
-    int32_t status;       // expected; ignored for the host's own operations
-    bool untouched;       // a refusal: nothing at all may change
+    int32_t status; // expected; ignored for the host's own operations
+    bool untouched; // a refusal: nothing at all may change
 };
 
-Step ok(Op op) {
-    return {op, op == kDecode ? GIFD_FRAME_DONE : GIFD_OK, false};
-}
+Step ok(Op op) { return {op, op == kDecode ? GIFD_FRAME_DONE : GIFD_OK, false}; }
 Step refused(Op op, int32_t status) { return {op, status, true}; }
 Step ends(Op op, int32_t status) { return {op, status, false}; }
 Step host(Op op) { return {op, GIFD_OK, false}; }
@@ -142,7 +140,9 @@ class Host {
         return finish();
     }
 
-    Bytes picture() const { return picture_ ? Bytes(picture_->data(), picture_->data() + bytes_) : Bytes(); }
+    Bytes picture() const {
+        return picture_ ? Bytes(picture_->data(), picture_->data() + bytes_) : Bytes();
+    }
     bool guards_intact() const {
         for (const auto &b : moved_)
             if (b && !b->guards_intact()) return false;
@@ -233,9 +233,9 @@ class Host {
     static int32_t null_context_calls() {
         const int32_t status = GIF_query_dec_mem(nullptr);
         uint8_t byte = 0;
-        const int32_t others[] = {GIF_decoder_init(nullptr), GIF_query_dec_mem_frame(nullptr),
+        const int32_t others[] = {GIF_decoder_init(nullptr),       GIF_query_dec_mem_frame(nullptr),
                                   GIF_decoder_init_frame(nullptr), GIF_decode(nullptr, &byte),
-                                  GIF_req_data(nullptr), ReadINT8little(nullptr, &byte)};
+                                  GIF_req_data(nullptr),           ReadINT8little(nullptr, &byte)};
         GIF_dispose_background(nullptr, &byte);
         EXPECT_EQ(GIF_send_data(nullptr, &byte, 1, &byte, &byte, &byte), &byte);
         EXPECT_EQ(byte, 0);
@@ -299,10 +299,11 @@ struct SequenceCase {
 
 const std::vector<Step> kOpen = {ok(kQuery), host(kBindStream), ok(kInit)};
 const std::vector<Step> kFrameQueried = {ok(kQuery), host(kBindStream), ok(kInit), ok(kQueryFrame)};
-const std::vector<Step> kFrameReady = {ok(kQuery), host(kBindStream), ok(kInit), ok(kQueryFrame),
-                                       host(kBindFrame), ok(kInitFrame)};
-const std::vector<Step> kFrameDone = {ok(kQuery), host(kBindStream), ok(kInit), ok(kQueryFrame),
-                                      host(kBindFrame), ok(kInitFrame), ok(kDecode)};
+const std::vector<Step> kFrameReady = {ok(kQuery),      host(kBindStream), ok(kInit),
+                                       ok(kQueryFrame), host(kBindFrame),  ok(kInitFrame)};
+const std::vector<Step> kFrameDone = {ok(kQuery),      host(kBindStream), ok(kInit),
+                                      ok(kQueryFrame), host(kBindFrame),  ok(kInitFrame),
+                                      ok(kDecode)};
 
 std::vector<Step> then(std::vector<Step> head, std::vector<Step> tail) {
     head.insert(head.end(), tail.begin(), tail.end());
@@ -313,61 +314,73 @@ std::vector<SequenceCase> sequence_cases() {
     const int32_t order = GIFD_ERR_CALL_ORDER, missing = GIFD_ERR_NULL_BLOCK;
     return {
         // Calls before their time.
-        {"fresh context: every call but the query", {refused(kInit, missing), refused(kQueryFrame, missing),
-                                                     refused(kInitFrame, missing), refused(kDecode, missing)},
+        {"fresh context: every call but the query",
+         {refused(kInit, missing), refused(kQueryFrame, missing), refused(kInitFrame, missing),
+          refused(kDecode, missing)},
          false},
-        {"after the query: frame calls", {ok(kQuery), refused(kQueryFrame, missing), refused(kInitFrame, missing),
-                                          refused(kDecode, missing), host(kBindStream), ok(kInit)},
+        {"after the query: frame calls",
+         {ok(kQuery), refused(kQueryFrame, missing), refused(kInitFrame, missing),
+          refused(kDecode, missing), host(kBindStream), ok(kInit)},
          true},
         {"after init: init, frame init, decode",
-         then(kOpen, {refused(kInit, order), refused(kInitFrame, order), refused(kDecode, order)}), true},
+         then(kOpen, {refused(kInit, order), refused(kInitFrame, order), refused(kDecode, order)}),
+         true},
         {"after the frame query: everything but frame init",
-         then(kFrameQueried, {refused(kQueryFrame, order), refused(kDecode, order), refused(kInit, order),
-                              refused(kInitFrame, missing)}),
+         then(kFrameQueried, {refused(kQueryFrame, order), refused(kDecode, order),
+                              refused(kInit, order), refused(kInitFrame, missing)}),
          true},
         {"after frame init: everything but decode",
-         then(kFrameReady, {refused(kInitFrame, order), refused(kQueryFrame, order), refused(kInit, order)}),
+         then(kFrameReady,
+              {refused(kInitFrame, order), refused(kQueryFrame, order), refused(kInit, order)}),
          true},
         {"after decode: decode and frame init again",
-         then(kFrameDone, {refused(kDecode, order), refused(kInitFrame, order), refused(kInit, order)}), true},
+         then(kFrameDone,
+              {refused(kDecode, order), refused(kInitFrame, order), refused(kInit, order)}),
+         true},
         // Null arguments.
         {"null context", then({refused(kNullContext, missing)}, kFrameDone), true},
-        {"null callback at the query", {host(kNullCallback), refused(kQuery, missing), host(kSetCallback), ok(kQuery)},
+        {"null callback at the query",
+         {host(kNullCallback), refused(kQuery, missing), host(kSetCallback), ok(kQuery)},
          false},
-        {"null callback at init", {ok(kQuery), host(kBindStream), host(kNullCallback), refused(kInit, missing),
-                                   host(kSetCallback), ok(kInit)},
+        {"null callback at init",
+         {ok(kQuery), host(kBindStream), host(kNullCallback), refused(kInit, missing),
+          host(kSetCallback), ok(kInit)},
          true},
         {"null picture", then(kFrameReady, {refused(kNullPicture, missing), ok(kDecode)}), true},
         // Blocks that moved since they were bound.
-        {"block 0 moved", then(kFrameReady, {host(kMoveBlock0), refused(kDecode, missing),
-                                             refused(kQueryFrame, missing), host(kPutBack), ok(kDecode)}),
+        {"block 0 moved",
+         then(kFrameReady, {host(kMoveBlock0), refused(kDecode, missing),
+                            refused(kQueryFrame, missing), host(kPutBack), ok(kDecode)}),
          true},
-        {"global table moved", then(kFrameReady, {host(kMoveTable), refused(kDecode, missing), host(kPutBack),
-                                                  ok(kDecode)}),
+        {"global table moved",
+         then(kFrameReady,
+              {host(kMoveTable), refused(kDecode, missing), host(kPutBack), ok(kDecode)}),
          true},
         {"global table moved before a frame init",
-         then(kFrameQueried, {host(kBindFrame), host(kMoveTable), refused(kInitFrame, missing), host(kPutBack),
-                              ok(kInitFrame)}),
+         then(kFrameQueried, {host(kBindFrame), host(kMoveTable), refused(kInitFrame, missing),
+                              host(kPutBack), ok(kInitFrame)}),
          true},
-        {"index buffer moved", then(kFrameReady, {host(kMoveIndex), refused(kDecode, missing), host(kPutBack),
-                                                  ok(kDecode)}),
+        {"index buffer moved",
+         then(kFrameReady,
+              {host(kMoveIndex), refused(kDecode, missing), host(kPutBack), ok(kDecode)}),
          true},
-        {"local table moved", then(kFrameDone, {ok(kQueryFrame), host(kBindFrame), ok(kInitFrame),
-                                                host(kMoveLocal), refused(kDecode, missing), host(kPutBack),
-                                                ok(kDecode)}),
+        {"local table moved",
+         then(kFrameDone, {ok(kQueryFrame), host(kBindFrame), ok(kInitFrame), host(kMoveLocal),
+                           refused(kDecode, missing), host(kPutBack), ok(kDecode)}),
          true},
         // The input was not restarted before init: the head is read from the middle.
-        {"input not restarted", {ok(kQuery), host(kBindNoRestart), ends(kInit, GIFD_ERR_SIGNATURE),
-                                 refused(kQueryFrame, GIFD_ERR_SIGNATURE), refused(kInitFrame, GIFD_ERR_SIGNATURE),
-                                 refused(kDecode, GIFD_ERR_SIGNATURE), refused(kInit, order), ok(kQuery),
-                                 host(kBindStream), ok(kInit)},
+        {"input not restarted",
+         {ok(kQuery), host(kBindNoRestart), ends(kInit, GIFD_ERR_SIGNATURE),
+          refused(kQueryFrame, GIFD_ERR_SIGNATURE), refused(kInitFrame, GIFD_ERR_SIGNATURE),
+          refused(kDecode, GIFD_ERR_SIGNATURE), refused(kInit, order), ok(kQuery),
+          host(kBindStream), ok(kInit)},
          true},
         // A reused context: a new query starts afresh whatever the old stream left, without
         // touching its blocks (freed here).
-        {"query again mid-stream", then(kFrameReady, {ok(kQuery), host(kBindStream), ok(kInit)}), true},
-        {"query after every block was freed", then(kFrameDone, {host(kFreeAll), ok(kQuery), host(kBindStream),
-                                                                ok(kInit)}),
+        {"query again mid-stream", then(kFrameReady, {ok(kQuery), host(kBindStream), ok(kInit)}),
          true},
+        {"query after every block was freed",
+         then(kFrameDone, {host(kFreeAll), ok(kQuery), host(kBindStream), ok(kInit)}), true},
     };
 }
 
@@ -404,13 +417,19 @@ TEST(Misuse, CallsAfterTheStreamIsOver) {
         spoil(v);
         cases.push_back({name, gifhost::encode_gif(v), status});
     };
-    variant("stray byte between frames", GIFD_ERR_BLOCK_TYPE, [](GifStream &v) { v.frames[1].raw_before = {0x2A}; });
+    variant("stray byte between frames", GIFD_ERR_BLOCK_TYPE,
+            [](GifStream &v) { v.frames[1].raw_before = {0x2A}; });
     variant("graphic control of size 3", GIFD_ERR_GCE_SIZE,
             [](GifStream &v) { v.frames[1].raw_before = {0x21, 0xF9, 0x03, 0, 0, 0, 0}; });
-    variant("code size 1", GIFD_ERR_CODE_SIZE, [](GifStream &v) { v.frames[1].raw_image_data = {0x01, 0x01, 0x00, 0x00}; });
-    variant("no image data", GIFD_ERR_NO_IMAGE_DATA, [](GifStream &v) { v.frames[1].raw_image_data = {0x02, 0x00}; });
-    variant("invalid code", GIFD_ERR_LZW_CODE,
-            [](GifStream &v) { v.frames[1].raw_image_data = {0x02, 0x02, 0x04 | (7 << 3), 0x00, 0x00}; });
+    variant("code size 1", GIFD_ERR_CODE_SIZE, [](GifStream &v) {
+        v.frames[1].raw_image_data = {0x01, 0x01, 0x00, 0x00};
+    });
+    variant("no image data", GIFD_ERR_NO_IMAGE_DATA, [](GifStream &v) {
+        v.frames[1].raw_image_data = {0x02, 0x00};
+    });
+    variant("invalid code", GIFD_ERR_LZW_CODE, [](GifStream &v) {
+        v.frames[1].raw_image_data = {0x02, 0x02, 0x04 | (7 << 3), 0x00, 0x00};
+    });
     Bytes cut = good;
     cut.resize(good.size() - 20); // inside the last frame's image data
     cases.push_back({"input ends in image data", cut, GIFD_ERR_TRUNCATED});
@@ -444,38 +463,46 @@ TEST(Misuse, OverwrittenPublishedFieldsBoundNothing) {
     };
     const Overwrite overwrites[] = {
         {"scaled_width 2000", [](GIF_decoder_context &c) { c.scaled_width = 2000; }},
-        {"scaled size 32767", [](GIF_decoder_context &c) { c.scaled_width = c.scaled_height = 32767; }},
+        {"scaled size 32767",
+         [](GIF_decoder_context &c) { c.scaled_width = c.scaled_height = 32767; }},
         {"screen size", [](GIF_decoder_context &c) { c.screen_width = c.screen_height = 30000; }},
-        {"gct_size 7, background_index 200", [](GIF_decoder_context &c) {
+        {"gct_size 7, background_index 200",
+         [](GIF_decoder_context &c) {
              c.gct_size = 7;
              c.background_index = 200;
          }},
         {"no global table", [](GIF_decoder_context &c) { c.gct_flag = 0; }},
-        {"frame rectangle", [](GIF_decoder_context &c) {
+        {"frame rectangle",
+         [](GIF_decoder_context &c) {
              c.frame_left = c.frame_top = 3000;
              c.frame_width = c.frame_height = 32767;
          }},
-        {"negative frame rectangle", [](GIF_decoder_context &c) {
+        {"negative frame rectangle",
+         [](GIF_decoder_context &c) {
              c.frame_left = -5;
              c.frame_width = c.frame_height = -1;
          }},
         {"interlace on", [](GIF_decoder_context &c) { c.interlace = 1; }},
         {"interlace off", [](GIF_decoder_context &c) { c.interlace = 0; }},
-        {"interlace position", [](GIF_decoder_context &c) {
+        {"interlace position",
+         [](GIF_decoder_context &c) {
              c.interlace_pass = 3;
              c.interlace_pos = 100000;
          }},
-        {"local table flag and size", [](GIF_decoder_context &c) {
+        {"local table flag and size",
+         [](GIF_decoder_context &c) {
              c.lct_flag = 1;
              c.lct_size = 7;
          }},
-        {"transparency", [](GIF_decoder_context &c) {
+        {"transparency",
+         [](GIF_decoder_context &c) {
              c.transparent_flag = 1;
              c.transparent_index = 3;
          }},
         {"disposal method 2", [](GIF_decoder_context &c) { c.disposal_method = 2; }},
         {"mem_count", [](GIF_decoder_context &c) { c.mem_count = 9; }},
-        {"sizes of the entries", [](GIF_decoder_context &c) {
+        {"sizes of the entries",
+         [](GIF_decoder_context &c) {
              for (GIF_mem_block &e : c.mem_blocks) e.size = 1 << 30;
          }},
     };

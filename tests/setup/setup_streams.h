@@ -27,7 +27,7 @@ inline Bytes head(uint16_t width, uint16_t height, uint8_t packed, const char *s
                   uint8_t background = 0, uint8_t aspect = 0) {
     Bytes v(sig, sig + 6);
     Bytes screen = {uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8),
-                    packed, background, aspect};
+                    packed,         background,          aspect};
     v.insert(v.end(), screen.begin(), screen.end());
     return v;
 }
@@ -45,8 +45,16 @@ inline Bytes table(int entries) {
 
 inline Bytes descriptor(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
                         uint8_t packed = 0) {
-    return {0x2C, uint8_t(left), uint8_t(left >> 8), uint8_t(top), uint8_t(top >> 8),
-            uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), packed};
+    return {0x2C,
+            uint8_t(left),
+            uint8_t(left >> 8),
+            uint8_t(top),
+            uint8_t(top >> 8),
+            uint8_t(width),
+            uint8_t(width >> 8),
+            uint8_t(height),
+            uint8_t(height >> 8),
+            packed};
 }
 
 // A graphic control extension with its terminator.

@@ -30,14 +30,22 @@ TEST(FrameQuery, RequestsTheFrameBlocks) {
         uint8_t screen_packed; // bit 7: global table
         uint16_t screen_w;
         uint16_t frame_w, frame_h;
-        uint8_t frame_packed;  // bit 7: local table
-        uint16_t target;       // 0: no scaling
+        uint8_t frame_packed; // bit 7: local table
+        uint16_t target;      // 0: no scaling
         int32_t first;
         std::vector<int32_t> sizes;
     };
     const Case cases[] = {
         {"global table, 10x10", 0x80, 10, 10, 10, 0x00, 0, 2, {100, 256, 8192, 4096, 4097, 120}},
-        {"local table of 256", 0x00, 10, 10, 10, 0x87, 0, 1, {100, 256, 8192, 4096, 4097, 120, 768}},
+        {"local table of 256",
+         0x00,
+         10,
+         10,
+         10,
+         0x87,
+         0,
+         1,
+         {100, 256, 8192, 4096, 4097, 120, 768}},
         {"both tables", 0x81, 10, 3, 5, 0x80, 0, 2, {15, 256, 8192, 4096, 4097, 36, 6}},
         {"factor 3, 100 wide", 0x00, 300, 100, 2, 0x00, 100, 1, {200, 256, 8192, 4096, 4097, 396}},
         {"narrower than the factor", 0x00, 300, 2, 2, 0x00, 100, 1, {4, 256, 8192, 4096, 4097, 0}},
@@ -48,9 +56,12 @@ TEST(FrameQuery, RequestsTheFrameBlocks) {
             SCOPED_TRACE(testing::Message() << c.name << ", chunk " << chunk);
             const int gct_entries = (c.screen_packed & 0x80) ? 2 << (c.screen_packed & 7) : 0;
             const int lct_entries = (c.frame_packed & 0x80) ? 2 << (c.frame_packed & 7) : 0;
-            Session s(cat({head(c.screen_w, c.screen_w, c.screen_packed), table(gct_entries),
-                           descriptor(0, 0, c.frame_w, c.frame_h, c.frame_packed), table(lct_entries),
-                           image_data(), {0x3B}}),
+            Session s(cat({head(c.screen_w, c.screen_w, c.screen_packed),
+                           table(gct_entries),
+                           descriptor(0, 0, c.frame_w, c.frame_h, c.frame_packed),
+                           table(lct_entries),
+                           image_data(),
+                           {0x3B}}),
                       chunk);
             ASSERT_EQ(s.open(c.target != 0, c.target, c.target), GIFD_OK);
             GIF_mem_block stream_entries[2];
@@ -68,7 +79,8 @@ TEST(FrameQuery, RequestsTheFrameBlocks) {
                 EXPECT_EQ(e.attr2, 2);
                 EXPECT_EQ(e.base, nullptr);
             }
-            EXPECT_EQ(std::memcmp(stream_entries, s.ctx.mem_blocks, sizeof(GIF_mem_block) * c.first), 0);
+            EXPECT_EQ(
+                std::memcmp(stream_entries, s.ctx.mem_blocks, sizeof(GIF_mem_block) * c.first), 0);
             EXPECT_EQ(s.ctx.mem_blocks[9].base, static_cast<void *>(&s));
             s.allocate(c.first);
             ASSERT_EQ(GIF_decoder_init_frame(&s.ctx), GIFD_OK);
@@ -120,10 +132,17 @@ TEST(FrameQuery, TrailerRightAfterTheHead) {
 }
 
 TEST(FrameSetup, PublishesTheFrameAndResetsForTheNext) {
-    const Bytes bytes = cat({head(30, 30, 0x80), table(2), loop_extension(3),
-                             gce(0x06 | 0x01, 50, 9), descriptor(6, 9, 4, 4, 0x40), image_data(),
-                             {0x00, 0x00},  // a terminator the decoder left, and padding
-                             descriptor(0, 0, 2, 2, 0x81), table(4), image_data(), {0x3B}});
+    const Bytes bytes = cat({head(30, 30, 0x80),
+                             table(2),
+                             loop_extension(3),
+                             gce(0x06 | 0x01, 50, 9),
+                             descriptor(6, 9, 4, 4, 0x40),
+                             image_data(),
+                             {0x00, 0x00}, // a terminator the decoder left, and padding
+                             descriptor(0, 0, 2, 2, 0x81),
+                             table(4),
+                             image_data(),
+                             {0x3B}});
     for (size_t chunk : kChunks) {
         SCOPED_TRACE(chunk);
         Session s(bytes, chunk);
@@ -156,14 +175,14 @@ TEST(FrameSetup, PublishesTheFrameAndResetsForTheNext) {
         ASSERT_EQ(s.next_frame(), GIFD_OK);
         EXPECT_EQ(s.ctx.delay_time, 10); // no graphic control of its own
         EXPECT_EQ(s.ctx.user_input_flag, 0);
-        EXPECT_EQ(s.ctx.loop_count, 3);  // published again
+        EXPECT_EQ(s.ctx.loop_count, 3); // published again
         EXPECT_EQ(s.ctx.interlace, 0);
         EXPECT_EQ(s.ctx.interlace_pass, 0);
         EXPECT_EQ(s.ctx.lct_flag, 1);
         EXPECT_EQ(s.ctx.lct_size, 1);
         EXPECT_EQ(s.ctx.frame_left_scaled, 0);
         ASSERT_EQ(st->local_color_table, s.blocks[8]->data());
-        EXPECT_EQ(st->local_color_table[9], 5);  // entry 3 held B, G, R
+        EXPECT_EQ(st->local_color_table[9], 5); // entry 3 held B, G, R
         EXPECT_EQ(st->local_color_table[11], 3);
         ASSERT_EQ(skip_image_data(&s.ctx), GIFD_OK);
         EXPECT_EQ(GIF_query_dec_mem_frame(&s.ctx), GIFD_END_OF_STREAM);
@@ -209,7 +228,8 @@ TEST(FrameSetup, RepeatableRefusals) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Session s(cat({head(300, 300, 0x00), descriptor(0, 0, 2, 2, 0x80), table(2), image_data()}));
+        Session s(
+            cat({head(300, 300, 0x00), descriptor(0, 0, 2, 2, 0x80), table(2), image_data()}));
         open_and_query(s, GIFD_OK, 1, 100); // factor 3: the accumulators ask for 0 bytes
         s.allocate(1);
         GIF_mem_block &e = s.ctx.mem_blocks[1 + c.entry];
@@ -233,7 +253,8 @@ TEST(FrameSetup, RepeatableRefusals) {
 
 // A failure in the local table leaves the frame published and bound, the table partly read.
 TEST(FrameSetup, FailureInTheLocalTable) {
-    const Bytes bytes = cat({head(8, 8, 0x00), gce(0, 25, 0), descriptor(0, 0, 8, 8, 0x82), table(8)});
+    const Bytes bytes =
+        cat({head(8, 8, 0x00), gce(0, 25, 0), descriptor(0, 0, 8, 8, 0x82), table(8)});
     Session s(bytes, 2);
     open_and_query(s);
     s.allocate(1);
@@ -243,8 +264,8 @@ TEST(FrameSetup, FailureInTheLocalTable) {
     EXPECT_EQ(s.ctx.lct_flag, 1);
     const gif_stream_state *st = s.ctx.state;
     ASSERT_EQ(st->local_color_table, s.blocks[7]->data());
-    EXPECT_EQ(st->local_color_table[3 * 5 + 2], 5);  // entry 5 read
-    EXPECT_EQ(st->local_color_table[3 * 6 + 1], 0);  // entry 6 only partly
+    EXPECT_EQ(st->local_color_table[3 * 5 + 2], 5); // entry 5 read
+    EXPECT_EQ(st->local_color_table[3 * 6 + 1], 0); // entry 6 only partly
     EXPECT_EQ(st->local_color_table[3 * 6 + 2], 6);
 }
 

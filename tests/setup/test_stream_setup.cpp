@@ -78,8 +78,13 @@ TEST(StreamQuery, RefusalsLeaveTheTableAndTakeOnlyWhatWasNeeded) {
         {"width 0", head(0, 1, 0), -1, GIFD_ERR_WIDTH, 8},
         {"height 32768", head(1, 0x8000, 0), -1, GIFD_ERR_HEIGHT, 10},
         {"empty input", {}, -1, GIFD_ERR_TRUNCATED, 0},
-        {"input ends in the descriptor", [] { Bytes v = head(1, 1, 0); v.resize(11); return v; }(), -1,
-         GIFD_ERR_TRUNCATED, 11},
+        {"input ends in the descriptor",
+         [] {
+             Bytes v = head(1, 1, 0);
+             v.resize(11);
+             return v;
+         }(),
+         -1, GIFD_ERR_TRUNCATED, 11},
         {"host failure", head(1, 1, 0), 9, kFeedFailure, 9},
     };
     for (const Case &c : cases) {
@@ -150,8 +155,10 @@ TEST(StreamInit, RepeatableRefusals) {
         void (*spoil)(Session &);
     };
     const Case cases[] = {
-        {"null state block", GIFD_ERR_NULL_BLOCK, [](Session &s) { s.ctx.mem_blocks[0].base = nullptr; }},
-        {"null table block", GIFD_ERR_NULL_BLOCK, [](Session &s) { s.ctx.mem_blocks[1].base = nullptr; }},
+        {"null state block", GIFD_ERR_NULL_BLOCK,
+         [](Session &s) { s.ctx.mem_blocks[0].base = nullptr; }},
+        {"null table block", GIFD_ERR_NULL_BLOCK,
+         [](Session &s) { s.ctx.mem_blocks[1].base = nullptr; }},
         {"misaligned state block", GIFD_ERR_ALIGNMENT,
          [](Session &s) {
              s.blocks[0] = std::make_unique<GuardedBlock>(s.ctx.mem_blocks[0].size, 1);
@@ -200,19 +207,19 @@ TEST(StreamInit, ReductionFactor) {
         int16_t scaled_w, scaled_h;
     };
     const Case cases[] = {
-        {0, 640, 480, 0, 0, 1, 640, 480},    // targets not read without scaling
+        {0, 640, 480, 0, 0, 1, 640, 480}, // targets not read without scaling
         {0, 640, 480, 10, 10, 1, 640, 480},
         {1, 100, 50, 30, 30, 4, 25, 12},
         {1, 640, 480, 100, 100, 7, 91, 68},
         {1, 321, 240, 320, 240, 2, 160, 120}, // a ceiling, not a rounding
         {1, 320, 240, 320, 240, 1, 320, 240},
-        {1, 50, 40, 200, 200, 1, 50, 40},     // never enlarged
+        {1, 50, 40, 200, 200, 1, 50, 40}, // never enlarged
         {1, 32767, 32767, 1, 1, 32767, 1, 1},
         {1, 32767, 1, 65535, 65535, 1, 32767, 1},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.screen_w << "x" << c.screen_h << " into " << c.out_w
-                                        << "x" << c.out_h);
+        SCOPED_TRACE(testing::Message()
+                     << c.screen_w << "x" << c.screen_h << " into " << c.out_w << "x" << c.out_h);
         Session s(cat({head(c.screen_w, c.screen_h, 0), {0x3B}}));
         ASSERT_EQ(s.open(c.scale_enable, c.out_w, c.out_h), GIFD_OK);
         EXPECT_EQ(s.ctx.state->scale_factor, c.factor);

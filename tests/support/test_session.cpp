@@ -104,8 +104,9 @@ int32_t Session::decode_all(std::vector<uint8_t> &picture, int32_t format, uint8
 }
 
 bool Session::guards_intact() const {
-    return std::all_of(blocks.begin(), blocks.end(),
-                       [](const std::unique_ptr<GuardedBlock> &b) { return !b || b->guards_intact(); });
+    return std::all_of(blocks.begin(), blocks.end(), [](const std::unique_ptr<GuardedBlock> &b) {
+        return !b || b->guards_intact();
+    });
 }
 
 size_t Session::taken() const {

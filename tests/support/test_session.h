@@ -19,11 +19,11 @@ constexpr int32_t kFeedFailure = 0x7e57;
 
 struct Feed {
     std::vector<uint8_t> bytes;
-    size_t chunk = SIZE_MAX;    // bytes per callback call (at least 1)
-    size_t pos = 0;             // next byte to deliver
-    int calls = 0;              // callback calls so far
-    long fail_at = -1;          // >= 0: once this many bytes are delivered, return kFeedFailure
-    long end_at = -1;           // >= 0: the input ends (count 0) after this many bytes
+    size_t chunk = SIZE_MAX; // bytes per callback call (at least 1)
+    size_t pos = 0;          // next byte to deliver
+    int calls = 0;           // callback calls so far
+    long fail_at = -1;       // >= 0: once this many bytes are delivered, return kFeedFailure
+    long end_at = -1;        // >= 0: the input ends (count 0) after this many bytes
     void restart() { pos = 0; }
 };
 

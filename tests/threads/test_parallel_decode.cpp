@@ -69,7 +69,8 @@ Outcome decode(const Job &job) {
 // (fewer under emulation or ThreadSanitizer, where each decode is much slower).
 std::vector<Job> jobs() {
     std::vector<Job> list;
-    for (fuzzdrv::SampleStream &s : fuzzdrv::sample_streams()) list.push_back({s.name, std::move(s.bytes)});
+    for (fuzzdrv::SampleStream &s : fuzzdrv::sample_streams())
+        list.push_back({s.name, std::move(s.bytes)});
     const std::string corpus = testhost::corpus_dir();
     if (!corpus.empty()) {
         std::vector<std::string> names;

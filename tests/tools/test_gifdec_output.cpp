@@ -38,7 +38,8 @@ std::vector<Picture> library_frames(const std::vector<uint8_t> &gif, gifhost::Op
         p.width = d.width();
         p.height = d.height();
         p.bytes.assign(d.picture(), d.picture() + d.picture_bytes());
-        p.rgb = gifhost::to_rgb888(d.picture(), p.bytes.size() / gifhost::bytes_per_pixel(o.output_format),
+        p.rgb = gifhost::to_rgb888(d.picture(),
+                                   p.bytes.size() / gifhost::bytes_per_pixel(o.output_format),
                                    o.output_format);
         frames.push_back(std::move(p));
         return true;
@@ -72,7 +73,8 @@ TEST(GifdecOutput, PngsEqualTheLibraryPicture) {
         SCOPED_TRACE(std::string(c.format) + " fit " + std::to_string(c.fit) +
                      (c.browser ? " browser" : ""));
         std::vector<std::string> args = {"decode", "sample.gif", "-o", "out", "--format", c.format};
-        if (c.fit) args.insert(args.end(), {"--fit", std::to_string(c.fit) + "x" + std::to_string(c.fit)});
+        if (c.fit)
+            args.insert(args.end(), {"--fit", std::to_string(c.fit) + "x" + std::to_string(c.fit)});
         if (c.browser) args.push_back("--browser");
         ASSERT_EQ(gifdec(args, dir).exit_code, 0);
         gifhost::Options o;
@@ -96,9 +98,9 @@ TEST(GifdecOutput, RawIsThePictureBytes) {
     ScratchDir dir;
     const std::vector<uint8_t> gif = gifhost::sample_animation_bytes();
     dir.write("sample.gif", gif);
-    ASSERT_EQ(gifdec({"decode", "sample.gif", "-o", "raw", "--raw", "--format", "bgr565"}, dir)
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        gifdec({"decode", "sample.gif", "-o", "raw", "--raw", "--format", "bgr565"}, dir).exit_code,
+        0);
     gifhost::Options o;
     o.output_format = GIF_OUT_BGR565;
     const std::vector<Picture> want = library_frames(gif, o);
@@ -124,7 +126,8 @@ TEST(GifdecOutput, FrameRanges) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.range);
         const std::string out = std::string("range") + c.range;
-        ASSERT_EQ(gifdec({"decode", "sample.gif", "-o", out, "--frames", c.range}, dir).exit_code, 0);
+        ASSERT_EQ(gifdec({"decode", "sample.gif", "-o", out, "--frames", c.range}, dir).exit_code,
+                  0);
         EXPECT_EQ(tooltest::list_dir(dir / out), c.files);
     }
 }
@@ -157,7 +160,9 @@ TEST(GifdecOutput, SheetPlacesEveryFrame) {
     for (size_t i = 0; i < want.size(); ++i) {
         const size_t x0 = 4 + (i % 3) * 100, y0 = 4 + (i / 3) * 79;
         for (size_t y = 0; y < 64; ++y) {
-            ASSERT_EQ(memcmp(&png.rgb[3 * ((y0 + y) * png.width + x0)], &want[i].rgb[3 * y * 96], 3 * 96), 0)
+            ASSERT_EQ(
+                memcmp(&png.rgb[3 * ((y0 + y) * png.width + x0)], &want[i].rgb[3 * y * 96], 3 * 96),
+                0)
                 << "frame " << i << " row " << y;
         }
     }
@@ -172,7 +177,8 @@ TEST(GifdecOutput, SheetPlacesEveryFrame) {
 // Real animations: the JSON agrees with the corpus manifest, and decoding matches the library.
 TEST(GifdecOutput, CorpusFiles) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty()) GTEST_SKIP() << "corpus not found next to the source tree (../shared/corpus)";
+    if (corpus.empty())
+        GTEST_SKIP() << "corpus not found next to the source tree (../shared/corpus)";
     ScratchDir dir;
     struct Case {
         const char *file;
@@ -213,7 +219,8 @@ TEST(GifdecOutput, CorpusFiles) {
 // Every corpus file in one run: gifdec reports each one and never crashes.
 TEST(GifdecOutput, WholeCorpusWithoutCrashing) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty()) GTEST_SKIP() << "corpus not found next to the source tree (../shared/corpus)";
+    if (corpus.empty())
+        GTEST_SKIP() << "corpus not found next to the source tree (../shared/corpus)";
     ScratchDir dir;
     std::vector<std::string> args = {"info", "--json"};
     for (const char *sub : {"valid", "malformed"}) {

@@ -55,14 +55,16 @@ TEST(GifdecUsage, WrongUsageExitsWithTwo) {
         {{"decode", in.gif, "-o", "out", "--format", "rgb 565"}, "bad value for --format"},
         {{"decode", in.gif, "-o", "out", "--limit", "0"}, "bad value for --limit"},
         {{"decode", in.gif, "-o", "out", "--raw", "--alpha"}, "--alpha writes PNGs"},
-        {{"decode", in.gif, "-o", "out", "--cell", "10x10"}, "option --cell is not one of decode's"},
+        {{"decode", in.gif, "-o", "out", "--cell", "10x10"},
+         "option --cell is not one of decode's"},
         {{"sheet", in.gif, "-o", "s.png", "--cell", "0x10"}, "bad value for --cell"},
         {{"sheet", in.gif, "-o", "s.png", "--cell", "160"}, "bad value for --cell"},
         {{"sheet", in.gif, "-o", "s.png", "--fit", "10x10"}, "option --fit is not one of sheet's"},
         {{"info", in.gif, "--alpha"}, "option --alpha is not one of info's"},
         {{"info", in.gif, "--bogus"}, "option --bogus is not one of info's"},
         {{"info", in.gif, "--raw"}, "option --raw is not one of info's"},
-        {{"sheet", in.gif, "-o", "s.png", "--frames", "1"}, "option --frames is not one of sheet's"},
+        {{"sheet", in.gif, "-o", "s.png", "--frames", "1"},
+         "option --frames is not one of sheet's"},
         {{"--version", "extra"}, "--version takes nothing else"},
     };
     for (const Case &c : cases) {
@@ -86,8 +88,8 @@ TEST(GifdecUsage, FormatCaseAndRangesPastTheEnd) {
         const char *range;
         size_t written; // frames that exist are still written
     };
-    for (const Case &c : {Case{"6", 0}, Case{"6-", 0}, Case{"60-70", 0}, Case{"4-6", 2},
-                          Case{"-9", 6}}) {
+    for (const Case &c :
+         {Case{"6", 0}, Case{"6-", 0}, Case{"60-70", 0}, Case{"4-6", 2}, Case{"-9", 6}}) {
         SCOPED_TRACE(c.range);
         const std::string out = std::string("past") + c.range;
         tooltest::Run r = gifdec({"decode", in.gif, "-o", out, "--frames", c.range}, in.dir);
@@ -104,10 +106,10 @@ TEST(GifdecUsage, HelpAndVersion) {
     tooltest::Run help = gifdec({"--help"}, dir);
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.out.rfind("usage: gifdec", 0), 0u);
-    for (const char *word : {"info", "decode", "sheet", "--format", "--fit", "--raw", "--frames",
-                             "--browser", "--alpha", "--cell WxH", "default 160x160", "rgb555",
-                             "bgr666", "\"N\"", "\"A-B\"", "\"A-\"", "\"-B\"",
-                             "past the last frame is an error", "in any case"}) {
+    for (const char *word :
+         {"info", "decode", "sheet", "--format", "--fit", "--raw", "--frames", "--browser",
+          "--alpha", "--cell WxH", "default 160x160", "rgb555", "bgr666", "\"N\"", "\"A-B\"",
+          "\"A-\"", "\"-B\"", "past the last frame is an error", "in any case"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(gifdec({"decode", "--help"}, dir).out, help.out);
@@ -124,9 +126,9 @@ TEST(GifdecInfo, SampleAsText) {
     tooltest::Run r = gifdec({"info", "sample.gif"}, in.dir);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(r.err.empty());
-    for (const char *line : {"sample.gif: GIF89a, 96 x 64, 6 frames",
-                             "global colour table: 16 entries", "background index: 0",
-                             "loop count: 0 (forever)"}) {
+    for (const char *line :
+         {"sample.gif: GIF89a, 96 x 64, 6 frames", "global colour table: 16 entries",
+          "background index: 0", "loop count: 0 (forever)"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
     // Frame rows: number, position, size, delay, disposal, transparency, interlace, local table.
@@ -193,7 +195,8 @@ TEST(GifdecDecode, FailuresAndTheMissingTrailer) {
     EXPECT_NE(info.out.find("cut.gif: GIF89a, 96 x 64, 3 frames (frame 2 partial)"),
               std::string::npos)
         << info.out;
-    EXPECT_NE(info.err.find("cut.gif: frame 2: the file ends before its trailer"), std::string::npos);
+    EXPECT_NE(info.err.find("cut.gif: frame 2: the file ends before its trailer"),
+              std::string::npos);
     tooltest::Run sheet = gifdec({"sheet", "no-trailer.gif", "-o", "s.png"}, in.dir);
     EXPECT_EQ(sheet.exit_code, 0);
     EXPECT_NE(sheet.err.find("warning"), std::string::npos);

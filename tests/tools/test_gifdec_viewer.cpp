@@ -66,14 +66,26 @@ TEST(GifdecLoop, SaysWhatTheFileHolds) {
         const char *text, *json;
     };
     const Case cases[] = {
-        {"none.gif", -1, {}, "loop count: no loop extension (plays once)",
+        {"none.gif",
+         -1,
+         {},
+         "loop count: no loop extension (plays once)",
          "\"loop_extension\": false, \"loop_count\": null, "
          "\"loop\": \"no loop extension (plays once)\""},
-        {"forever.gif", 0, {}, "loop count: 0 (forever)",
+        {"forever.gif",
+         0,
+         {},
+         "loop count: 0 (forever)",
          "\"loop_extension\": true, \"loop_count\": 0, \"loop\": \"forever\""},
-        {"three.gif", 3, {}, "loop count: 3 (3 more times)",
+        {"three.gif",
+         3,
+         {},
+         "loop count: 3 (3 more times)",
          "\"loop_extension\": true, \"loop_count\": 3, \"loop\": \"3 more times\""},
-        {"once-more.gif", 1, {}, "loop count: 1 (1 more time)",
+        {"once-more.gif",
+         1,
+         {},
+         "loop count: 1 (1 more time)",
          "\"loop_extension\": true, \"loop_count\": 1, \"loop\": \"1 more time\""},
         // An XMP-like extension after the loop one: the library publishes 0, the file says 5.
         {"then-xmp.gif", 5, raw_app_extension("XMP DataXMP", {1, 2, 3, 4}),
@@ -135,9 +147,9 @@ TEST(GifdecPartial, DamagedFirstFrameIsWritten) {
         tooltest::Run r = gifdec({"decode", c.file, "-o", "out"}, dir);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_NE(r.out.find("1 frame written"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("frame-000.png (partial: " + std::string(c.message) + ", " + status +
-                             ")"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.out.find("frame-000.png (partial: " + std::string(c.message) + ", " + status + ")"),
+            std::string::npos)
             << r.out;
         EXPECT_NE(r.err.find("frame 0: " + std::string(c.message) + " (" + status + ")"),
                   std::string::npos)
@@ -146,7 +158,7 @@ TEST(GifdecPartial, DamagedFirstFrameIsWritten) {
         ASSERT_TRUE(png.ok);
         EXPECT_EQ(png.rgb[1], 0); // the first pixel decoded: red or blue, not black
         EXPECT_EQ(png.rgb[0] + png.rgb[2], 255);
-        const size_t last = 3 * 63;  // never reached: the background entry, black
+        const size_t last = 3 * 63; // never reached: the background entry, black
         EXPECT_EQ(png.rgb[last], 0);
         EXPECT_EQ(png.rgb[last + 1], 0);
 
@@ -196,24 +208,43 @@ TEST(GifdecAlpha, BrowserViewOfEachDisposal) {
     };
     const Case cases[] = {
         // Keep: red stays, also under frame 2's transparent corner.
-        {1, true, {{1, 1, kOpaqueRed}, {2, 2, kOpaqueRed}, {3, 3, kOpaqueRed}, {4, 4, kOpaqueBlue},
-                   {6, 1, kOpaqueGreen}, {7, 7, kNone}, {0, 6, kNone}}},
+        {1,
+         true,
+         {{1, 1, kOpaqueRed},
+          {2, 2, kOpaqueRed},
+          {3, 3, kOpaqueRed},
+          {4, 4, kOpaqueBlue},
+          {6, 1, kOpaqueGreen},
+          {7, 7, kNone},
+          {0, 6, kNone}}},
         // Background: the red rectangle becomes transparent, and shows through the corner.
-        {2, true, {{1, 1, kNone}, {2, 2, kNone}, {3, 3, kNone}, {4, 4, kOpaqueBlue},
-                   {6, 1, kOpaqueGreen}, {7, 7, kNone}}},
+        {2,
+         true,
+         {{1, 1, kNone},
+          {2, 2, kNone},
+          {3, 3, kNone},
+          {4, 4, kOpaqueBlue},
+          {6, 1, kOpaqueGreen},
+          {7, 7, kNone}}},
         // Previous: green comes back, and shows through the corner.
-        {3, true, {{1, 1, kOpaqueGreen}, {2, 2, kOpaqueGreen}, {3, 3, kOpaqueGreen},
-                   {4, 4, kOpaqueBlue}, {7, 7, kNone}}},
+        {3,
+         true,
+         {{1, 1, kOpaqueGreen},
+          {2, 2, kOpaqueGreen},
+          {3, 3, kOpaqueGreen},
+          {4, 4, kOpaqueBlue},
+          {7, 7, kNone}}},
         // The library's own composition: it paints a disposal-2 rectangle with the
         // background entry, and leaves a disposal-3 frame in the picture.
-        {2, false,
+        {2,
+         false,
          {{1, 1, kOpaqueBlack}, {2, 2, kOpaqueBlack}, {4, 4, kOpaqueBlue}, {7, 7, kNone}}},
         {3, false, {{1, 1, kOpaqueRed}, {2, 2, kOpaqueRed}, {4, 4, kOpaqueBlue}, {7, 7, kNone}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("disposal " + std::to_string(c.disposal) + (c.browser ? " browser" : ""));
-        GifStream s = screen({solid(0, 0, 8, 6, 3, 1), solid(0, 0, 4, 4, 1, c.disposal),
-                              holed_blue()});
+        GifStream s =
+            screen({solid(0, 0, 8, 6, 3, 1), solid(0, 0, 4, 4, 1, c.disposal), holed_blue()});
         dir.write("anim.gif", gifhost::encode_gif(s));
         std::vector<std::string> args = {"decode", "anim.gif", "-o", "out", "--alpha"};
         if (c.browser) args.push_back("--browser");
@@ -285,7 +316,7 @@ TEST(GifdecOutputFormat, PalettePngWhenColoursFit) {
     tooltest::Png last = tooltest::read_png(dir / "outm/frame-001.png");
     ASSERT_TRUE(last.ok);
     EXPECT_FALSE(last.palette);
-    EXPECT_EQ(last.rgb[3 * 16], 0);        // second frame, first pixel: (0, 128, 255)
+    EXPECT_EQ(last.rgb[3 * 16], 0); // second frame, first pixel: (0, 128, 255)
     EXPECT_EQ(last.rgb[3 * 16 + 1], 128);
     EXPECT_EQ(last.rgb[3 * 16 + 2], 255);
 }

@@ -15,14 +15,14 @@ enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 struct Args {
     std::string command; // "info", "decode", "sheet", or "help" / "version" for the flags
     std::vector<std::string> files;
-    std::string output;  // -o
-    int32_t format = 0;  // GIF_OUT_RGB888
+    std::string output; // -o
+    int32_t format = 0; // GIF_OUT_RGB888
     uint16_t fit_width = 0, fit_height = 0;
     bool raw = false, json = false, browser = false, alpha = false;
     int32_t first_frame = 0, last_frame = INT32_MAX; // --frames, inclusive, from 0
     bool last_frame_given = false; // the range names its last frame ("A-B", "N", "-B")
-    uint16_t cell_width = 160, cell_height = 160;    // sheet: --cell
-    size_t limit_bytes = 0; // --limit in MiB, 0: the host layer's default
+    uint16_t cell_width = 160, cell_height = 160; // sheet: --cell
+    size_t limit_bytes = 0;                       // --limit in MiB, 0: the host layer's default
 };
 
 // Fills *args, or returns false with a one-line reason in *error.

@@ -13,7 +13,7 @@ namespace {
 
 struct FileReport {
     std::string file;
-    int32_t status = 0;     // 0 when every frame decoded
+    int32_t status = 0; // 0 when every frame decoded
     int32_t failed_frame = -1;
     bool opened = false;
     bool trailer_missing = false;
@@ -63,11 +63,10 @@ std::string delay_text(const FileReport &r, const gifhost::FrameInfo &f) {
 void print_text(const FileReport &r) {
     const gifhost::StreamInfo &s = r.stream;
     const bool partial = !r.frames.empty() && r.frames.back().partial;
-    printf("%s: GIF%s, %d x %d, %zu %s%s\n", display_name(r.file).c_str(), s.version,
-           s.screen_width, s.screen_height, r.frames.size(),
-           r.frames.size() == 1 ? "frame" : "frames",
-           partial ? (" (frame " + std::to_string(r.frames.back().number) + " partial)").c_str()
-                   : "");
+    printf(
+        "%s: GIF%s, %d x %d, %zu %s%s\n", display_name(r.file).c_str(), s.version, s.screen_width,
+        s.screen_height, r.frames.size(), r.frames.size() == 1 ? "frame" : "frames",
+        partial ? (" (frame " + std::to_string(r.frames.back().number) + " partial)").c_str() : "");
     if (s.global_table) {
         printf("  global colour table: %d entries%s\n", s.global_entries,
                s.global_sorted ? ", sorted" : "");
@@ -88,10 +87,10 @@ void print_text(const FileReport &r) {
     printf("  %5s %5s %5s %5s %6s  %-20s %-10s %-12s %-10s %s\n", "frame", "left", "top", "width",
            "height", "delay", "disposal", "transparent", "interlaced", "local table");
     for (const gifhost::FrameInfo &f : r.frames) {
-        std::string transparent = f.transparent ? "index " + std::to_string(f.transparent_index)
-                                                : std::string("-");
-        std::string local = f.local_table ? std::to_string(f.local_entries) + " entries"
-                                          : std::string("-");
+        std::string transparent =
+            f.transparent ? "index " + std::to_string(f.transparent_index) : std::string("-");
+        std::string local =
+            f.local_table ? std::to_string(f.local_entries) + " entries" : std::string("-");
         printf("  %5d %5d %5d %5d %6d  %-20s %-10s %-12s %-10s %s%s\n", f.number, f.left, f.top,
                f.width, f.height, delay_text(r, f).c_str(), gifhost::disposal_name(f.disposal),
                transparent.c_str(), f.interlaced ? "yes" : "no", local.c_str(),
@@ -120,8 +119,8 @@ const char *json_bool(bool b) { return b ? "true" : "false"; }
 
 void print_json(const FileReport &r, bool last) {
     const gifhost::StreamInfo &s = r.stream;
-    printf("  {\"file\": %s, \"ok\": %s, \"status\": %d, \"message\": %s", json_string(r.file).c_str(),
-           json_bool(r.status == 0), r.status,
+    printf("  {\"file\": %s, \"ok\": %s, \"status\": %d, \"message\": %s",
+           json_string(r.file).c_str(), json_bool(r.status == 0), r.status,
            json_string(r.status ? gifhost::status_text(r.status) : "").c_str());
     if (r.failed_frame >= 0 && r.opened) printf(", \"failed_frame\": %d", r.failed_frame);
     if (r.opened) {

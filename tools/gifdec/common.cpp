@@ -93,8 +93,8 @@ void report_missing_trailer(const std::string &file, int32_t frames) {
 }
 
 bool range_past_end(const Args &args, const std::string &file, int32_t frames) {
-    const bool past = args.first_frame >= frames ||
-                      (args.last_frame_given && args.last_frame >= frames);
+    const bool past =
+        args.first_frame >= frames || (args.last_frame_given && args.last_frame >= frames);
     if (!past) return false;
     report(display_name(file) + ": --frames reaches past the end: the file has " +
            std::to_string(frames) + (frames == 1 ? " frame" : " frames") +

@@ -97,10 +97,10 @@ bool write_png(const std::string &path, const PngPicture &p, PngScratch *scratch
         }
         image.format = p.alpha ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
         image.colormap_entries = static_cast<png_uint_32>(table.count);
-        return finish(&image,
-                      png_image_write_to_file(&image, path.c_str(), 0, scratch->indices.data(), 0,
-                                              colormap),
-                      error);
+        return finish(
+            &image,
+            png_image_write_to_file(&image, path.c_str(), 0, scratch->indices.data(), 0, colormap),
+            error);
     }
     if (!p.alpha) {
         image.format = PNG_FORMAT_RGB;

@@ -17,9 +17,11 @@ int32_t whole_buffer(const uint8_t **data, int32_t *size, GIF_decoder_context *)
 }
 
 // Blocks from operator new are aligned for any fundamental type, as the library needs.
-void bind(GIF_decoder_context &ctx, int first, std::vector<std::unique_ptr<max_align_t[]>> &blocks) {
+void bind(GIF_decoder_context &ctx, int first,
+          std::vector<std::unique_ptr<max_align_t[]>> &blocks) {
     for (int i = first; i < ctx.mem_count; ++i) {
-        size_t units = (static_cast<size_t>(ctx.mem_blocks[i].size) + sizeof(max_align_t)) / sizeof(max_align_t);
+        size_t units = (static_cast<size_t>(ctx.mem_blocks[i].size) + sizeof(max_align_t)) /
+                       sizeof(max_align_t);
         blocks[i].reset(new max_align_t[units]);
         ctx.mem_blocks[i].base = blocks[i].get();
     }
