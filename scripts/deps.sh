@@ -5,7 +5,7 @@ set -eu
 packages="make cmake g++ gcc pkg-config binutils libgtest-dev googletest
   g++-arm-linux-gnueabi g++-arm-linux-gnueabihf qemu-user python3
   libgif-dev libstb-dev libpng-dev
-  clang libclang-rt-14-dev valgrind"
+  clang libclang-rt-14-dev clang-format-14 valgrind"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
