@@ -355,11 +355,48 @@ const ptrdiff_t kFastRoom = 16;
 // long strings take this form.
 const uint32_t kWidened = 2; // common_codes_fast: the width grew, no code was taken
 
+// The fast loop's bits: a 64-bit buffer topped up 8 bytes at a time, so that a top-up gives at
+// least 56 bits, four codes of 12 bits (a 32-bit one gives two). Like fill, a top-up takes only
+// the bytes that fit whole, and the rest of the word lands above `count` as the very bits that
+// will be counted later.
+struct Bits64 {
+    const uint8_t *p;
+    const uint8_t *end;
+    uint64_t bits;
+    uint32_t count; // 0 to 64
+};
+
+inline Bits64 wide_bits(const Bits &b) { return {b.p, b.end, b.bits, b.count}; }
+
+// Back to 32 bits: whole bytes of what is held beyond 32 bits are given back to the input, to
+// be read again; the bits kept above `count` are those very bytes' bits, as fill expects.
+inline Bits narrow_bits(const Bits64 &w) {
+    const uint32_t over = w.count > 32 ? (w.count - 32 + 7) >> 3 : 0;
+    return {w.p - over, w.end, static_cast<uint32_t>(w.bits), w.count - 8 * over};
+}
+
+inline bool fill64(Bits64 &b, uint32_t width) {
+    if (b.count >= width) {
+        return true;
+    }
+    if (b.end - b.p >= 8) {
+        b.bits |= load64(b.p) << b.count;
+        b.p += (63 - b.count) >> 3;
+        b.count |= 56;
+        return true;
+    }
+    while (b.count <= 56 && b.p < b.end) {
+        b.bits |= static_cast<uint64_t>(*b.p++) << b.count;
+        b.count += 8;
+    }
+    return b.count >= width;
+}
+
 template <bool Long, uint32_t Width>
 __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
                                                      uint32_t &code_out) {
     constexpr uint32_t kMask = (1u << Width) - 1;
-    Bits b = r.b;
+    Bits64 b = wide_bits(r.b);
     uint8_t *dst = r.o.dst;
     // Room past the output position that keeps it at most kFastRoom bytes from the end.
     size_t room = static_cast<size_t>(r.o.end - dst - kFastRoom);
@@ -369,11 +406,11 @@ __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
     uint64_t saved = load64(dst);
     uint32_t stop;
     for (;;) {
-        if (!fill(b, Width)) {
+        if (!fill64(b, Width)) {
             stop = 0;
             break;
         }
-        const size_t code = b.bits & kMask;
+        const size_t code = static_cast<size_t>(b.bits & kMask);
         b.bits >>= Width;
         b.count -= Width;
         if (code >= next) {
@@ -448,7 +485,7 @@ __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
         }
     }
     store64(dst, saved);
-    r.b = b;
+    r.b = narrow_bits(b);
     r.t.next = static_cast<uint32_t>(next);
     r.o.dst = dst;
     r.o.last_length = static_cast<uint32_t>(last);
