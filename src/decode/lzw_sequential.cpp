@@ -376,7 +376,7 @@ inline Bits narrow_bits(const Bits64 &w) {
 }
 
 inline bool fill64(Bits64 &b, uint32_t width) {
-    if (b.count >= width) {
+    if (__builtin_expect(b.count >= width, 1)) {
         return true;
     }
     if (b.end - b.p >= 8) {
