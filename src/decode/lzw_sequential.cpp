@@ -430,18 +430,18 @@ __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
             for (size_t at = 0; at < last; at += 8) store64(dst + at, load64(src + at));
             dst[last] = src[0];
             room -= last + 1;
-            gif_set_string(s, static_cast<uint32_t>(next), src, static_cast<uint32_t>(last + 1));
+            gif_set_string(s, next, src, static_cast<uint32_t>(last + 1));
             last += 1;
             dst += last;
         } else {
-            const size_t length = gif_string_length(s, static_cast<uint32_t>(code));
+            const size_t length = gif_string_length(s, code);
             if (length - 1 >= room) {
                 code_out = static_cast<uint32_t>(code);
                 stop = 1;
                 break;
             }
             room -= length;
-            const uint8_t *src = gif_string_start(s, static_cast<uint32_t>(code));
+            const uint8_t *src = gif_string_start(s, code);
             if (!Long && length <= 8) {
                 const uint64_t ahead = load64(dst + 8); // not written yet
                 store64(dst, load64(src));
@@ -470,7 +470,7 @@ __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
                 copy_string(dst, src, length); // covers the surplus of the move before
                 saved = load64(dst + length);
             }
-            gif_set_string(s, static_cast<uint32_t>(next), dst - last,
+            gif_set_string(s, next, dst - last,
                            static_cast<uint32_t>(last + 1));
             last = length;
             dst += length;
