@@ -457,12 +457,12 @@ __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
                 // What lay at dst + length .. dst + length + 7: for up to 8 bytes as above;
                 // for more (which covers all of the move before's surplus) the 8 bytes after
                 // the string.
-                const size_t kept = length < 8 ? length : 8;
-                const size_t tail = length - kept;
-                const uint64_t ahead = load64(dst + 8 + tail);
+                const size_t tail = length > 8 ? length - 8 : 0;
+                const size_t kept = length - tail;
                 const uint64_t head = load64(src);
                 store64(dst + tail, load64(src + tail));
                 store64(dst, head);
+                const uint64_t ahead = load64(dst + 8 + tail); // past both moves
                 uint32_t n = 8 * static_cast<uint32_t>(kept) - 1;
                 __asm__("" : "+r"(n));
                 saved = (saved >> n >> 1) | ahead << (~n & 63);
