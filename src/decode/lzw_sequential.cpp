@@ -470,8 +470,7 @@ __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
                 copy_string(dst, src, length); // covers the surplus of the move before
                 saved = load64(dst + length);
             }
-            gif_set_string(s, next, dst - last,
-                           static_cast<uint32_t>(last + 1));
+            gif_set_string(s, next, dst - last, static_cast<uint32_t>(last + 1));
             last = length;
             dst += length;
         }

@@ -61,11 +61,8 @@ struct gif_lzw_strings {
 inline const uint8_t *gif_string_start(const gif_lzw_strings *s, size_t code) {
     return s->start[code];
 }
-inline uint32_t gif_string_length(const gif_lzw_strings *s, size_t code) {
-    return s->length[code];
-}
-inline void gif_set_string(gif_lzw_strings *s, size_t code, const uint8_t *start,
-                           uint32_t length) {
+inline uint32_t gif_string_length(const gif_lzw_strings *s, size_t code) { return s->length[code]; }
+inline void gif_set_string(gif_lzw_strings *s, size_t code, const uint8_t *start, uint32_t length) {
     s->start[code] = start;
     s->length[code] = static_cast<uint16_t>(length);
 }
