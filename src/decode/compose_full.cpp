@@ -119,6 +119,7 @@ inline void draw_mixed(const uint8_t *indices, const uint8_t *palette, uint8_t k
                        uint8_t *dest) {
     if constexpr (kWordIndices == 8) {
         uint8_t sink[GIF_PIXEL_ENTRY_BYTES];
+#pragma GCC unroll 8
         for (size_t k = 0; k < kWordIndices; ++k) {
             const uint8_t index = indices[k];
             uint8_t *const place = index != key ? dest + Bytes * k : sink;

@@ -349,68 +349,179 @@ inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
 // bytes is copied as one 8-byte move, and the 8 bytes beyond that are read.
 const ptrdiff_t kFastRoom = 16;
 
-// common_codes for an output position at least kFastRoom bytes from the end. A string of up to
-// 8 bytes is copied as one 8-byte move, with no test of its length: the move's surplus lands on
-// the bytes after the string, which the next strings overwrite. Those bytes must keep what they
-// held should the code stream end there, so `saved` always holds what the 8 bytes from the
-// output position held before (the first bytes of any surplus, the rest read ahead), and they
-// are put back when the loop stops: outside the loop nothing past the output position has
-// changed. (Byte i of the buffer is bits 8i of a loaded word, so this form is little-endian
-// only.)
+// common_codes for an output position at least kFastRoom bytes from the end, with the code
+// width a constant (one form per width, left when the table grows past it), so that the width
+// and mask take no register. A string of up to 8 bytes is copied as one 8-byte move, with no
+// test of its length: the move's surplus lands on the bytes after the string, which the next
+// strings overwrite. Those bytes must keep what they held should the code stream end there, so
+// `saved` always holds what the 8 bytes from the output position held before (the first bytes
+// of any surplus, the rest read ahead), and they are put back when the loop stops: outside the
+// loop nothing past the output position has changed. (Byte i of the buffer is bits 8i of a
+// loaded word, so this form is little-endian only.)
 //
 // Long: strings of up to 16 bytes are moved without a test as well, by a second 8-byte move
 // ending at the string's end (for up to 8 bytes it repeats the first). That second move makes
 // the store's place depend on the length, which slows short strings down, so only streams of
 // long strings take this form.
-template <bool Long>
-inline bool common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &code) {
-    uint8_t *const fast_end = r.o.end - kFastRoom;
-    uint64_t saved = load64(r.o.dst);
-    bool stopped = true;
+const uint32_t kWidened = 2; // common_codes_fast: the width grew, no code was taken
+
+// The fast loop's bits: a 64-bit buffer topped up 8 bytes at a time, so that a top-up gives at
+// least 56 bits, four codes of 12 bits (a 32-bit one gives two). Like fill, a top-up takes only
+// the bytes that fit whole, and the rest of the word lands above `count` as the very bits that
+// will be counted later.
+struct Bits64 {
+    const uint8_t *p;
+    const uint8_t *end;
+    uint64_t bits;
+    uint32_t count; // 0 to 64
+};
+
+inline Bits64 wide_bits(const Bits &b) { return {b.p, b.end, b.bits, b.count}; }
+
+// Back to 32 bits: whole bytes of what is held beyond 32 bits are given back to the input, to
+// be read again; the bits kept above `count` are those very bytes' bits, as fill expects.
+inline Bits narrow_bits(const Bits64 &w) {
+    const uint32_t over = w.count > 32 ? (w.count - 32 + 7) >> 3 : 0;
+    return {w.p - over, w.end, static_cast<uint32_t>(w.bits), w.count - 8 * over};
+}
+
+inline bool fill64(Bits64 &b, uint32_t width) {
+    if (__builtin_expect(b.count >= width, 1)) {
+        return true;
+    }
+    if (b.end - b.p >= 8) {
+        b.bits |= load64(b.p) << b.count;
+        b.p += (63 - b.count) >> 3;
+        b.count |= 56;
+        return true;
+    }
+    while (b.count <= 56 && b.p < b.end) {
+        b.bits |= static_cast<uint64_t>(*b.p++) << b.count;
+        b.count += 8;
+    }
+    return b.count >= width;
+}
+
+template <bool Long, uint32_t Width>
+__attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
+                                                     uint32_t &code_out) {
+    constexpr uint32_t kMask = (1u << Width) - 1;
+    Bits64 b = wide_bits(r.b);
+    uint8_t *dst = r.o.dst;
+    // Room past the output position that keeps it at most kFastRoom bytes from the end.
+    size_t room = static_cast<size_t>(r.o.end - dst - kFastRoom);
+    // Word-sized, so that they index and offset with no widening.
+    size_t last = r.o.last_length;
+    size_t next = r.t.next;
+    uint64_t saved = load64(dst);
+    uint32_t stop;
     for (;;) {
-        if (!fill(r.b, r.t.width)) {
-            stopped = false;
+        if (!fill64(b, Width)) {
+            stop = 0;
             break;
         }
-        code = take(r.b, r.t);
-        if (code >= r.t.next) break;
-        const uint32_t length = gif_string_length(s, code);
-        // Past the output position stays at most fast_end.
-        if (length - 1 >= static_cast<uint32_t>(fast_end - r.o.dst)) break;
-        const uint8_t *src = gif_string_start(s, code);
-        uint8_t *const dst = r.o.dst;
-        if (!Long && length <= 8) {
-            const uint64_t ahead = load64(dst + 8); // not written yet
-            store64(dst, load64(src));
-            // What lay at dst + length .. dst + length + 7: the rest of the old saved bytes,
-            // then the first bytes read ahead. (A shift of 64 is split in two.)
-            saved = (saved >> (8 * length - 1) >> 1) | ahead << (64 - 8 * length);
-        } else if (Long && length <= 16) {
-            // What lay at dst + length .. dst + length + 7: for up to 8 bytes as above; for
-            // more (which covers all of the move before's surplus) the 8 bytes after the string.
-            const uint32_t kept = length < 8 ? length : 8;
-            const uint32_t tail = length - kept;
-            const uint64_t ahead = load64(dst + 8 + tail);
-            const uint64_t head = load64(src);
-            store64(dst + tail, load64(src + tail));
-            store64(dst, head);
-            saved = (saved >> (8 * kept - 1) >> 1) | ahead << (64 - 8 * kept);
+        const size_t code = static_cast<size_t>(b.bits & kMask);
+        b.bits >>= Width;
+        b.count -= Width;
+        if (code >= next) {
+            // The code equal to next_code (runs of one index bring many): the previous string,
+            // which ends at the output position, followed by its first byte. The previous
+            // string is copied by 8-byte moves from its start onwards: what they read past it
+            // only lands past it, where the first byte then goes and the rest is surplus. The
+            // bytes under the surplus are put back first, and those past the string saved.
+            if (code != next || last >= room) {
+                code_out = static_cast<uint32_t>(code);
+                stop = 1;
+                break;
+            }
+            const uint8_t *const src = dst - last;
+            store64(dst, saved);
+            saved = load64(dst + last + 1);
+            for (size_t at = 0; at < last; at += 8) store64(dst + at, load64(src + at));
+            dst[last] = src[0];
+            room -= last + 1;
+            gif_set_string(s, next, src, static_cast<uint32_t>(last + 1));
+            last += 1;
+            dst += last;
         } else {
-            copy_string(dst, src, length); // covers the surplus of the move before
-            saved = load64(dst + length);
+            const size_t length = gif_string_length(s, code);
+            if (length - 1 >= room) {
+                code_out = static_cast<uint32_t>(code);
+                stop = 1;
+                break;
+            }
+            room -= length;
+            const uint8_t *src = gif_string_start(s, code);
+            if (!Long && length <= 8) {
+                const uint64_t ahead = load64(dst + 8); // not written yet
+                store64(dst, load64(src));
+                // What lay at dst + length .. dst + length + 7: the rest of the old saved
+                // bytes, then the first bytes read ahead. (A shift of 64 is split in two; the
+                // shift of `ahead`, 64 - 8 * length modulo 64, is ~n's low bits, and the
+                // machine's shifts take no more. The empty asm keeps the compiler from making
+                // ~n a negation, one instruction more.)
+                uint32_t n = 8 * static_cast<uint32_t>(length) - 1;
+                __asm__("" : "+r"(n));
+                saved = (saved >> n >> 1) | ahead << (~n & 63);
+            } else if (Long && length <= 16) {
+                // What lay at dst + length .. dst + length + 7: for up to 8 bytes as above;
+                // for more (which covers all of the move before's surplus) the 8 bytes after
+                // the string.
+                const size_t tail = length > 8 ? length - 8 : 0;
+                const size_t kept = length - tail;
+                const uint64_t head = load64(src);
+                store64(dst + tail, load64(src + tail));
+                store64(dst, head);
+                const uint64_t ahead = load64(dst + 8 + tail); // past both moves
+                uint32_t n = 8 * static_cast<uint32_t>(kept) - 1;
+                __asm__("" : "+r"(n));
+                saved = (saved >> n >> 1) | ahead << (~n & 63);
+            } else {
+                copy_string(dst, src, length); // covers the surplus of the move before
+                saved = load64(dst + length);
+            }
+            gif_set_string(s, next, dst - last, static_cast<uint32_t>(last + 1));
+            last = length;
+            dst += length;
         }
-        add_entry(s, r);
-        r.o.last_length = length;
-        r.o.dst = dst + length;
+        if (Width < kMaxWidth) {
+            if (++next > kMask) {
+                stop = kWidened;
+                break;
+            }
+        } else {
+            next += next < kFullTable ? 1 : 0; // once full, the entries go to the spare slot
+        }
     }
-    store64(r.o.dst, saved);
-    return stopped;
+    store64(dst, saved);
+    r.b = narrow_bits(b);
+    r.t.next = static_cast<uint32_t>(next);
+    r.o.dst = dst;
+    r.o.last_length = static_cast<uint32_t>(last);
+    return stop;
 }
 
 template <bool Long>
 inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
-    if (r.o.end - r.o.dst >= kFastRoom) return common_codes_fast<Long>(s, r, code);
-    return common_codes(s, r, code);
+    for (;;) {
+        if (r.o.end - r.o.dst < kFastRoom) return common_codes(s, r, code);
+        uint32_t stop;
+        switch (r.t.width) {
+        case 3: stop = common_codes_fast<Long, 3>(s, r, code); break;
+        case 4: stop = common_codes_fast<Long, 4>(s, r, code); break;
+        case 5: stop = common_codes_fast<Long, 5>(s, r, code); break;
+        case 6: stop = common_codes_fast<Long, 6>(s, r, code); break;
+        case 7: stop = common_codes_fast<Long, 7>(s, r, code); break;
+        case 8: stop = common_codes_fast<Long, 8>(s, r, code); break;
+        case 9: stop = common_codes_fast<Long, 9>(s, r, code); break;
+        case 10: stop = common_codes_fast<Long, 10>(s, r, code); break;
+        case 11: stop = common_codes_fast<Long, 11>(s, r, code); break;
+        default: stop = common_codes_fast<Long, 12>(s, r, code); break;
+        }
+        if (stop != kWidened) return stop != 0;
+        ++r.t.width;
+        r.t.mask = 2 * r.t.mask + 1;
+    }
 }
 #else
 // common_codes with the code width a constant, so that the width and mask take no register:

@@ -57,14 +57,12 @@ struct gif_lzw_strings {
     uint16_t length[GIF_STRING_SLOTS];      // 1 to 4096, or GIF_STRING_UNSET
 };
 
-inline const uint8_t *gif_string_start(const gif_lzw_strings *s, uint32_t code) {
+// Codes taken as words, so that a loop holding them in words indexes with no widening.
+inline const uint8_t *gif_string_start(const gif_lzw_strings *s, size_t code) {
     return s->start[code];
 }
-inline uint32_t gif_string_length(const gif_lzw_strings *s, uint32_t code) {
-    return s->length[code];
-}
-inline void gif_set_string(gif_lzw_strings *s, uint32_t code, const uint8_t *start,
-                           uint32_t length) {
+inline uint32_t gif_string_length(const gif_lzw_strings *s, size_t code) { return s->length[code]; }
+inline void gif_set_string(gif_lzw_strings *s, size_t code, const uint8_t *start, uint32_t length) {
     s->start[code] = start;
     s->length[code] = static_cast<uint16_t>(length);
 }
