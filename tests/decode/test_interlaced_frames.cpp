@@ -54,8 +54,8 @@ Decoded decode_frame(const gifhost::GifStream &stream, size_t chunk, const decod
     Decoded d;
     testhost::Session s(gifhost::encode_gif(stream), chunk);
     if (s.open(o.scale ? 1 : 0, o.out_width, o.out_height) != GIFD_OK) return d;
-    testhost::GuardedBlock picture(static_cast<size_t>(s.ctx.scaled_width) *
-                                   s.ctx.scaled_height * 3);
+    testhost::GuardedBlock picture(static_cast<size_t>(s.ctx.scaled_width) * s.ctx.scaled_height *
+                                   3);
     std::fill(picture.data(), picture.data() + picture.size(), 0x77);
     s.ctx.output_format = GIF_OUT_RGB888;
     if (s.next_frame() != GIFD_OK) return d;
@@ -128,22 +128,22 @@ TEST_P(InterlacedFrames, IndexBufferAndCursorAsGifSendDataLeavesThem) {
             const size_t s1 = static_cast<size_t>(height + 7) / 8;
             const size_t s2 = s1 + static_cast<size_t>(height + 3) / 8;
             const size_t s3 = s2 + static_cast<size_t>(height + 1) / 4;
-            std::vector<size_t> counts = {1, w / 2 + 1, s1 * w - 1, s1 * w, s1 * w + 1,
-                                          s2 * w, s2 * w + 2, s3 * w - 1, s3 * w + w / 2,
-                                          total - 1, total, total + 5};
+            std::vector<size_t> counts = {
+                1,          w / 2 + 1,  s1 * w - 1,     s1 * w,    s1 * w + 1, s2 * w,
+                s2 * w + 2, s3 * w - 1, s3 * w + w / 2, total - 1, total,      total + 5};
             for (size_t n : counts) {
                 if (n == 0) continue;
                 const std::vector<uint8_t> pixels = stream_pixels(n, static_cast<uint32_t>(n));
                 const std::string what = std::to_string(width) + "x" + std::to_string(height) +
                                          " pixels " + std::to_string(n);
                 // The encoder takes exactly width x height indices in display order.
-                const Decoded d = decode_frame(
-                    decoderig::stream(width, height, palette16(),
-                                      {interlaced_frame(0, 0, width, height,
-                                                        n == total ? to_display(pixels, width,
-                                                                                height)
-                                                                   : pixels)}),
-                    GetParam(), decoderig::Options());
+                const Decoded d =
+                    decode_frame(decoderig::stream(
+                                     width, height, palette16(),
+                                     {interlaced_frame(
+                                         0, 0, width, height,
+                                         n == total ? to_display(pixels, width, height) : pixels)}),
+                                 GetParam(), decoderig::Options());
                 ASSERT_EQ(d.status, GIFD_FRAME_DONE) << what;
                 EXPECT_TRUE(d.guards_intact) << what;
                 const std::vector<uint8_t> placed(pixels.begin(),
@@ -176,9 +176,9 @@ TEST_P(InterlacedFrames, PictureEqualsTheSequentialFrameAtEveryFactorAndClipped)
         int screen_w, screen_h, left, top, width, height;
     };
     const Case cases[] = {
-        {23, 19, 0, 0, 23, 19},  // the whole screen
-        {20, 15, 6, 5, 17, 13},  // past the right and bottom edges
-        {9, 40, 0, 3, 9, 37},    // tall and narrow, clipped at the bottom
+        {23, 19, 0, 0, 23, 19}, // the whole screen
+        {20, 15, 6, 5, 17, 13}, // past the right and bottom edges
+        {9, 40, 0, 3, 9, 37},   // tall and narrow, clipped at the bottom
     };
     for (const Case &c : cases) {
         const std::vector<uint8_t> display =
@@ -194,12 +194,12 @@ TEST_P(InterlacedFrames, PictureEqualsTheSequentialFrameAtEveryFactorAndClipped)
             if (o.out_width == 0 || o.out_height == 0) continue;
             const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
                                      " factor " + std::to_string(factor);
-            const Decoded a = decode_frame(
-                decoderig::stream(c.screen_w, c.screen_h, palette16(), {sequential}), GetParam(),
-                o);
-            const Decoded b = decode_frame(
-                decoderig::stream(c.screen_w, c.screen_h, palette16(), {interlaced}), GetParam(),
-                o);
+            const Decoded a =
+                decode_frame(decoderig::stream(c.screen_w, c.screen_h, palette16(), {sequential}),
+                             GetParam(), o);
+            const Decoded b =
+                decode_frame(decoderig::stream(c.screen_w, c.screen_h, palette16(), {interlaced}),
+                             GetParam(), o);
             ASSERT_EQ(b.status, GIFD_FRAME_DONE) << what;
             EXPECT_TRUE(b.guards_intact) << what;
             EXPECT_EQ(b.indices, display) << what;
@@ -209,23 +209,23 @@ TEST_P(InterlacedFrames, PictureEqualsTheSequentialFrameAtEveryFactorAndClipped)
     }
 }
 
-// A photo-sized frame and one whose rows are wider than the spare row (moved in pieces).
-TEST_P(InterlacedFrames, LargeFramesEqualTheSequentialFrame) {
-    if (GetParam() == 1) GTEST_SKIP() << "byte by byte adds nothing here but time";
+// A photo-sized frame and one whose rows are wider than the spare row (moved in pieces),
+// delivered whole: byte by byte would add nothing here but time.
+TEST(InterlacedLargeFrames, EqualTheSequentialFrame) {
+    const size_t whole = SIZE_MAX;
     const int sizes[][2] = {{1024, 768}, {9001, 21}};
     for (const auto &size : sizes) {
         const int width = size[0], height = size[1];
         const std::vector<uint8_t> display = gifhost::noise_indices(width, height, 16, 5);
         const std::string what = std::to_string(width) + "x" + std::to_string(height);
-        const Decoded a = decode_frame(
-            decoderig::stream(width, height, palette16(),
-                              {decoderig::frame(0, 0, width, height, display)}),
-            GetParam(), decoderig::Options());
+        const Decoded a =
+            decode_frame(decoderig::stream(width, height, palette16(),
+                                           {decoderig::frame(0, 0, width, height, display)}),
+                         whole, decoderig::Options());
         GifFrame f = interlaced_frame(0, 0, width, height, display);
         f.subblock_size = 255;
-        const Decoded b =
-            decode_frame(decoderig::stream(width, height, palette16(), {f}), GetParam(),
-                         decoderig::Options());
+        const Decoded b = decode_frame(decoderig::stream(width, height, palette16(), {f}), whole,
+                                       decoderig::Options());
         ASSERT_EQ(b.status, GIFD_FRAME_DONE) << what;
         EXPECT_TRUE(b.indices == display) << what;
         EXPECT_TRUE(b.picture == a.picture) << what;
