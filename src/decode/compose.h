@@ -14,11 +14,11 @@
 
 // A decoded frame: its indices, which of them were decoded, and how to colour them.
 struct gif_frame_indices {
-    const uint8_t *indices;     // extent.width x extent.height, row-major in display order
-    gif_decoded_extent extent;  // the frame's size and the decoded part
-    const uint8_t *palette;     // 256 entries [B, G, R]
+    const uint8_t *indices;       // extent.width x extent.height, row-major in display order
+    gif_decoded_extent extent;    // the frame's size and the decoded part
+    const uint8_t *palette;       // 256 entries [B, G, R]
     const uint8_t *pixel_palette; // full size: the same in the output format (palette.h)
-    int32_t transparent_key;    // the index that is not drawn, or -1
+    int32_t transparent_key;      // the index that is not drawn, or -1
 };
 
 // Where it goes: `rect` is the visible part in picture pixels, rows `row_pixels` long, each

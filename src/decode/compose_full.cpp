@@ -115,8 +115,7 @@ inline bool has_zero_byte(KeyWord v) { return ((v - kLowBytes) & ~v & kHighBits)
 // stored, a transparent one into `sink` instead of the picture, so that which is which costs no
 // guess; with 32-bit words (ARM11, measured by instruction count) a branch per pixel is less.
 template <size_t Bytes>
-inline void draw_mixed(const uint8_t *indices, const uint8_t *palette, uint8_t key,
-                       uint8_t *dest) {
+inline void draw_mixed(const uint8_t *indices, const uint8_t *palette, uint8_t key, uint8_t *dest) {
     if constexpr (kWordIndices == 8) {
         uint8_t sink[GIF_PIXEL_ENTRY_BYTES];
 #pragma GCC unroll 8
@@ -179,14 +178,13 @@ void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette
 }
 
 template <size_t Bytes>
-void draw_row(const uint8_t *indices, size_t count, const uint8_t *palette,
-              int32_t transparent_key, uint8_t *dest) {
+void draw_row(const uint8_t *indices, size_t count, const uint8_t *palette, int32_t transparent_key,
+              uint8_t *dest) {
     // The key is compared with index bytes, so one outside 0..255 matches none.
     if (transparent_key < 0 || transparent_key > 255) {
         draw_run<Bytes>(indices, count, palette, dest);
     } else {
-        draw_keyed_row<Bytes>(indices, count, palette, static_cast<uint8_t>(transparent_key),
-                              dest);
+        draw_keyed_row<Bytes>(indices, count, palette, static_cast<uint8_t>(transparent_key), dest);
     }
 }
 
@@ -208,8 +206,8 @@ void compose_rows(const gif_frame_indices *frame, const gif_picture_target *targ
             continue;
         }
         const uint8_t *indices = frame->indices + static_cast<size_t>(row) * extent->width;
-        uint8_t *dest = target->picture + gif_picture_offset(target->row_pixels, rect.left,
-                                                             rect.top + row, Bytes);
+        uint8_t *dest = target->picture +
+                        gif_picture_offset(target->row_pixels, rect.left, rect.top + row, Bytes);
         draw_row<Bytes>(indices, static_cast<size_t>(count), frame->pixel_palette,
                         frame->transparent_key, dest);
     }

@@ -56,14 +56,14 @@ static_assert(255u * kMaxPackedFactor * kMaxPackedFactor <= Packed64::kMask,
 struct RowJob {
     const gif_frame_indices *frame;
     int32_t factor;
-    int32_t columns;  // visible output columns W
-    int32_t rows;     // output rows that hold a decoded pixel or lie above one, at most H
+    int32_t columns;     // visible output columns W
+    int32_t rows;        // output rows that hold a decoded pixel or lie above one, at most H
     int32_t source_rows; // frame rows looked at: none below them holds a decoded pixel
-    bool complete;    // every pixel of the frame was decoded
-    int32_t *planes;  // 3 x W averages for the row writer
+    bool complete;       // every pixel of the frame was decoded
+    int32_t *planes;     // 3 x W averages for the row writer
     gif_square_divisor divisor;
-    void *packed;     // room for a packed palette: 256 words of up to 64 bits
-    uint64_t *sums;   // room for 3 x kChunkColumns sums of up to 64 bits
+    void *packed;   // room for a packed palette: 256 words of up to 64 bits
+    uint64_t *sums; // room for 3 x kChunkColumns sums of up to 64 bits
 };
 
 // Source pixels of frame row `row` that may be summed: the decoded ones of the visible columns.
@@ -215,8 +215,7 @@ void reduce_row_packed(const RowJob &job, int32_t out_row, int32_t columns,
         for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
             const int32_t row = out_row * f + i;
             const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
-            add_packed_row<Factor>(source, summed_pixels(job, row), f, packed, first, chunk,
-                                   sums);
+            add_packed_row<Factor>(source, summed_pixels(job, row), f, packed, first, chunk, sums);
         }
         const Averages out = averages_for(job, columns);
         for (int32_t x = 0; x < chunk; ++x) {

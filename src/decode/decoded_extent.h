@@ -11,7 +11,7 @@
 #include <stdint.h>
 
 struct gif_decoded_extent {
-    int32_t width;      // the frame's width and height (0 or less: nothing was decoded)
+    int32_t width; // the frame's width and height (0 or less: nothing was decoded)
     int32_t height;
     uint8_t interlaced; // 1: `pass` and `pos` describe it, 0: `pixels` does
     int32_t pixels;     // sequential: pixels stored from the start of the buffer

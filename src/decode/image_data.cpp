@@ -112,8 +112,7 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
     if (status == GIFD_OK) {
         // A frame with fewer pixels than roots costs less on the stack, which sets up nothing,
         // than copying strings, which first marks every root.
-        if (min_code_size <= GIF_LZW_MAX_CODE_SIZE &&
-            decoder.out.capacity < (1 << min_code_size)) {
+        if (min_code_size <= GIF_LZW_MAX_CODE_SIZE && decoder.out.capacity < (1 << min_code_size)) {
             decoder.strings = nullptr;
         }
         status = gif_lzw_begin(&decoder, min_code_size);

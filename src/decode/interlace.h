@@ -9,8 +9,8 @@
 #include "gif_dec.h"
 
 enum {
-    GIF_INTERLACE_PASSES = 4,     // passes of the format; pass 4 means every pass is done
-    GIF_INTERLACE_TABLE_SIZE = 8  // entries of each table (4 to 7 are zero)
+    GIF_INTERLACE_PASSES = 4,    // passes of the format; pass 4 means every pass is done
+    GIF_INTERLACE_TABLE_SIZE = 8 // entries of each table (4 to 7 are zero)
 };
 
 // Indexed by pass: rows skipped after each row of the pass (the row step less one).

@@ -27,7 +27,7 @@ struct PassRows {
 
 PassRows pass_rows(int32_t height) {
     PassRows p;
-    p.start1 = (height + 7) / 8;           // rows 0, 8, 16, ...
+    p.start1 = (height + 7) / 8;            // rows 0, 8, 16, ...
     p.start2 = p.start1 + (height + 3) / 8; // rows 4, 12, ...
     p.start3 = p.start2 + (height + 1) / 4; // rows 2, 6, ...
     return p;
@@ -83,7 +83,7 @@ void reorder_strip(const Strip &s, const PassRows &p, int32_t m, const Marks &ma
             s.move(to, from);
             marks.set(from);
             const int32_t next = stream_row(p, from); // whose row belongs where `from` was
-            if (next >= m) break;                      // no decoded row belongs there
+            if (next >= m) break;                     // no decoded row belongs there
             to = from;
             from = next;
         }

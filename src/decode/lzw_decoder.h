@@ -32,8 +32,8 @@ enum {
 
 // Results of gif_lzw_decode besides GIFD_ERR_LZW_CODE.
 enum {
-    GIF_LZW_MORE = 0,     // every byte consumed: the code stream goes on in the next sub-block
-    GIF_LZW_END_CODE = 1  // the end code was read; the bytes after it were not looked at
+    GIF_LZW_MORE = 0,    // every byte consumed: the code stream goes on in the next sub-block
+    GIF_LZW_END_CODE = 1 // the end code was read; the bytes after it were not looked at
 };
 
 // Where decoded pixels go.
@@ -59,13 +59,13 @@ struct gif_lzw_decoder {
     int32_t next_code; // the slot the next entry goes to; GIF_LZW_MAX_CODES when full
     int32_t code_width;
     int32_t code_mask;
-    int32_t old_code;  // the previous code; GIF_LZW_MAX_CODES when there is none
+    int32_t old_code; // the previous code; GIF_LZW_MAX_CODES when there is none
     uint32_t bit_buffer;
     int32_t bit_count;
     uint8_t first_pixel; // first pixel of the string decoded last
 
     // The string table's decoding state.
-    int32_t last_length; // of the previous code's string, which ends at the output position
+    int32_t last_length;   // of the previous code's string, which ends at the output position
     uint8_t first_pending; // no previous code yet (at the start or after a clear)
     uint8_t long_strings;  // the last bytes gave long strings (which way of copying suits)
     // The output takes no more pixels (index buffer full, last pass done, or no pixels at all):

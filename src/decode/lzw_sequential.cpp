@@ -507,16 +507,36 @@ inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
         if (r.o.end - r.o.dst < kFastRoom) return common_codes(s, r, code);
         uint32_t stop;
         switch (r.t.width) {
-        case 3: stop = common_codes_fast<Long, 3>(s, r, code); break;
-        case 4: stop = common_codes_fast<Long, 4>(s, r, code); break;
-        case 5: stop = common_codes_fast<Long, 5>(s, r, code); break;
-        case 6: stop = common_codes_fast<Long, 6>(s, r, code); break;
-        case 7: stop = common_codes_fast<Long, 7>(s, r, code); break;
-        case 8: stop = common_codes_fast<Long, 8>(s, r, code); break;
-        case 9: stop = common_codes_fast<Long, 9>(s, r, code); break;
-        case 10: stop = common_codes_fast<Long, 10>(s, r, code); break;
-        case 11: stop = common_codes_fast<Long, 11>(s, r, code); break;
-        default: stop = common_codes_fast<Long, 12>(s, r, code); break;
+        case 3:
+            stop = common_codes_fast<Long, 3>(s, r, code);
+            break;
+        case 4:
+            stop = common_codes_fast<Long, 4>(s, r, code);
+            break;
+        case 5:
+            stop = common_codes_fast<Long, 5>(s, r, code);
+            break;
+        case 6:
+            stop = common_codes_fast<Long, 6>(s, r, code);
+            break;
+        case 7:
+            stop = common_codes_fast<Long, 7>(s, r, code);
+            break;
+        case 8:
+            stop = common_codes_fast<Long, 8>(s, r, code);
+            break;
+        case 9:
+            stop = common_codes_fast<Long, 9>(s, r, code);
+            break;
+        case 10:
+            stop = common_codes_fast<Long, 10>(s, r, code);
+            break;
+        case 11:
+            stop = common_codes_fast<Long, 11>(s, r, code);
+            break;
+        default:
+            stop = common_codes_fast<Long, 12>(s, r, code);
+            break;
         }
         if (stop != kWidened) return stop != 0;
         ++r.t.width;
@@ -611,16 +631,36 @@ inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
     for (;;) {
         uint32_t stop;
         switch (r.t.width) {
-        case 3: stop = common_codes_at<3>(s, r, code); break;
-        case 4: stop = common_codes_at<4>(s, r, code); break;
-        case 5: stop = common_codes_at<5>(s, r, code); break;
-        case 6: stop = common_codes_at<6>(s, r, code); break;
-        case 7: stop = common_codes_at<7>(s, r, code); break;
-        case 8: stop = common_codes_at<8>(s, r, code); break;
-        case 9: stop = common_codes_at<9>(s, r, code); break;
-        case 10: stop = common_codes_at<10>(s, r, code); break;
-        case 11: stop = common_codes_at<11>(s, r, code); break;
-        default: stop = common_codes_at<12>(s, r, code); break;
+        case 3:
+            stop = common_codes_at<3>(s, r, code);
+            break;
+        case 4:
+            stop = common_codes_at<4>(s, r, code);
+            break;
+        case 5:
+            stop = common_codes_at<5>(s, r, code);
+            break;
+        case 6:
+            stop = common_codes_at<6>(s, r, code);
+            break;
+        case 7:
+            stop = common_codes_at<7>(s, r, code);
+            break;
+        case 8:
+            stop = common_codes_at<8>(s, r, code);
+            break;
+        case 9:
+            stop = common_codes_at<9>(s, r, code);
+            break;
+        case 10:
+            stop = common_codes_at<10>(s, r, code);
+            break;
+        case 11:
+            stop = common_codes_at<11>(s, r, code);
+            break;
+        default:
+            stop = common_codes_at<12>(s, r, code);
+            break;
         }
         if (stop != kWidened) return stop != 0;
         ++r.t.width;
@@ -650,8 +690,8 @@ inline int32_t decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *r
 }
 
 // The long-string form on its own, so that it does not share registers with the other.
-__attribute__((noinline)) int32_t decode_long_strings(const gif_lzw_decoder *d,
-                                                      gif_lzw_strings *s, Run *run) {
+__attribute__((noinline)) int32_t decode_long_strings(const gif_lzw_decoder *d, gif_lzw_strings *s,
+                                                      Run *run) {
     return decode_codes<true>(d, s, run);
 }
 
@@ -681,8 +721,7 @@ int32_t gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, int32_t
              static_cast<uint32_t>(d->bit_count)};
     run.t = {static_cast<uint32_t>(d->next_code), static_cast<uint32_t>(d->code_width),
              static_cast<uint32_t>(d->code_mask)};
-    run.o = {base + d->out.written, base + d->out.capacity,
-             static_cast<uint32_t>(d->last_length)};
+    run.o = {base + d->out.written, base + d->out.capacity, static_cast<uint32_t>(d->last_length)};
     run.first_pending = d->first_pending != 0;
     int32_t result = kBufferFull;
     if (!d->full) {

@@ -23,12 +23,12 @@ namespace decoderig {
 struct Options {
     size_t chunk = SIZE_MAX; // bytes per callback call
     int32_t format = GIF_OUT_RGB888;
-    uint8_t fill = 0x77;     // what the picture holds before the first frame
-    bool scale = false;      // reduce to fit out_width x out_height
+    uint8_t fill = 0x77; // what the picture holds before the first frame
+    bool scale = false;  // reduce to fit out_width x out_height
     uint16_t out_width = 0;
     uint16_t out_height = 0;
-    long end_at = -1;        // the input ends after this many bytes
-    long fail_at = -1;       // the callback fails once this many bytes are delivered
+    long end_at = -1;  // the input ends after this many bytes
+    long fail_at = -1; // the callback fails once this many bytes are delivered
 };
 
 struct FrameResult {
@@ -42,7 +42,7 @@ struct FrameResult {
 struct Run {
     int32_t end_status = 0; // what ended the run: GIFD_END_OF_STREAM when all went well
     std::vector<FrameResult> frames;
-    int32_t width = 0;      // the picture's size (scaled_width x scaled_height)
+    int32_t width = 0; // the picture's size (scaled_width x scaled_height)
     int32_t height = 0;
     int32_t factor = 0;
     bool guards_intact = false;
@@ -71,10 +71,9 @@ inline Run run(const std::vector<uint8_t> &gif, const Options &o = Options()) {
         status = s.next_frame();
         if (status != GIFD_OK) break;
         status = GIF_decode(&s.ctx, picture.data());
-        r.frames.push_back({status, std::vector<uint8_t>(picture.data(),
-                                                         picture.data() + picture.size()),
-                            s.ctx.frame_number, s.ctx.disposal_method,
-                            s.ctx.transparent_flag});
+        r.frames.push_back({status,
+                            std::vector<uint8_t>(picture.data(), picture.data() + picture.size()),
+                            s.ctx.frame_number, s.ctx.disposal_method, s.ctx.transparent_flag});
         if (status != GIFD_FRAME_DONE) break;
     }
     r.end_status = status;
@@ -118,8 +117,8 @@ inline std::string delivery_name(const ::testing::TestParamInfo<size_t> &info) {
 
 } // namespace decoderig
 
-#define DECODE_BY_DELIVERY(suite)                                                              \
-    INSTANTIATE_TEST_SUITE_P(Delivery, suite, ::testing::Values(SIZE_MAX, size_t(1)),           \
+#define DECODE_BY_DELIVERY(suite)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Delivery, suite, ::testing::Values(SIZE_MAX, size_t(1)),              \
                              decoderig::delivery_name)
 
 #endif

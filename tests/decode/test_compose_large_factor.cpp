@@ -43,8 +43,8 @@ TEST(ReducedComposition, SumsDoNotWrapAtLargeFactors) {
         EXPECT_EQ(reduce_square(factor, false), std::vector<uint8_t>(3, 255)) << factor;
         // Rows 0, 2, ... are transparent: (factor / 2) white rows of factor pixels.
         const int64_t white_rows = factor / 2;
-        const uint8_t half = static_cast<uint8_t>(255 * white_rows * factor /
-                                                  (int64_t(factor) * factor));
+        const uint8_t half =
+            static_cast<uint8_t>(255 * white_rows * factor / (int64_t(factor) * factor));
         EXPECT_EQ(reduce_square(factor, true), std::vector<uint8_t>(3, half)) << factor;
     }
 }

@@ -84,9 +84,9 @@ std::string describe(const Case &c, int32_t format, int32_t factor) {
            ", key " + std::to_string(c.key) + ", rect " + std::to_string(c.rect.left) + "," +
            std::to_string(c.rect.top) + " " + std::to_string(c.rect.width) + "x" +
            std::to_string(c.rect.height) + ", interlaced " + std::to_string(c.extent.interlaced) +
-           " pixels " + std::to_string(c.extent.pixels) + " pass " +
-           std::to_string(c.extent.pass) + " pos " + std::to_string(c.extent.pos) + ", format " +
-           std::to_string(format) + ", factor " + std::to_string(factor);
+           " pixels " + std::to_string(c.extent.pixels) + " pass " + std::to_string(c.extent.pass) +
+           " pos " + std::to_string(c.extent.pos) + ", format " + std::to_string(format) +
+           ", factor " + std::to_string(factor);
 }
 
 // The rules, pixel by pixel: full size draws every decoded pixel that is not the key; reduced
@@ -183,8 +183,7 @@ gif_decoded_extent interlaced(int32_t width, int32_t height, int32_t pass, int32
 }
 
 // A frame at (1, 2) of a picture two pixels wider and taller than its mapped rectangle.
-Case placed(int32_t width, int32_t height, int32_t factor, gif_decoded_extent extent,
-            int32_t key) {
+Case placed(int32_t width, int32_t height, int32_t factor, gif_decoded_extent extent, int32_t key) {
     const int32_t w = width / factor, h = height / factor;
     return {width, height, extent, key, {1, 2, w, h}, w + 2, h + 3};
 }
@@ -244,8 +243,8 @@ TEST(ComposePaths, ReducedMatchesTheRuleForPackedAndWideSums) {
                 const int32_t width = factor <= 5 ? factor * 70 + factor / 2 : factor * 3 + 1;
                 const int32_t height = factor * 3 + 1;
                 const int32_t all = width * height;
-                check(placed(width, height, factor, sequential(width, height, all), key),
-                      format, factor, seed++);
+                check(placed(width, height, factor, sequential(width, height, all), key), format,
+                      factor, seed++);
                 check(placed(width, height, factor, sequential(width, height, all / 2 + 3), key),
                       format, factor, seed++);
             }
@@ -278,8 +277,8 @@ TEST(ReducedComposition, InterlacedFramesPartlyDecoded) {
     for (int32_t factor : {2, 3}) {
         for (int32_t pass = 0; pass <= 4; ++pass) {
             for (int32_t pos : {0, 9, 40}) {
-                check(placed(34, 17, factor, interlaced(34, 17, pass, pos), kKey),
-                      GIF_OUT_RGB888, factor, seed++);
+                check(placed(34, 17, factor, interlaced(34, 17, pass, pos), kKey), GIF_OUT_RGB888,
+                      factor, seed++);
             }
         }
     }
@@ -316,8 +315,8 @@ TEST(DecodedExtent, RowEndCoversEveryDecodedRowAndLittleMore) {
             const int32_t all = width * height;
             for (int32_t pixels = 0; pixels <= all; ++pixels) {
                 check_row_end(sequential(width, height, pixels),
-                              "sequential " + std::to_string(width) + "x" +
-                                  std::to_string(height) + " pixels " + std::to_string(pixels));
+                              "sequential " + std::to_string(width) + "x" + std::to_string(height) +
+                                  " pixels " + std::to_string(pixels));
             }
             for (int32_t pass = 0; pass <= 4; ++pass) {
                 for (int32_t pos = 0; pos < all; ++pos) {

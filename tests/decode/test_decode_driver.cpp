@@ -101,8 +101,7 @@ TEST_P(DecodeFrames, FrameWithoutAnyTableIsBlack) {
 TEST_P(DecodeFrames, LocalTableTakesPrecedenceForItsFrameOnly) {
     GifFrame local = frame(0, 0, 1, 1, {1});
     local.local_table = {kDark, kBlue};
-    const decoderig::Run r =
-        run(stream(2, 1, kPalette, {local, frame(1, 0, 1, 1, {1})}));
+    const decoderig::Run r = run(stream(2, 1, kPalette, {local, frame(1, 0, 1, 1, {1})}));
     ASSERT_EQ(r.end_status, GIFD_END_OF_STREAM);
     std::vector<uint8_t> want = filled(2, 1);
     set_rgb(want, 2, 0, 0, kBlue);
@@ -188,8 +187,7 @@ TEST_P(DecodeFrames, SubBlocksAfterTheEndCodeAreSkipped) {
     for (uint8_t b : {3, 0x21, 0x2C, 0x3B, 1, 0x2C, 0}) data.push_back(b);
     GifFrame first = frame(0, 0, 2, 1, {});
     first.raw_image_data = data;
-    const decoderig::Run r =
-        run(stream(3, 1, kPalette, {first, frame(2, 0, 1, 1, {3})}));
+    const decoderig::Run r = run(stream(3, 1, kPalette, {first, frame(2, 0, 1, 1, {3})}));
     ASSERT_EQ(r.end_status, GIFD_END_OF_STREAM);
     ASSERT_EQ(r.frames.size(), 2u);
     std::vector<uint8_t> want = filled(3, 1);

@@ -83,8 +83,7 @@ TEST_P(DecodeFailures, MinimumCodeSizeOutside2To11IsRefused) {
     for (uint8_t size : {0, 1, 12, 59}) {
         GifFrame f = frame(0, 0, 2, 1, {});
         f.raw_image_data = {size, 2, 0x44, 0x01, 0};
-        const decoderig::Run r =
-            run(gifhost::encode_gif(stream(2, 1, kPalette, {f})));
+        const decoderig::Run r = run(gifhost::encode_gif(stream(2, 1, kPalette, {f})));
         ASSERT_EQ(r.frames.size(), 1u);
         EXPECT_EQ(r.frames[0].status, GIFD_ERR_CODE_SIZE) << int(size);
         EXPECT_EQ(r.picture(), filled(2, 1));
@@ -205,16 +204,15 @@ TEST_P(DecodeFailures, CutInsideASubBlockDecodesTheBytesThatArrived) {
     for (bool interlaced : {false, true}) {
         const int width = 7, height = 6;
         const std::vector<uint8_t> pixels = gifhost::noise_indices(width, height, 4, 0xC0FFEEu);
-        std::vector<uint8_t> stored = interlaced ? gifhost::interlace_rows(pixels, width, height)
-                                                 : pixels;
+        std::vector<uint8_t> stored =
+            interlaced ? gifhost::interlace_rows(pixels, width, height) : pixels;
         // Sub-blocks of 5 bytes: the cut falls at every place of several of them.
         const std::vector<uint8_t> data =
             gifhost::image_data(2, gifhost::lzw_encode(stored.data(), stored.size(), 2), 5);
         GifFrame f = frame(0, 0, width, height, {});
         f.interlaced = interlaced;
         f.raw_image_data = data;
-        const std::vector<uint8_t> gif =
-            gifhost::encode_gif(stream(width, height, kPalette, {f}));
+        const std::vector<uint8_t> gif = gifhost::encode_gif(stream(width, height, kPalette, {f}));
         const long start = image_data_offset(gif, data);
         size_t previous = 0;
         long block = start + 1; // the length byte of the sub-block the cut falls in

@@ -75,8 +75,8 @@ TEST_P(DecodeGeometry, FrameWithoutPixelsDrawsNothingAndIsDone) {
     for (bool zero_width : {true, false}) {
         // The code stream still carries pixels; they belong nowhere.
         GifFrame empty = frame(0, 0, zero_width ? 0 : 3, zero_width ? 3 : 0, {});
-        empty.raw_image_data = gifhost::image_data(
-            4, gifhost::lzw_encode(counting(9).data(), 9, 4));
+        empty.raw_image_data =
+            gifhost::image_data(4, gifhost::lzw_encode(counting(9).data(), 9, 4));
         const decoderig::Run r = run(stream(3, 3, t, {empty, frame(1, 1, 1, 1, {7})}));
         ASSERT_EQ(r.end_status, GIFD_END_OF_STREAM);
         ASSERT_EQ(r.frames.size(), 2u);

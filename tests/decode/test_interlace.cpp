@@ -34,8 +34,7 @@ struct Placement {
     testhost::GuardedBlock buffer;
     uint8_t *next;
 
-    Placement(int width, int height)
-        : buffer(static_cast<size_t>(std::max(width * height, 0))) {
+    Placement(int width, int height) : buffer(static_cast<size_t>(std::max(width * height, 0))) {
         std::fill(buffer.data(), buffer.data() + buffer.size(), 0xEE);
         ctx.state = &state;
         ctx.frame_width = static_cast<int16_t>(width);

@@ -67,8 +67,8 @@ Reordered reorder(int width, int height, size_t pixels, int spare_bytes,
     std::fill(marks.data(), marks.data() + marks.size(), 0xA5); // junk, as a table leaves it
     const gif_interlace_scratch scratch = {marks.data(), mark_bytes, spare.data(), spare_bytes};
     Reordered r;
-    r.moved = gif_interlace_to_display(buffer.data(), width, height,
-                                       static_cast<int32_t>(pixels), &scratch);
+    r.moved = gif_interlace_to_display(buffer.data(), width, height, static_cast<int32_t>(pixels),
+                                       &scratch);
     r.cursor = gif_interlace_cursor_after(width, height, static_cast<int32_t>(pixels));
     r.buffer.assign(buffer.data(), buffer.data() + total);
     r.guards_intact = buffer.guards_intact() && marks.guards_intact() && spare.guards_intact();
@@ -77,9 +77,8 @@ Reordered reorder(int width, int height, size_t pixels, int spare_bytes,
 
 // The decoded pixels of `got` against the reference's: the rows of stream rows reached, as far
 // as each was decoded (the rest of the buffer is not looked at by composition).
-void expect_decoded_pixels_equal(const std::vector<uint8_t> &got,
-                                 const std::vector<uint8_t> &want, int width, int height,
-                                 size_t pixels, const std::string &what) {
+void expect_decoded_pixels_equal(const std::vector<uint8_t> &got, const std::vector<uint8_t> &want,
+                                 int width, int height, size_t pixels, const std::string &what) {
     const std::vector<int> order = gifhost::interlace_row_order(height);
     const size_t w = static_cast<size_t>(width);
     for (size_t j = 0; j < order.size() && j * w < pixels; ++j) {

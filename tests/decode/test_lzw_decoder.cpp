@@ -42,8 +42,8 @@ struct Decoded {
 // (guarded), handing the bytes over `chunk` at a time.
 // With `exact_size` the index buffer is a heap block of exactly `capacity` bytes instead, so
 // that the sanitizer build sees any access past it, even one that is put right afterwards.
-Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
-               size_t capacity = 1 << 16, Path path = Path::kStack, bool exact_size = false) {
+Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk, size_t capacity = 1 << 16,
+               Path path = Path::kStack, bool exact_size = false) {
     // Tables start out full of junk, as a previous frame would leave them.
     std::vector<uint16_t> prefix(GIF_LZW_MAX_CODES, 0x0FFF);
     std::vector<uint8_t> suffix(GIF_LZW_MAX_CODES, 0xEE);
@@ -55,8 +55,7 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk,
     // Junk in the string table too: only slots written during this code stream may be used.
     auto strings = std::make_unique<gif_lzw_strings>();
     for (uint32_t i = 0; i < GIF_STRING_SLOTS; ++i) {
-        gif_set_string(strings.get(), i, reinterpret_cast<const uint8_t *>(strings.get()),
-                       0xFFFF);
+        gif_set_string(strings.get(), i, reinterpret_cast<const uint8_t *>(strings.get()), 0xFFFF);
     }
     gif_lzw_decoder d{};
     d.prefix_table = prefix.data();
@@ -156,31 +155,50 @@ std::vector<uint8_t> write_codes(const std::vector<std::pair<unsigned, int>> &co
 
 const CodeCase kCodeCases[] = {
     // 6 is next_code: the previous string plus its first pixel; then 7 likewise.
-    {"code_equal_to_next_code", 2, {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}},
-     {1, 1, 1, 1, 1, 1}, GIF_LZW_END_CODE},
-    // 8 is next_code again, now after a string whose first and last pixels differ.
-    {"code_equal_to_next_code_repeats_the_first_pixel", 2,
-     {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}}, {1, 2, 1, 2, 1, 2, 1}, GIF_LZW_END_CODE},
-    {"no_clear_at_start", 2, {{1, 3}, {2, 3}, {6, 3}, {5, 4}}, {1, 2, 1, 2}, GIF_LZW_END_CODE},
-    {"two_clears_in_a_row", 2, {{4, 3}, {4, 3}, {1, 3}, {2, 3}, {5, 3}}, {1, 2},
+    {"code_equal_to_next_code",
+     2,
+     {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}},
+     {1, 1, 1, 1, 1, 1},
      GIF_LZW_END_CODE},
+    // 8 is next_code again, now after a string whose first and last pixels differ.
+    {"code_equal_to_next_code_repeats_the_first_pixel",
+     2,
+     {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}},
+     {1, 2, 1, 2, 1, 2, 1},
+     GIF_LZW_END_CODE},
+    {"no_clear_at_start", 2, {{1, 3}, {2, 3}, {6, 3}, {5, 4}}, {1, 2, 1, 2}, GIF_LZW_END_CODE},
+    {"two_clears_in_a_row", 2, {{4, 3}, {4, 3}, {1, 3}, {2, 3}, {5, 3}}, {1, 2}, GIF_LZW_END_CODE},
     // The clear after the widening to 4 bits starts over at 3 bits, and slot 6 anew.
-    {"clear_restarts_widths_and_slots", 2,
+    {"clear_restarts_widths_and_slots",
+     2,
      {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}, {4, 4}, {3, 3}, {6, 3}, {5, 3}},
-     {1, 2, 3, 0, 3, 3, 3}, GIF_LZW_END_CODE},
-    {"end_code_mid_block_ignores_the_rest", 2, {{4, 3}, {1, 3}, {2, 3}, {5, 3}, {3, 3}, {0, 3}},
-     {1, 2}, GIF_LZW_END_CODE},
+     {1, 2, 3, 0, 3, 3, 3},
+     GIF_LZW_END_CODE},
+    {"end_code_mid_block_ignores_the_rest",
+     2,
+     {{4, 3}, {1, 3}, {2, 3}, {5, 3}, {3, 3}, {0, 3}},
+     {1, 2},
+     GIF_LZW_END_CODE},
     // 8-bit codes, so that no padding bits follow the last one.
     {"no_end_code", 7, {{128, 8}, {1, 8}, {2, 8}, {3, 8}}, {1, 2, 3}, GIF_LZW_MORE},
     {"code_above_next_code", 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}}, {1}, GIFD_ERR_LZW_CODE},
     {"first_code_not_a_root", 2, {{6, 3}, {1, 3}}, {}, GIFD_ERR_LZW_CODE},
-    {"first_code_after_clear_not_a_root", 2, {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {6, 3}}, {1, 2},
+    {"first_code_after_clear_not_a_root",
+     2,
+     {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {6, 3}},
+     {1, 2},
      GIFD_ERR_LZW_CODE},
     // Roots wider than a byte keep their low 8 bits; codes start 12 bits wide.
-    {"min_code_size_11", 11, {{2048, 12}, {2047, 12}, {5, 12}, {2050, 12}, {2049, 12}},
-     {0xFF, 5, 0xFF, 5}, GIF_LZW_END_CODE},
-    {"min_code_size_8_roots", 8, {{256, 9}, {255, 9}, {0, 9}, {258, 9}, {257, 9}},
-     {255, 0, 255, 0}, GIF_LZW_END_CODE},
+    {"min_code_size_11",
+     11,
+     {{2048, 12}, {2047, 12}, {5, 12}, {2050, 12}, {2049, 12}},
+     {0xFF, 5, 0xFF, 5},
+     GIF_LZW_END_CODE},
+    {"min_code_size_8_roots",
+     8,
+     {{256, 9}, {255, 9}, {0, 9}, {258, 9}, {257, 9}},
+     {255, 0, 255, 0},
+     GIF_LZW_END_CODE},
 };
 
 class LzwCodes : public ::testing::TestWithParam<CodeCase> {};
@@ -313,13 +331,17 @@ TEST(LzwOutput, CodesAfterAFullBufferAreStillChecked) {
         int32_t result;
     };
     const Case cases[] = {
-        {"code above next_code", {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {3, 4}, {12, 4}},
+        {"code above next_code",
+         {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {3, 4}, {12, 4}},
          GIFD_ERR_LZW_CODE},
-        {"code equal to next_code", {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}},
+        {"code equal to next_code",
+         {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}},
          GIF_LZW_END_CODE},
-        {"first code after clear not a root", {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {7, 3}},
+        {"first code after clear not a root",
+         {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {7, 3}},
          GIFD_ERR_LZW_CODE},
-        {"clear then roots then end", {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {3, 3}, {0, 3}, {5, 3}},
+        {"clear then roots then end",
+         {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {3, 3}, {0, 3}, {5, 3}},
          GIF_LZW_END_CODE},
         {"no end code", {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {0, 4}}, GIF_LZW_MORE},
     };

@@ -29,8 +29,7 @@ TEST(SquareDivide, MultiplyAndShiftIsExactForEverySumUpToFactor2048) {
             const uint32_t low = static_cast<uint32_t>(q * square);
             const uint32_t high = static_cast<uint32_t>(q * square + square - 1);
             ASSERT_EQ(gif_divide_square_sum(low, d), q) << "factor " << factor << ", sum " << low;
-            ASSERT_EQ(gif_divide_square_sum(high, d), q)
-                << "factor " << factor << ", sum " << high;
+            ASSERT_EQ(gif_divide_square_sum(high, d), q) << "factor " << factor << ", sum " << high;
             ASSERT_EQ(gif_divide_wide_square_sum(high, d), q) << "factor " << factor;
         }
     }
