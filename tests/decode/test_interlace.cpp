@@ -8,7 +8,7 @@
 
 #include "decode/interlace.h"
 #include "gif_dec.h"
-#include "setup/stream_state.h"
+#include "send_data_placement.h"
 #include "test_session.h"
 
 namespace {
@@ -26,37 +26,6 @@ const std::vector<std::vector<int>> kFillOrder = {
     {0, 4, 2, 6, 1, 3, 5, 7},
     {0, 8, 4, 2, 6, 1, 3, 5, 7},
     {0, 8, 4, 2, 6, 1, 3, 5, 7, 9},
-};
-
-struct Placement {
-    GIF_decoder_context ctx{};
-    gif_stream_state state{};
-    testhost::GuardedBlock buffer;
-    uint8_t *next;
-
-    Placement(int width, int height) : buffer(static_cast<size_t>(std::max(width * height, 0))) {
-        std::fill(buffer.data(), buffer.data() + buffer.size(), 0xEE);
-        ctx.state = &state;
-        ctx.frame_width = static_cast<int16_t>(width);
-        ctx.frame_height = static_cast<int16_t>(height);
-        // The frame as the library latched it: the bound of every placement.
-        state.own.shown.width = static_cast<int16_t>(width);
-        state.own.shown.height = static_cast<int16_t>(height);
-        state.interlace_base = buffer.data();
-        next = buffer.data();
-    }
-
-    // Places `pixels` (in stream order) in strings of `piece` pixels.
-    void send(const std::vector<uint8_t> &pixels, size_t piece) {
-        for (size_t at = 0; at < pixels.size(); at += piece) {
-            const size_t n = std::min(piece, pixels.size() - at);
-            // GIF_send_data takes its pixels from the last one given down to the first.
-            std::vector<uint8_t> reversed(pixels.begin() + at, pixels.begin() + at + n);
-            std::reverse(reversed.begin(), reversed.end());
-            next = GIF_send_data(&ctx, next, static_cast<int32_t>(n), reversed.data(),
-                                 interlace_row_skip, interlace_first_row);
-        }
-    }
 };
 
 // Stored row j of the stream is filled with value j + 1 (column c of it: + 16 c).

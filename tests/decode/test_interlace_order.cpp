@@ -15,6 +15,7 @@
 #include "decode/lzw_decoder.h"
 #include "gif_dec.h"
 #include "gif_encoder.h"
+#include "send_data_placement.h"
 #include "setup/stream_state.h"
 #include "test_session.h"
 
@@ -24,30 +25,11 @@ namespace {
 uint8_t stream_pixel(size_t i) { return static_cast<uint8_t>(1 + (i * 37 + i / 7) % 251); }
 
 // The reference: GIF_send_data places the first `pixels` stream pixels, in strings of `piece`.
-struct SendDataReference {
-    GIF_decoder_context ctx{};
-    gif_stream_state state{};
-    std::vector<uint8_t> buffer;
-
-    SendDataReference(int width, int height, size_t pixels, size_t piece)
-        : buffer(static_cast<size_t>(width) * height, 0xEE) {
-        ctx.state = &state;
-        ctx.frame_width = static_cast<int16_t>(width);
-        ctx.frame_height = static_cast<int16_t>(height);
-        // The frame as the library latched it: the bound of every placement.
-        state.own.shown.width = static_cast<int16_t>(width);
-        state.own.shown.height = static_cast<int16_t>(height);
-        state.interlace_base = buffer.data();
-        uint8_t *next = buffer.data();
-        for (size_t at = 0; at < pixels; at += piece) {
-            const size_t n = std::min(piece, pixels - at);
-            std::vector<uint8_t> reversed; // GIF_send_data takes them last one first
-            for (size_t k = n; k-- > 0;) reversed.push_back(stream_pixel(at + k));
-            next = GIF_send_data(&ctx, next, static_cast<int32_t>(n), reversed.data(),
-                                 interlace_row_skip, interlace_first_row);
-        }
-    }
-};
+Placed send_data_reference(int width, int height, size_t pixels, size_t piece) {
+    std::vector<uint8_t> stream(pixels);
+    for (size_t i = 0; i < pixels; ++i) stream[i] = stream_pixel(i);
+    return place_through_send_data(stream, width, height, piece);
+}
 
 struct Reordered {
     std::vector<uint8_t> buffer;
@@ -94,7 +76,7 @@ void check_every_stop(int width, int height, std::vector<int> spares) {
     const size_t total = static_cast<size_t>(width) * height;
     for (size_t pixels = 0; pixels <= total + 3; ++pixels) {
         const size_t placed = std::min(pixels, total); // the decoder drops the surplus
-        const SendDataReference ref(width, height, pixels, 5);
+        const Placed ref = send_data_reference(width, height, pixels, 5);
         for (int spare : spares) {
             const std::string what = std::to_string(width) + "x" + std::to_string(height) +
                                      " pixels " + std::to_string(pixels) + " spare " +
@@ -102,11 +84,11 @@ void check_every_stop(int width, int height, std::vector<int> spares) {
             const Reordered r = reorder(width, height, placed, spare);
             ASSERT_TRUE(r.moved) << what;
             ASSERT_TRUE(r.guards_intact) << what;
-            ASSERT_EQ(r.cursor.pass, ref.ctx.interlace_pass) << what;
-            ASSERT_EQ(r.cursor.pos, ref.ctx.interlace_pos) << what;
-            expect_decoded_pixels_equal(r.buffer, ref.buffer, width, height, placed, what);
+            ASSERT_EQ(r.cursor.pass, ref.pass) << what;
+            ASSERT_EQ(r.cursor.pos, ref.pos) << what;
+            expect_decoded_pixels_equal(r.buffer, ref.indices, width, height, placed, what);
             if (placed == total) {
-                ASSERT_EQ(r.buffer, ref.buffer) << what;
+                ASSERT_EQ(r.buffer, ref.indices) << what;
             }
         }
     }
@@ -156,15 +138,15 @@ TEST(InterlaceOrder, LargeFramesAsGifSendDataLeavesThem) {
                               s3 * w + 1, total - 1, total}) {
             const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
                                      " pixels " + std::to_string(pixels);
-            const SendDataReference ref(c.width, c.height, pixels, 4093);
+            const Placed ref = send_data_reference(c.width, c.height, pixels, 4093);
             const Reordered r = reorder(c.width, c.height, pixels, c.spare);
             ASSERT_TRUE(r.moved) << what;
             EXPECT_TRUE(r.guards_intact) << what;
-            EXPECT_EQ(r.cursor.pass, ref.ctx.interlace_pass) << what;
-            EXPECT_EQ(r.cursor.pos, ref.ctx.interlace_pos) << what;
-            expect_decoded_pixels_equal(r.buffer, ref.buffer, c.width, c.height, pixels, what);
+            EXPECT_EQ(r.cursor.pass, ref.pass) << what;
+            EXPECT_EQ(r.cursor.pos, ref.pos) << what;
+            expect_decoded_pixels_equal(r.buffer, ref.indices, c.width, c.height, pixels, what);
             if (pixels == total) {
-                EXPECT_EQ(r.buffer, ref.buffer) << what;
+                EXPECT_EQ(r.buffer, ref.indices) << what;
             }
         }
     }

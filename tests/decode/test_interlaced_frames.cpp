@@ -13,6 +13,7 @@
 #include "decode_rig.h"
 #include "gif_dec.h"
 #include "gif_encoder.h"
+#include "send_data_placement.h"
 #include "setup/stream_state.h"
 #include "test_session.h"
 
@@ -69,34 +70,6 @@ Decoded decode_frame(const gifhost::GifStream &stream, size_t chunk, const decod
     return d;
 }
 
-// The reference: the decoded pixels placed one at a time through GIF_send_data.
-struct Placed {
-    std::vector<uint8_t> indices;
-    int32_t pass;
-    int32_t pos;
-};
-
-Placed place_through_send_data(const std::vector<uint8_t> &pixels, int width, int height) {
-    GIF_decoder_context ctx{};
-    gif_stream_state state{};
-    Placed p;
-    p.indices.assign(static_cast<size_t>(width) * height, 0);
-    ctx.state = &state;
-    ctx.frame_width = static_cast<int16_t>(width);
-    ctx.frame_height = static_cast<int16_t>(height);
-    // The frame as the library latched it: the bound of every placement.
-    state.own.shown.width = static_cast<int16_t>(width);
-    state.own.shown.height = static_cast<int16_t>(height);
-    state.interlace_base = p.indices.data();
-    uint8_t *next = p.indices.data();
-    for (uint8_t pixel : pixels) {
-        next = GIF_send_data(&ctx, next, 1, &pixel, interlace_row_skip, interlace_first_row);
-    }
-    p.pass = ctx.interlace_pass;
-    p.pos = ctx.interlace_pos;
-    return p;
-}
-
 // Stream-order rows into display order.
 std::vector<uint8_t> to_display(const std::vector<uint8_t> &stream, int width, int height) {
     const std::vector<int> order = gifhost::interlace_row_order(height);
@@ -148,7 +121,7 @@ TEST_P(InterlacedFrames, IndexBufferAndCursorAsGifSendDataLeavesThem) {
                 EXPECT_TRUE(d.guards_intact) << what;
                 const std::vector<uint8_t> placed(pixels.begin(),
                                                   pixels.begin() + std::min(n, total));
-                const Placed ref = place_through_send_data(placed, width, height);
+                const Placed ref = place_through_send_data(placed, width, height, 1);
                 EXPECT_EQ(d.pass, ref.pass) << what;
                 EXPECT_EQ(d.pos, ref.pos) << what;
                 // The decoded pixels: every display row of a stream row reached, as far as it
