@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "bound_record.h"
 #include "decode/picture_rect.h"
-#include "setup/call_order.h"
 #include "setup/stream_state.h"
 
 namespace {
@@ -152,13 +152,8 @@ void check_restore(const RestoreCase &c) {
     ctx.gct_size = c.gct_size;
     ctx.background_index = c.background_index;
     ctx.disposal_method = 2;
-    // A record bound as GIF_decoder_init binds one: restore is bounded by its own copies.
-    ctx.mem_blocks[0].base = &state;
-    ctx.mem_blocks[1].base = table.data();
-    gif_record_begin(&state);
-    state.phase = GIF_PHASE_FRAME_DECODED;
-    state.own.bound[0] = &state;
-    state.own.bound[1] = table.data();
+    // Restore is bounded by the bound record's own copies.
+    testhost::bind_after_frame(ctx, state, table.data());
     state.own.picture_width = c.picture_width;
     state.own.picture_height = c.picture_height;
     state.own.gct_flag = c.gct_flag;

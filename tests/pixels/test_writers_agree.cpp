@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "bound_record.h"
 #include "format_examples.h"
 #include "pixels/pixel_layout.h"
-#include "setup/call_order.h"
 #include "setup/stream_state.h"
 
 namespace {
@@ -43,13 +43,8 @@ Bytes restore_one(int32_t format, Rgb color, uint8_t slot, Bytes &table) {
     ctx.background_index = slot;
     ctx.scaled_width = ctx.scaled_height = 1;
     ctx.frame_width = ctx.frame_height = 1;
-    // Bound as GIF_decoder_init binds block 0: restore is bounded by the record's own copies.
-    ctx.mem_blocks[0].base = &state;
-    ctx.mem_blocks[1].base = table.data();
-    gif_record_begin(&state);
-    state.phase = GIF_PHASE_FRAME_DECODED;
-    state.own.bound[0] = &state;
-    state.own.bound[1] = table.data();
+    // Restore is bounded by the bound record's own copies.
+    testhost::bind_after_frame(ctx, state, table.data());
     state.own.gct_flag = 128;
     state.own.gct_size = 7;
     state.own.background_index = slot;
