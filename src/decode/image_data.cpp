@@ -81,7 +81,7 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
     uint8_t *const buffer = ctx->state->block_buffer;
     const uint8_t *block = buffer;
     int32_t length = 0;
-    int32_t status = gif_read_sub_block_in_place(ctx, buffer, &block, &length);
+    int32_t status = gif_read_sub_block(ctx, buffer, &block, &length);
     if (status == GIFD_OK && length == 0) {
         return GIFD_ERR_NO_IMAGE_DATA;
     }
@@ -96,7 +96,7 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
         if (status != GIFD_OK) {
             return status;
         }
-        status = gif_read_sub_block_in_place(ctx, buffer, &block, &length);
+        status = gif_read_sub_block(ctx, buffer, &block, &length);
     }
     return status; // the terminator, without an end code, or the input's end before a length
 }

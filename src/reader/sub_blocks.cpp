@@ -3,16 +3,8 @@
 
 #include "reader/pull_input.h"
 
-int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, int32_t *length) {
-    *length = 0;
-    uint8_t n = 0;
-    int32_t status = gif_fetch_byte(ctx, &n);
-    if (status != GIFD_OK) return status;
-    return gif_fetch_bytes_counted(ctx, dest, n, length);
-}
-
-int32_t gif_read_sub_block_in_place(GIF_decoder_context *ctx, uint8_t *dest, const uint8_t **bytes,
-                                    int32_t *length) {
+int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, const uint8_t **bytes,
+                           int32_t *length) {
     *bytes = dest;
     *length = 0;
     uint8_t n = 0;

@@ -24,15 +24,16 @@ TEST(SubBlocks, ReadsOneSubBlockAtATime) {
         SCOPED_TRACE(chunk);
         Rig rig(bytes, chunk);
         std::vector<uint8_t> dest(256, 0);
+        const uint8_t *at = nullptr;
         int32_t length = -1;
-        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &length), GIFD_OK);
+        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
         EXPECT_EQ(length, 255);
-        EXPECT_EQ(dest[254], 0xAB);
-        EXPECT_EQ(dest[255], 0x00); // nothing beyond the sub-block
-        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &length), GIFD_OK);
+        EXPECT_EQ(at[254], 0xAB);
+        EXPECT_EQ(dest[255], 0x00); // nothing copied beyond the sub-block
+        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
         EXPECT_EQ(length, 1);
-        EXPECT_EQ(dest[0], 0xCD);
-        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &length), GIFD_OK);
+        EXPECT_EQ(at[0], 0xCD);
+        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
         EXPECT_EQ(length, 0);
         EXPECT_EQ(rig.taken(), bytes.size());
     }
@@ -58,15 +59,17 @@ TEST(SubBlocks, EndOfInputInsideTheFramingIsTruncation) {
         EXPECT_EQ(skip.taken(), cut);
         Rig read(part);
         uint8_t dest[255];
+        const uint8_t *at = nullptr;
         int32_t length = 0;
         int32_t status = GIFD_OK;
         for (int i = 0; i < 3 && status == GIFD_OK; ++i)
-            status = gif_read_sub_block(&read.ctx, dest, &length);
+            status = gif_read_sub_block(&read.ctx, dest, &at, &length);
         EXPECT_EQ(status, GIFD_ERR_TRUNCATED);
     }
 }
 
-// Cut inside a sub-block, the reader still hands out the bytes that arrived, and says how many.
+// Cut inside a sub-block, the reader still hands out the bytes that arrived, and says how many,
+// whether they lie in one buffer (read in place) or arrive a few at a time (copied).
 TEST(SubBlocks, CutInsideASubBlockGivesTheBytesThatArrived) {
     const auto whole = concat({sub_block(3, 0x11), sub_block(200, 0x22), {0x00}});
     for (size_t chunk : readertest::chunk_sizes()) {
@@ -75,23 +78,24 @@ TEST(SubBlocks, CutInsideASubBlockGivesTheBytesThatArrived) {
             std::vector<uint8_t> part(whole.begin(), whole.begin() + cut);
             Rig read(part, chunk);
             std::vector<uint8_t> dest(255, 0);
+            const uint8_t *at = nullptr;
             int32_t length = -1;
             int32_t status = GIFD_OK;
             size_t start = 0; // of the sub-block being read
             while (status == GIFD_OK) {
                 start = read.taken();
-                status = gif_read_sub_block(&read.ctx, dest.data(), &length);
+                status = gif_read_sub_block(&read.ctx, dest.data(), &at, &length);
             }
             EXPECT_EQ(status, GIFD_ERR_TRUNCATED);
             const int32_t arrived = cut > start ? static_cast<int32_t>(cut - start - 1) : 0;
             EXPECT_EQ(length, arrived);
             const uint8_t fill = start == 0 ? 0x11 : 0x22;
-            for (int32_t i = 0; i < arrived; ++i) ASSERT_EQ(dest[i], fill) << i;
+            for (int32_t i = 0; i < arrived; ++i) ASSERT_EQ(at[i], fill) << i;
         }
     }
 }
 
-// In place: the same lengths and bytes as a copy; a sub-block that lies in one buffer is not
+// Where the bytes are: a sub-block that lies in one buffer is not
 // copied (the whole input in one buffer), one cut across buffers is (one byte a buffer).
 TEST(SubBlocks, ReadsInPlaceWhereTheSubBlockLiesInOneBuffer) {
     const auto bytes = concat({sub_block(255, 0xAB), sub_block(1, 0xCD), {0x00}});
@@ -102,41 +106,17 @@ TEST(SubBlocks, ReadsInPlaceWhereTheSubBlockLiesInOneBuffer) {
         std::vector<uint8_t> dest(256, 0);
         const uint8_t *at = nullptr;
         int32_t length = -1;
-        ASSERT_EQ(gif_read_sub_block_in_place(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
+        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
         ASSERT_EQ(length, 255);
         for (int32_t i = 0; i < length; ++i) ASSERT_EQ(at[i], 0xAB) << i;
         EXPECT_EQ(at == dest.data(), chunk < 256);
-        ASSERT_EQ(gif_read_sub_block_in_place(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
+        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
         ASSERT_EQ(length, 1);
         EXPECT_EQ(at[0], 0xCD);
         EXPECT_EQ(at == dest.data(), chunk == 1); // only then does its byte start a buffer
-        ASSERT_EQ(gif_read_sub_block_in_place(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
+        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
         EXPECT_EQ(length, 0);
         EXPECT_EQ(at, dest.data());
         EXPECT_EQ(rig.taken(), bytes.size());
-    }
-}
-
-// Cut inside a sub-block, in place or not, the bytes that arrived are handed out.
-TEST(SubBlocks, InPlaceCutInsideASubBlockGivesTheBytesThatArrived) {
-    const auto whole = concat({sub_block(3, 0x11), sub_block(200, 0x22), {0x00}});
-    for (size_t cut = 1; cut < whole.size(); ++cut) {
-        SCOPED_TRACE(cut);
-        std::vector<uint8_t> part(whole.begin(), whole.begin() + cut);
-        Rig read(part);
-        std::vector<uint8_t> dest(255, 0);
-        const uint8_t *at = nullptr;
-        int32_t length = -1;
-        int32_t status = GIFD_OK;
-        size_t start = 0;
-        while (status == GIFD_OK) {
-            start = read.taken();
-            status = gif_read_sub_block_in_place(&read.ctx, dest.data(), &at, &length);
-        }
-        EXPECT_EQ(status, GIFD_ERR_TRUNCATED);
-        const int32_t arrived = cut > start ? static_cast<int32_t>(cut - start - 1) : 0;
-        EXPECT_EQ(length, arrived);
-        const uint8_t fill = start == 0 ? 0x11 : 0x22;
-        for (int32_t i = 0; i < arrived; ++i) ASSERT_EQ(at[i], fill) << i;
     }
 }
