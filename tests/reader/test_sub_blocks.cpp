@@ -18,27 +18,6 @@ std::vector<uint8_t> sub_block(uint8_t length, uint8_t fill) {
 
 } // namespace
 
-TEST(SubBlocks, ReadsOneSubBlockAtATime) {
-    const auto bytes = concat({sub_block(255, 0xAB), sub_block(1, 0xCD), {0x00}});
-    for (size_t chunk : readertest::chunk_sizes()) {
-        SCOPED_TRACE(chunk);
-        Rig rig(bytes, chunk);
-        std::vector<uint8_t> dest(256, 0);
-        const uint8_t *at = nullptr;
-        int32_t length = -1;
-        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
-        EXPECT_EQ(length, 255);
-        EXPECT_EQ(at[254], 0xAB);
-        EXPECT_EQ(dest[255], 0x00); // nothing copied beyond the sub-block
-        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
-        EXPECT_EQ(length, 1);
-        EXPECT_EQ(at[0], 0xCD);
-        ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
-        EXPECT_EQ(length, 0);
-        EXPECT_EQ(rig.taken(), bytes.size());
-    }
-}
-
 TEST(SubBlocks, SkipStopsRightAfterTheTerminator) {
     const auto bytes = concat({sub_block(200, 0x00), sub_block(255, 0x21), {0x00, 0x3B}});
     for (size_t chunk : readertest::chunk_sizes()) {
@@ -95,11 +74,12 @@ TEST(SubBlocks, CutInsideASubBlockGivesTheBytesThatArrived) {
     }
 }
 
-// Where the bytes are: a sub-block that lies in one buffer is not
-// copied (the whole input in one buffer), one cut across buffers is (one byte a buffer).
-TEST(SubBlocks, ReadsInPlaceWhereTheSubBlockLiesInOneBuffer) {
+// One sub-block at a time, the same lengths and bytes however the input arrives, and where they
+// are: a sub-block that lies in one buffer is read in place, one cut across buffers is copied
+// (and nothing beyond it is written).
+TEST(SubBlocks, ReadsOneSubBlockAtATimeInPlaceWhereItLiesInOneBuffer) {
     const auto bytes = concat({sub_block(255, 0xAB), sub_block(1, 0xCD), {0x00}});
-    const size_t chunks[] = {1, 2, 100, 256, bytes.size()};
+    const size_t chunks[] = {1, 2, 3, 7, 100, 256, bytes.size(), SIZE_MAX};
     for (size_t chunk : chunks) {
         SCOPED_TRACE(chunk);
         Rig rig(bytes, chunk);
@@ -110,6 +90,7 @@ TEST(SubBlocks, ReadsInPlaceWhereTheSubBlockLiesInOneBuffer) {
         ASSERT_EQ(length, 255);
         for (int32_t i = 0; i < length; ++i) ASSERT_EQ(at[i], 0xAB) << i;
         EXPECT_EQ(at == dest.data(), chunk < 256);
+        EXPECT_EQ(dest[255], 0x00); // nothing copied beyond the sub-block
         ASSERT_EQ(gif_read_sub_block(&rig.ctx, dest.data(), &at, &length), GIFD_OK);
         ASSERT_EQ(length, 1);
         EXPECT_EQ(at[0], 0xCD);
