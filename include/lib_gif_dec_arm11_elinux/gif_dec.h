@@ -1,0 +1,493 @@
+/*
+ * gif_dec.h - public interface of lib_gif_dec_arm11_elinux, a GIF87a/GIF89a decoder, and its
+ * manual. Plain C: compiles as C99 and as C++.
+ *
+ * The library allocates nothing, opens nothing, logs nothing and keeps no global mutable state.
+ * The host owns the context, every memory block and the picture; the library asks for blocks
+ * through the context's memory table and pulls the stream through the host's callback.
+ *
+ * ---- Decoding a stream ------------------------------------------------------------------
+ *   0. Zero the context (memset, or "= {0}"), set read_data.
+ *   1. GIF_query_dec_mem: reads the 13-byte head, writes the stream requests (entry 0, and
+ *      entry 1 when the stream has a global colour table).
+ *   2. Allocate each requested block, store its address in `base`, restart the input at the
+ *      stream's first byte, set scale_enable / out_width / out_height, call GIF_decoder_init.
+ *      Allocate the picture (scaled_width x scaled_height pixels, see "The picture").
+ *   3. Per frame: GIF_query_dec_mem_frame (GIFD_END_OF_STREAM at the trailer), allocate the
+ *      frame entries it requested, GIF_decoder_init_frame, set output_format,
+ *      GIF_decode(ctx, picture), which returns GIFD_FRAME_DONE.
+ *
+ * ---- Call order (checked) ---------------------------------------------------------------
+ * Block 0 records where the stream stands; every setup and decode call checks it before it
+ * reads or writes anything and refuses a call out of order with GIFD_ERR_CALL_ORDER.
+ *
+ *   call                     accepted when                           then
+ *   GIF_query_dec_mem        always (starts afresh; the old stream's  state link null
+ *                            blocks are not touched, they may be
+ *                            freed)
+ *   GIF_decoder_init         state link null: after the query        READY
+ *   GIF_query_dec_mem_frame  READY, or a frame decoded               FRAME QUERIED (0),
+ *                                                                    ENDED (12)
+ *   GIF_decoder_init_frame   FRAME QUERIED                           FRAME READY
+ *   GIF_decode               FRAME READY                             FRAME DECODED
+ *
+ * A frame call on a context whose state link is null (never initialised, or queried again)
+ * returns GIFD_ERR_NULL_BLOCK. GIF_decoder_init on a context with a state link returns
+ * GIFD_ERR_CALL_ORDER: only a new GIF_query_dec_mem starts another stream.
+ *
+ * After each status:
+ *   - Refusals: GIFD_ERR_NULL_BLOCK, GIFD_ERR_TARGET_SIZE, GIFD_ERR_OUTPUT_FORMAT,
+ *     GIFD_ERR_ALIGNMENT, GIFD_ERR_CALL_ORDER. Nothing was read or written; mend the cause
+ *     and repeat the call (or make the right one). One exception: GIFD_ERR_NULL_BLOCK from
+ *     GIF_decoder_init after it has read the head (the restarted stream has a larger global
+ *     table than the queried one) ends the stream like a failure.
+ *   - GIFD_END_OF_STREAM and every failure (any other nonzero status of GIF_decoder_init or
+ *     of a frame call, a status of the host's callback included) end the stream: from then on
+ *     every frame call returns that same status and touches nothing, GIF_decoder_init returns
+ *     GIFD_ERR_CALL_ORDER, and GIF_query_dec_mem on a restarted input starts afresh on the same
+ *     context. A failed GIF_query_dec_mem leaves the memory table as it was.
+ *   - GIF_decode returning GIFD_ERR_TRUNCATED or GIFD_ERR_LZW_CODE has composed the pixels
+ *     decoded before the break; the stream is over all the same.
+ *
+ * ---- Blocks -----------------------------------------------------------------------------
+ * Entries: 0 the stream record (the size requested, aligned for any object as malloc's blocks
+ * are), 1 the global colour table when the stream has one, then the frame entries, so the
+ * first frame entry is 1 without a global table and 2 with one (gct_flag != 0): index buffer
+ * (frame width x height), sub-block buffer (256), LZW prefix table (8192, 16-bit aligned), LZW
+ * suffix table (4096), LZW stack (4097), accumulators (12 x frame width / factor, 32-bit
+ * aligned; may be 0 bytes) and, when the frame has one, its local colour table (6 to 768).
+ * At most 9 entries are used; the tenth is never written. A block of size 0 still needs a
+ * non-null base.
+ * Lifetimes: blocks 0 and 1 from GIF_decoder_init for as long as the host makes calls on
+ * the stream (GIF_dispose_background and the calls after the end included), at the address
+ * bound. The frame blocks from GIF_decoder_init_frame until that frame's GIF_decode has
+ * returned (whatever its status), at the addresses bound; then they may be freed or reused for
+ * the next frame (write their addresses again after every frame query: it sets them null).
+ * The library checks each bound block's entry still holds its bound address before using it
+ * (a moved block: GIFD_ERR_NULL_BLOCK, repeatable once put back); it cannot see a block freed
+ * in place, so a host that frees block 0 sets mem_blocks[0].base to NULL or queries again.
+ * Nothing reads a frame's blocks once its GIF_decode has returned or the stream is over.
+ *
+ * ---- The picture ------------------------------------------------------------------------
+ * scaled_width x scaled_height pixels in output_format, rows packed back to back (no stride,
+ * no padding): row y starts at byte y x scaled_width x bpp, bpp 2 for the 565 and 555 formats,
+ * 3 for the others. The same buffer for every GIF_decode of the stream. The library never
+ * reads it and never clears it: before the first frame it holds what the host put there, and
+ * every pixel no frame covers keeps that. A frame is drawn over what earlier frames left, only
+ * inside its own rectangle clipped to the picture; disposal method 2 restores the frame's
+ * rectangle to the background at the start of the next GIF_decode.
+ *
+ * ---- Reaching host data from the callback -------------------------------------------------
+ * There is no user pointer: embed the context as the FIRST member of a host struct, and cast
+ * the context the callback receives back to that struct.
+ *
+ *     struct my_host {
+ *         GIF_decoder_context ctx;   (first member)
+ *         FILE *file;
+ *         uint8_t buffer[4096];
+ *     };
+ *     static int32_t my_read(const uint8_t **data, int32_t *size, GIF_decoder_context *ctx) {
+ *         struct my_host *h = (struct my_host *)ctx;
+ *         *data = h->buffer;
+ *         *size = (int32_t)fread(h->buffer, 1, sizeof h->buffer, h->file);
+ *         return ferror(h->file) ? 1000 : 0;   (1000: a status of the host's own)
+ *     }
+ *     ...  struct my_host h = {0};  h.ctx.read_data = my_read;  GIF_query_dec_mem(&h.ctx);
+ */
+#ifndef GIF_DEC_H
+#define GIF_DEC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(GIF_DEC_BUILDING) && defined(__GNUC__)
+#define GIF_DEC_API __attribute__((visibility("default")))
+#else
+#define GIF_DEC_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Status codes: name, value, message ---------------------------------------------------
+ * Besides these, any nonzero status the host's callback returns comes back unchanged from the
+ * call that was reading (choose codes of your own that none of these equals). */
+
+enum {
+    GIFD_OK = 0,                    /* success */
+    GIFD_FRAME_DONE = 1,            /* frame decoded (GIF_decode's success) */
+    GIFD_END_OF_STREAM = 12,        /* end of the stream (trailer reached) */
+    GIFD_ERR_COLOR_COMPONENTS = 51, /* colour component count outside 0 to 3 (read_rgb) */
+    GIFD_ERR_NULL_BLOCK = 54,       /* a memory block, the callback or the picture is missing,
+                                       or a block moved (a null context too) */
+    GIFD_ERR_SIGNATURE = 57,        /* not a GIF file (bad signature): not GIF87a / GIF89a */
+    GIFD_ERR_HEIGHT = 58,           /* the screen height is 0 or above 32767 */
+    GIFD_ERR_WIDTH = 59,            /* the screen width is 0 or above 32767 */
+    GIFD_ERR_NO_IMAGE_DATA = 60,    /* a frame has no image data (empty first sub-block) */
+    GIFD_ERR_CODE_SIZE = 61,        /* a frame's LZW minimum code size is invalid (not 2..11) */
+    GIFD_ERR_GCE_SIZE = 62,         /* a graphic control extension has a block size other
+                                       than 4 */
+    GIFD_ERR_TRUNCATED = 63,        /* the file ends before its trailer */
+    GIFD_ERR_TARGET_SIZE = 64,      /* the fit size has a width or height of 0 */
+    GIFD_ERR_LZW_CODE = 65,         /* invalid LZW code in the image data */
+    GIFD_ERR_OUTPUT_FORMAT = 66,    /* unknown output format (not 0..7) */
+    GIFD_ERR_FRAME_SIZE = 67,       /* a frame's width or height is above 32767 */
+    GIFD_ERR_ALIGNMENT = 68,        /* a memory block is not aligned for what it holds */
+    GIFD_ERR_BLOCK_TYPE = 69,       /* unknown block type in the stream */
+    GIFD_ERR_CALL_ORDER = 70,       /* call out of order */
+    GIFD_ERR_RECORD_SIZE = 71       /* a record's size field is smaller than the library
+                                       needs (GIF_get_stream_info) */
+};
+
+/* ---- Output pixel formats: the value of output_format and the index of both writer tables -- */
+
+enum {
+    GIF_OUT_RGB888 = 0, /* 3 bytes: R, G, B */
+    GIF_OUT_RGB565 = 1, /* 16-bit little-endian: R5 G6 B5 */
+    GIF_OUT_RGB555 = 2, /* 16-bit little-endian: R5 G5 B5, bit 0 always 0 */
+    GIF_OUT_RGB666 = 3, /* 3 bytes: R & 0xFC, G & 0xFC, B & 0xFC */
+    GIF_OUT_BGR888 = 4, /* 3 bytes: B, G, R */
+    GIF_OUT_BGR565 = 5, /* 16-bit little-endian: B5 G6 R5 */
+    GIF_OUT_BGR555 = 6, /* 16-bit little-endian: B5 G5 R5, bit 0 always 0 */
+    GIF_OUT_BGR666 = 7,  /* 3 bytes: B & 0xFC, G & 0xFC, R & 0xFC */
+    GIF_OUT_XRGB8888 = 8, /* 32-bit word 0xFFRRGGBB in the machine's byte order (B, G, R, 0xFF
+                             in memory on little-endian): RGB888's pixels, alpha 0xFF */
+    GIF_OUT_ARGB8888 = 9  /* 32-bit word 0xAARRGGBB, premultiplied, in the machine's byte
+                             order: the browser's view (never-drawn and disposal-2 areas
+                             transparent, 0x00000000) */
+};
+
+/* Entries of the exported writer tables: formats 0..7 (the 32-bit formats have no exported
+ * row writers). */
+#define GIF_WRITER_TABLE_ENTRIES 8
+
+#define GIF_MEM_TABLE_ENTRIES 10
+
+/* ---- Records ----------------------------------------------------------------------------- */
+
+/* One entry of the memory-request table. */
+typedef struct GIF_mem_block {
+    int32_t size;  /* bytes requested (written by the query calls) */
+    int32_t attr1; /* written as 0, never read */
+    int32_t attr2; /* written as 2, never read */
+    void *base;    /* written null by the query calls; the host stores the block address */
+} GIF_mem_block;
+
+/* The stream's first six bytes. */
+typedef struct gif_file_header {
+    uint8_t signature[3];
+    uint8_t version[3];
+} gif_file_header;
+
+/* The logical screen descriptor, decoded. */
+typedef struct gif_screen_header {
+    int16_t width;
+    int16_t height;
+    uint8_t sort_flag;        /* 0 or 8 */
+    uint8_t gct_size;         /* 0..7: the table has 2^(gct_size+1) entries */
+    uint8_t color_resolution; /* 0..7 */
+    uint8_t gct_flag;         /* 0 or 128 */
+    uint8_t background_index;
+    uint8_t aspect_ratio;
+} gif_screen_header;
+
+/* The latest image descriptor and the extensions read before it. */
+typedef struct gif_block_header {
+    /* image descriptor */
+    int16_t left;
+    int16_t top;
+    int16_t width;
+    int16_t height;
+    uint8_t packed;
+    uint8_t lct_flag;  /* 0 or 1 */
+    uint8_t interlace; /* 0 or 1 */
+    uint8_t sort_flag; /* 0 or 1 */
+    uint8_t lct_size;  /* 0..7 */
+    /* graphic control extension */
+    uint8_t gce_block_size;
+    uint8_t gce_flags; /* bit 0 transparency, bit 1 user input, bits 2-4 disposal, 5-7 reserved */
+    uint16_t delay_time;
+    uint8_t transparent_index;
+    /* application extension */
+    uint8_t app_block_size;
+    uint8_t app_identifier[8];
+    uint8_t app_auth_code[3];
+    uint8_t app_data_byte;
+    uint16_t loop_count;
+} gif_block_header;
+
+/* The library's private record; the host only allocates the block that holds it (entry 0). */
+struct gif_stream_state;
+typedef struct gif_stream_state gif_stream_state;
+
+struct GIF_decoder_context;
+
+/* The pull callback, the context's read_data. Store the address and the byte count of the next
+ * buffer of the stream into *input_data and *input_size and return 0; a count of 0 means the
+ * input has ended (the call that needed a byte returns GIFD_ERR_TRUNCATED). Or return a nonzero
+ * status of the host's own, which the library passes up unchanged. The buffer must stay
+ * readable and unchanged until the library calls the callback again. It is called only from
+ * inside the library's calls, on the calling thread, when the last buffer is used up. It may
+ * read the context; it must not call GIF_query_dec_mem, and the other setup and decode calls
+ * refuse from inside it (GIFD_ERR_CALL_ORDER, or GIFD_ERR_NULL_BLOCK during the query). Pieces
+ * of any length from 1 byte up. */
+typedef int32_t (*GIF_read_data_fn)(const uint8_t **input_data, int32_t *input_size,
+                                    struct GIF_decoder_context *ctx);
+
+/* The host-owned decoder context. For each field: who writes it, from which call on it is
+ * valid, units and range. The library reads only the host's settings (marked "host") and its
+ * own records in block 0: every other field is published for the host, which may overwrite it
+ * without effect on the decode. */
+typedef struct GIF_decoder_context {
+    int32_t mem_count; /* query calls: entries of mem_blocks in use, 1..9 */
+    GIF_mem_block mem_blocks[GIF_MEM_TABLE_ENTRIES]; /* query calls; `base` by the host */
+    int32_t output_format;    /* host: GIF_OUT_*, read by every GIF_decode and by
+                                 GIF_dispose_background */
+    int32_t scale_enable;     /* host, read by GIF_decoder_init: nonzero to reduce the picture by
+                                 the smallest integer factor that fits out_width x out_height */
+    uint16_t out_width;       /* host, read by GIF_decoder_init when scale_enable: pixels, >= 1 */
+    uint16_t out_height;      /* host, likewise */
+    int16_t screen_width;     /* GIF_decoder_init: logical screen width, 1..32767 pixels */
+    int16_t screen_height;    /* GIF_decoder_init: logical screen height, 1..32767 pixels */
+    int16_t scaled_width;     /* GIF_decoder_init: picture width, screen_width / factor, 0..32767 */
+    int16_t scaled_height;    /* GIF_decoder_init: picture height, screen_height / factor */
+    uint8_t color_resolution; /* GIF_decoder_init: 0..7, from the screen descriptor */
+    uint8_t background_index; /* GIF_decoder_init: 0..255, index into the global table */
+    uint8_t aspect_ratio;     /* GIF_decoder_init: the descriptor's byte as stored */
+    uint8_t gct_size;         /* GIF_decoder_init: 0..7, table of 2^(gct_size+1) entries */
+    uint8_t gct_sort;         /* GIF_decoder_init: 0 or 8 (the bit in its place) */
+    uint8_t color_resolution_copy; /* GIF_decoder_init: the same as color_resolution */
+    uint8_t gct_flag;              /* GIF_decoder_init: 128 with a global table, else 0 */
+    int16_t frame_left;           /* GIF_decode: the latest frame's left edge, logical-screen pixels
+                                     (negative: a stream value of 32768 or more) */
+    int16_t frame_top;            /* GIF_decode: its top edge, likewise */
+    int16_t frame_left_scaled;    /* GIF_decoder_init_frame: the frame's left / factor */
+    int16_t frame_top_scaled;     /* GIF_decoder_init_frame: the frame's top / factor */
+    int16_t frame_width;          /* GIF_decode: the latest frame's width, 0..32767 pixels */
+    int16_t frame_height;         /* GIF_decode: its height, 0..32767 pixels */
+    int16_t scaled_screen_width;  /* GIF_decoder_init_frame: the same as scaled_width */
+    int16_t scaled_screen_height; /* GIF_decoder_init_frame: the same as scaled_height */
+    uint8_t lct_size;             /* GIF_decoder_init_frame: 0..7, the local table's size field */
+    uint8_t interlace;          /* GIF_decoder_init_frame: 1 when the frame's rows are interlaced */
+    uint8_t lct_flag;           /* GIF_decoder_init_frame: 1 when the frame has a local table */
+    uint8_t transparent_flag;   /* GIF_decode: 1 when the latest frame has a transparent index */
+    uint8_t user_input_flag;    /* GIF_decoder_init_frame: the graphic control's user input bit */
+    uint8_t disposal_method;    /* GIF_decoder_init (0), GIF_decode: the latest frame's, 0..7 */
+    uint16_t delay_time;        /* GIF_decoder_init_frame: hundredths of a second */
+    int16_t transparent_index;  /* GIF_decoder_init_frame: 0..255, used when transparent_flag */
+    uint16_t loop_count;        /* GIF_decoder_init_frame: from a NETSCAPE2.0 / ANIMEXTS1.0
+                                   extension, 0 = forever; 0 when the stream has none */
+    int32_t interlace_pass;     /* GIF_decoder_init_frame (0), GIF_decode: pass of interlaced
+                                   placement, 0..3, 4 when the frame is complete */
+    int32_t interlace_pos;      /* GIF_decode: next interlaced position in the index buffer */
+    GIF_read_data_fn read_data; /* host: the pull callback, set before GIF_query_dec_mem */
+    gif_stream_state *state;    /* library: null after GIF_query_dec_mem, block 0 from
+                                   GIF_decoder_init on; the host never writes it (only by
+                                   zeroing a fresh context) */
+    int32_t frame_number;       /* GIF_decoder_init (-1), GIF_decode (+1): 0-based latest frame */
+    int32_t frame_aux;          /* GIF_query_dec_mem_frame: always 0 (reserved) */
+} GIF_decoder_context;
+
+/* Row writer types: index rows through a colour table, and rows of averaged colour planes. */
+typedef const uint8_t *(*GIF_merge_fn)(const uint8_t *indices, const uint8_t *color_table,
+                                       int32_t transparent_key, void *dest, int32_t count);
+typedef int32_t (*GIF_convert_fn)(const int32_t *planes, void *dest, int32_t count);
+
+/* ---- Setup and decoding ------------------------------------------------------------------
+ * Every call here returns GIFD_ERR_NULL_BLOCK for a null context and touches nothing. */
+
+/* Reads the signature, the version and the logical screen descriptor (13 bytes) into a record
+ * of its own and writes the stream requests: mem_count 1 or 2, entry 0 the stream record and,
+ * with a global table, entry 1 (3 x 2^(gct_size+1) bytes); attr1 0, attr2 2, base null. The
+ * state link is null afterwards. Nothing else is written; the screen is published by init.
+ * Requires: read_data set, the input at the stream's first byte. Any state.
+ * Returns: GIFD_OK; GIFD_ERR_NULL_BLOCK (null read_data, nothing read); GIFD_ERR_SIGNATURE,
+ * GIFD_ERR_WIDTH, GIFD_ERR_HEIGHT, GIFD_ERR_TRUNCATED, or the callback's status, each with the
+ * memory table as it was. May always be called again (on a restarted input). */
+GIF_DEC_API int32_t GIF_query_dec_mem(GIF_decoder_context *ctx);
+
+/* Binds block 0 (and the global table's block 1), reads the head again and checks the
+ * signature again (the input must have been restarted), reads the global colour table, fixes
+ * the reduction factor and publishes the screen: screen_width .. gct_flag, scaled_width,
+ * scaled_height, frame_number -1, disposal_method 0.
+ * Requires: a successful GIF_query_dec_mem, every requested entry's base set (aligned for any
+ * object; block 1 needs no alignment), the input restarted at the first byte, scale_enable,
+ * out_width, out_height set.
+ * Returns: GIFD_OK (state READY). Refusals, nothing read or written: GIFD_ERR_CALL_ORDER (a
+ * stream is bound: query first), GIFD_ERR_NULL_BLOCK (null read_data, a null base, block 0
+ * smaller than requested), GIFD_ERR_ALIGNMENT, GIFD_ERR_TARGET_SIZE (scale_enable with a
+ * target of 0). Failures, the stream is over: GIFD_ERR_SIGNATURE, GIFD_ERR_WIDTH,
+ * GIFD_ERR_HEIGHT, GIFD_ERR_TRUNCATED, GIFD_ERR_NULL_BLOCK (the stream now has a larger
+ * global table than queried), the callback's status. */
+GIF_DEC_API int32_t GIF_decoder_init(GIF_decoder_context *ctx);
+
+/* Reads the stream up to the next image descriptor (taking in graphic control and application
+ * extensions, skipping comments, plain text, unknown extensions and zero bytes) and writes the
+ * frame requests from the first frame entry on; frame_aux 0. At the trailer nothing is
+ * requested. Entries 0 and 1 are not touched.
+ * Requires: READY (after GIF_decoder_init) or the previous frame decoded.
+ * Returns: GIFD_OK (FRAME QUERIED); GIFD_END_OF_STREAM (the stream is over, mem_count as it
+ * was). Refusals: GIFD_ERR_NULL_BLOCK (no stream bound, or block 0 moved), GIFD_ERR_CALL_ORDER.
+ * Failures, the stream is over, memory table as it was: GIFD_ERR_GCE_SIZE,
+ * GIFD_ERR_BLOCK_TYPE, GIFD_ERR_FRAME_SIZE, GIFD_ERR_TRUNCATED, the callback's status. Once the
+ * stream is over it returns the status that ended it. */
+GIF_DEC_API int32_t GIF_query_dec_mem_frame(GIF_decoder_context *ctx);
+
+/* Binds the frame blocks, reads the local colour table and publishes the frame set up:
+ * interlace, interlace_pass 0, lct_flag, lct_size, user_input_flag, delay_time,
+ * transparent_index, loop_count, scaled_screen_width/height, frame_left/top_scaled.
+ * Graphic control: a frame takes its own extension's values; a frame without one gets no
+ * transparency, disposal 0, no user input and a delay of 10 (the first frame of a stream: 0).
+ * Requires: FRAME QUERIED; every frame entry's base set (the prefix table 16-bit and the
+ * accumulators 32-bit aligned); the input untouched since the query.
+ * Returns: GIFD_OK (FRAME READY). Refusals: GIFD_ERR_NULL_BLOCK (a null base, fewer entries
+ * than requested, block 0 or 1 moved), GIFD_ERR_ALIGNMENT, GIFD_ERR_CALL_ORDER. Failures, the
+ * stream is over: GIFD_ERR_TRUNCATED, the callback's status (while the local table is read).
+ * Once the stream is over it returns the status that ended it. */
+GIF_DEC_API int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx);
+
+/* Restores the previous frame's rectangle to the background when its disposal method was 2,
+ * decodes the frame's image data and composes it into `picture` (see "The picture"); publishes
+ * frame_number + 1, frame_left/top/width/height, transparent_flag, disposal_method,
+ * interlace_pass/pos.
+ * Requires: FRAME READY; output_format 0..7; the stream and frame blocks where they were
+ * bound; `picture` of scaled_width x scaled_height pixels, the same for the whole stream.
+ * A picture of no pixels (scaled_width or scaled_height 0) is never written and may be null.
+ * Returns: GIFD_FRAME_DONE (FRAME DECODED). Refusals: GIFD_ERR_NULL_BLOCK (null picture of
+ * some pixels, a block moved), GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_CALL_ORDER. Failures, the stream is
+ * over: GIFD_ERR_CODE_SIZE, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE and GIFD_ERR_TRUNCATED (both
+ * after composing what was decoded), the callback's status. Once the stream is over it
+ * returns the status that ended it. */
+GIF_DEC_API int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture);
+
+/* Interlaced placement: places `count` pixels, taken from pixels[count - 1] down to pixels[0],
+ * at interlace_pass / interlace_pos of the frame being decoded, moving to the next row of the
+ * pass by row_skip[pass] and to the next pass's first_row[pass]; returns the address after the
+ * last pixel placed (`out` when nothing is). GIF_decode does not call it: it decodes an
+ * interlaced frame in stream order, moves the rows to their display places afterwards and
+ * leaves interlace_pass / interlace_pos as placing every decoded pixel here would have.
+ * Writes only inside the index buffer of the frame GIF_decode is decoding (so only from
+ * inside its callback), bounded by the frame the library latched; outside a GIF_decode (or
+ * with a null context) it writes nothing. A host has no need to call it. */
+GIF_DEC_API uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
+                                   const uint8_t *pixels, const uint8_t *row_skip,
+                                   const uint8_t *first_row);
+
+/* Fills the rectangle the context's frame_left/top/width/height describe (as GIF_decode left
+ * them: the latest frame), mapped by the reduction factor and clipped to the picture the
+ * library knows, with the background colour in output_format: the global table's
+ * background entry, or red 236 green 233 blue 216 when transparent_flag is set, the stream
+ * has no global table or the index lies past it. GIF_decode does this itself for disposal 2.
+ * Requires a bound stream (from GIF_decoder_init on, also once it is over) with blocks 0 and 1
+ * where they were bound; otherwise, with a null context or picture, an unknown format, or from
+ * inside the callback, it does nothing. */
+GIF_DEC_API void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *picture);
+
+/* ---- Stream facts ------------------------------------------------------------------------
+ * What the library has read of the stream so far, from its own records. The caller sets
+ * `size` to sizeof(GIF_stream_info); the library fills the fields that fit in `size` bytes
+ * (a later, larger record keeps these fields first) and leaves the rest. */
+typedef struct GIF_stream_info {
+    uint32_t size;              /* caller: sizeof(GIF_stream_info), at least
+                                   GIF_STREAM_INFO_MIN_SIZE */
+    int32_t screen_width;       /* logical screen, 1..32767 pixels: from a successful
+                                   GIF_query_dec_mem on (before GIF_decoder_init) */
+    int32_t screen_height;      /* likewise */
+    int32_t has_loop_extension; /* 1 once a NETSCAPE2.0 / ANIMEXTS1.0 extension with a loop
+                                   sub-block has been read, else 0 */
+    int32_t loop_count;         /* that extension's stored count (the last one read, as
+                                   browsers take it): 0 = forever; 0 without one */
+} GIF_stream_info;
+
+/* The bytes of the five fields above: the smallest record any version of the library fills. */
+#define GIF_STREAM_INFO_MIN_SIZE 20u
+
+/* Fills *info from the library's own records of the stream: valid after a successful
+ * GIF_query_dec_mem and after every later call, also once the stream is over.
+ * Returns: GIFD_OK; GIFD_ERR_NULL_BLOCK (null ctx or info, block 0 moved);
+ * GIFD_ERR_RECORD_SIZE (info->size below GIF_STREAM_INFO_MIN_SIZE, nothing written);
+ * GIFD_ERR_CALL_ORDER (no successful query yet, or from inside the callback). Reads nothing
+ * of the stream and changes nothing. */
+GIF_DEC_API int32_t GIF_get_stream_info(const GIF_decoder_context *ctx, GIF_stream_info *info);
+
+/* The version text: constant, NUL-terminated, the same address on every call; any time. */
+GIF_DEC_API const char *GIFD_CodecVersionInfo(void);
+
+/* ---- Stream readers ----------------------------------------------------------------------
+ * The library's own readers, exported. Each needs a context with a state link (inside the
+ * callback of a library call, or from GIF_decoder_init on) and valid destinations; with a null
+ * context or no state link it returns GIFD_ERR_NULL_BLOCK and reads nothing. Every byte they
+ * take moves the stream on: called between the library's calls they make the next call read
+ * from the wrong place. Each returns 0, GIFD_ERR_TRUNCATED when the input has ended, or the
+ * callback's status. Colour-table entries are held [B, G, R] in memory. */
+
+/* Calls read_data for the next buffer (the position restarts at 0 when it delivered bytes). */
+GIF_DEC_API int32_t GIF_req_data(GIF_decoder_context *ctx);
+/* The next byte into *dest. */
+GIF_DEC_API int32_t GIF_read_byte_header(GIF_decoder_context *ctx, uint8_t *dest);
+/* The same as GIF_read_byte_header. */
+GIF_DEC_API int32_t ReadINT8little(GIF_decoder_context *ctx, uint8_t *dest);
+/* The next two bytes, little-endian; *dest is written only once both have arrived. */
+GIF_DEC_API int32_t ReadINT16little(GIF_decoder_context *ctx, uint16_t *dest);
+/* Clears *header, then its six bytes. Checks nothing. */
+GIF_DEC_API int32_t read_gif_file_header(GIF_decoder_context *ctx, gif_file_header *header);
+/* Clears *screen, then the 7-byte descriptor: GIFD_ERR_WIDTH / GIFD_ERR_HEIGHT for a size of
+ * 0 or above 32767, the rest not read. */
+GIF_DEC_API int32_t read_gif_screen_header(GIF_decoder_context *ctx, gif_screen_header *screen);
+/* One entry of `components` (0..3) bytes, stored from the entry's third byte down; any other
+ * count reads 3 and returns GIFD_ERR_COLOR_COMPONENTS. */
+GIF_DEC_API int32_t read_rgb(GIF_decoder_context *ctx, uint8_t *entry, int32_t components);
+/* `entries` entries (3 bytes apart in `table`) through read_rgb; 0 or less reads nothing. */
+GIF_DEC_API int32_t read_color_table(GIF_decoder_context *ctx, uint8_t *table, int32_t entries,
+                                     int32_t components);
+/* The block scanner: up to and including the next image descriptor (GIFD_OK) or the trailer
+ * (GIFD_END_OF_STREAM), graphic control and application extensions stored into *block on the
+ * way; GIFD_ERR_GCE_SIZE, GIFD_ERR_BLOCK_TYPE. An application extension's header block is
+ * read as long as its size byte says (what fits into the identifier, then the code). */
+GIF_DEC_API int32_t read_gif_block_header(GIF_decoder_context *ctx, gif_block_header *block);
+
+/* ---- Row writers -------------------------------------------------------------------------
+ * Index row writers (GIF_Merge_*, gif_arrayFPOutputformat_merge[format]): `count` indices
+ * through `color_table` (256 entries of [B, G, R], every index byte may reach any of them) into
+ * `count` pixels at `dest`; a pixel whose index equals transparent_key (0..255; -1 for none) is
+ * left as it was. Return indices + count (indices for a count of 0 or less, nothing written).
+ * Accumulator row writers (GIF_Convert_*, gif_arrayFPOutputformat[format]): three planes of
+ * `count` int32 values (red, green, blue, one after the other; only each value's low byte
+ * counts) into `count` pixels at `dest`; return count (0 for a count of 0 or less). Both take
+ * valid buffers of those sizes and check nothing else. */
+
+GIF_DEC_API const uint8_t *GIF_Merge_RGB888(const uint8_t *indices, const uint8_t *color_table,
+                                            int32_t transparent_key, void *dest, int32_t count);
+GIF_DEC_API const uint8_t *GIF_Merge_RGB565(const uint8_t *indices, const uint8_t *color_table,
+                                            int32_t transparent_key, void *dest, int32_t count);
+GIF_DEC_API const uint8_t *GIF_Merge_RGB555(const uint8_t *indices, const uint8_t *color_table,
+                                            int32_t transparent_key, void *dest, int32_t count);
+GIF_DEC_API const uint8_t *GIF_Merge_RGB666(const uint8_t *indices, const uint8_t *color_table,
+                                            int32_t transparent_key, void *dest, int32_t count);
+GIF_DEC_API const uint8_t *GIF_Merge_BGR888(const uint8_t *indices, const uint8_t *color_table,
+                                            int32_t transparent_key, void *dest, int32_t count);
+GIF_DEC_API const uint8_t *GIF_Merge_BGR565(const uint8_t *indices, const uint8_t *color_table,
+                                            int32_t transparent_key, void *dest, int32_t count);
+GIF_DEC_API const uint8_t *GIF_Merge_BGR555(const uint8_t *indices, const uint8_t *color_table,
+                                            int32_t transparent_key, void *dest, int32_t count);
+GIF_DEC_API const uint8_t *GIF_Merge_BGR666(const uint8_t *indices, const uint8_t *color_table,
+                                            int32_t transparent_key, void *dest, int32_t count);
+
+GIF_DEC_API int32_t GIF_Convert_RGB888(const int32_t *planes, void *dest, int32_t count);
+GIF_DEC_API int32_t GIF_Convert_RGB565(const int32_t *planes, void *dest, int32_t count);
+GIF_DEC_API int32_t GIF_Convert_RGB555(const int32_t *planes, void *dest, int32_t count);
+GIF_DEC_API int32_t GIF_Convert_RGB666(const int32_t *planes, void *dest, int32_t count);
+GIF_DEC_API int32_t GIF_Convert_BGR888(const int32_t *planes, void *dest, int32_t count);
+GIF_DEC_API int32_t GIF_Convert_BGR565(const int32_t *planes, void *dest, int32_t count);
+GIF_DEC_API int32_t GIF_Convert_BGR555(const int32_t *planes, void *dest, int32_t count);
+GIF_DEC_API int32_t GIF_Convert_BGR666(const int32_t *planes, void *dest, int32_t count);
+
+GIF_DEC_API extern const GIF_merge_fn gif_arrayFPOutputformat_merge[8];
+GIF_DEC_API extern const GIF_convert_fn gif_arrayFPOutputformat[8];
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* GIF_DEC_H */
