@@ -34,6 +34,7 @@ const StatusMessage kMessages[] = {
     {GIFD_ERR_ALIGNMENT, "a memory block is not aligned for what it holds"},
     {GIFD_ERR_BLOCK_TYPE, "unknown block type in the stream"},
     {GIFD_ERR_CALL_ORDER, "call out of order"},
+    {GIFD_ERR_RECORD_SIZE, "a record's size field is smaller than the library needs"},
     {kErrOpen, "cannot open the input"},
     {kErrRead, "reading the input failed"},
     {kErrInputTooLarge, "the input is too large to buffer"},

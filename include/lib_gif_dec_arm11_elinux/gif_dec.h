@@ -300,7 +300,9 @@ typedef int32_t (*GIF_convert_fn)(const int32_t *planes, void *dest, int32_t cou
 /* Reads the signature, the version and the logical screen descriptor (13 bytes) into a record
  * of its own and writes the stream requests: mem_count 1 or 2, entry 0 the stream record and,
  * with a global table, entry 1 (3 x 2^(gct_size+1) bytes); attr1 0, attr2 2, base null. The
- * state link is null afterwards. Nothing else is written; the screen is published by init.
+ * state link is null afterwards. It also publishes screen_width and screen_height, so that a
+ * host can choose out_width / out_height from them (GIF_get_stream_info gives the same);
+ * nothing else is written, the rest of the screen is published by init.
  * Requires: read_data set, the input at the stream's first byte. Any state.
  * Returns: GIFD_OK; GIFD_ERR_NULL_BLOCK (null read_data, nothing read); GIFD_ERR_SIGNATURE,
  * GIFD_ERR_WIDTH, GIFD_ERR_HEIGHT, GIFD_ERR_TRUNCATED, or the callback's status, each with the

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "gif_dec.h"
+#include "reader/block_scanner.h"
 #include "reader/pull_input.h"
 #include "reader/sub_blocks.h"
 
@@ -52,7 +53,8 @@ bool is_loop_extension(const gif_block_header *b) {
 
 // The first data sub-block of `length` (1..255) bytes. Bytes 2 and 3 are the loop-count
 // positions whatever the identifier; every other byte replaces app_data_byte in turn.
-int32_t read_application_data(GIF_decoder_context *ctx, gif_block_header *b, int32_t length) {
+int32_t read_application_data(GIF_decoder_context *ctx, gif_block_header *b, int32_t length,
+                              gif_loop_seen *loop) {
     int32_t status = gif_fetch_byte(ctx, &b->app_data_byte);
     if (status != GIFD_OK) return status;
     int32_t next = 1;
@@ -60,7 +62,10 @@ int32_t read_application_data(GIF_decoder_context *ctx, gif_block_header *b, int
         uint16_t count = 0;
         status = ReadINT16little(ctx, &count);
         if (status != GIFD_OK) return status;
-        if (b->app_data_byte == 1 && is_loop_extension(b)) b->loop_count = count;
+        if (b->app_data_byte == 1 && is_loop_extension(b)) {
+            b->loop_count = count;
+            if (loop != nullptr) loop->seen = 1;
+        }
         next = 3;
     }
     for (; next < length; ++next) {
@@ -85,7 +90,7 @@ int32_t read_application_header(GIF_decoder_context *ctx, gif_block_header *b, i
     return gif_skip_bytes(ctx, rest - code_bytes);
 }
 
-int32_t read_application(GIF_decoder_context *ctx, gif_block_header *b) {
+int32_t read_application(GIF_decoder_context *ctx, gif_block_header *b, gif_loop_seen *loop) {
     b->app_block_size = 0;
     memset(b->app_identifier, 0, sizeof(b->app_identifier));
     memset(b->app_auth_code, 0, sizeof(b->app_auth_code));
@@ -98,19 +103,19 @@ int32_t read_application(GIF_decoder_context *ctx, gif_block_header *b) {
     status = gif_fetch_byte(ctx, &length);
     if (status != GIFD_OK) return status;
     if (length == 0) return GIFD_OK; // the terminator: no data at all
-    status = read_application_data(ctx, b, length);
+    status = read_application_data(ctx, b, length, loop);
     if (status != GIFD_OK) return status;
     return gif_skip_sub_blocks(ctx);
 }
 
 // Comments, plain text and labels this library does not know are all sub-block sequences
 // (plain text's fixed header included), so they are passed over alike.
-int32_t read_extension(GIF_decoder_context *ctx, gif_block_header *b) {
+int32_t read_extension(GIF_decoder_context *ctx, gif_block_header *b, gif_loop_seen *loop) {
     uint8_t label = 0;
     int32_t status = gif_fetch_byte(ctx, &label);
     if (status != GIFD_OK) return status;
     if (label == kGraphicControlLabel) return read_graphic_control(ctx, b);
-    if (label == kApplicationLabel) return read_application(ctx, b);
+    if (label == kApplicationLabel) return read_application(ctx, b, loop);
     return gif_skip_sub_blocks(ctx);
 }
 
@@ -133,8 +138,7 @@ int32_t read_image_descriptor(GIF_decoder_context *ctx, gif_block_header *b) {
 } // namespace
 
 // Every round of the loop takes at least one byte, so an input that ends also ends the scan.
-extern "C" int32_t read_gif_block_header(GIF_decoder_context *ctx, gif_block_header *block) {
-    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
+int32_t gif_scan_blocks(GIF_decoder_context *ctx, gif_block_header *block, gif_loop_seen *loop) {
     for (;;) {
         uint8_t introducer = 0;
         int32_t status = gif_fetch_byte(ctx, &introducer);
@@ -143,7 +147,7 @@ extern "C" int32_t read_gif_block_header(GIF_decoder_context *ctx, gif_block_hea
         case 0x00: // padding, and the terminator a graphic control extension leaves
             break;
         case kExtensionIntroducer:
-            status = read_extension(ctx, block);
+            status = read_extension(ctx, block, loop);
             if (status != GIFD_OK) return status;
             break;
         case kImageSeparator:
@@ -155,4 +159,9 @@ extern "C" int32_t read_gif_block_header(GIF_decoder_context *ctx, gif_block_hea
             return GIFD_ERR_BLOCK_TYPE;
         }
     }
+}
+
+extern "C" int32_t read_gif_block_header(GIF_decoder_context *ctx, gif_block_header *block) {
+    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
+    return gif_scan_blocks(ctx, block, nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "decode/lzw_decoder.h"
 #include "gif_dec.h"
+#include "reader/block_scanner.h"
 #include "reader/color_table.h"
 #include "reader/sub_blocks.h"
 #include "setup/call_order.h"
@@ -131,7 +132,7 @@ int32_t check_frame_blocks(const GIF_decoder_context *ctx, const gif_stream_stat
 
 int32_t query_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
     ctx->frame_aux = 0;
-    int32_t status = read_gif_block_header(ctx, &st->block);
+    int32_t status = gif_scan_blocks(ctx, &st->block, &st->loop);
     if (status != GIFD_OK) return status;
     // A negative size would turn into a negative request and rows that fit nowhere.
     if (st->block.width < 0 || st->block.height < 0) return GIFD_ERR_FRAME_SIZE;

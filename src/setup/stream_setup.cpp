@@ -27,6 +27,10 @@ int32_t query_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
     int32_t status = read_head(ctx, st);
     if (status != GIFD_OK) return status;
     ctx->mem_count = 0;
+    // The screen is published already, so that a host can choose its fit before
+    // GIF_decoder_init (which publishes it again, with the rest of the descriptor).
+    ctx->screen_width = st->screen.width;
+    ctx->screen_height = st->screen.height;
     gif_request_block(ctx, static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES));
     if (st->screen.gct_flag) gif_request_block(ctx, gif_color_table_bytes(st->screen.gct_size));
     return GIFD_OK;

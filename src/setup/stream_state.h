@@ -13,6 +13,7 @@
 #include <stddef.h>
 
 #include "decode/lzw_strings.h"
+#include "reader/block_scanner.h"
 #include "gif_dec.h"
 
 // Entries of the composition palette: a frame's colours are copied into a full 256-entry
@@ -76,6 +77,7 @@ struct gif_stream_state {
     gif_file_header file_header;
     gif_screen_header screen;
     gif_block_header block;
+    gif_loop_seen loop; // whether block.loop_count was stored by a loop extension
     uint8_t *index_buffer;
     uint8_t *block_buffer;
     uint16_t *prefix_table;

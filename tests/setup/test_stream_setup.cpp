@@ -53,10 +53,15 @@ TEST(StreamQuery, RequestsTheStateAndTheGlobalTable) {
             EXPECT_EQ(e.attr2, 2);
             EXPECT_EQ(e.base, nullptr);
         }
-        // Nothing else changed: the entries beyond, the tenth, and every other field.
+        // Nothing else changed but the screen size: the entries beyond, the tenth, and every
+        // other field.
+        EXPECT_EQ(s.ctx.screen_width, 10);
+        EXPECT_EQ(s.ctx.screen_height, 20);
         GIF_decoder_context expected;
         std::memcpy(&expected, before.data(), sizeof(expected));
         expected.mem_count = c.mem_count;
+        expected.screen_width = 10;
+        expected.screen_height = 20;
         std::memcpy(expected.mem_blocks, s.ctx.mem_blocks, sizeof(GIF_mem_block) * c.mem_count);
         expected.state = nullptr;
         EXPECT_EQ(snapshot(s.ctx), snapshot(expected));

@@ -1,0 +1,51 @@
+// The stream facts a host asks for between calls: taken from the library's own records in
+// block 0, or, between the query and GIF_decoder_init (no block 0 yet), from what the query
+// published.
+#include <string.h>
+
+#include "gif_dec.h"
+#include "setup/call_order.h"
+#include "setup/stream_state.h"
+
+namespace {
+
+// The query has run and succeeded on this context since it was zeroed: it wrote the stream
+// request as entry 0 and published a screen of at least one pixel each way.
+bool queried_unbound(const GIF_decoder_context *ctx) {
+    return ctx->state == nullptr && ctx->mem_count >= 1 &&
+           ctx->mem_blocks[0].size == static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES) &&
+           ctx->screen_width > 0 && ctx->screen_height > 0;
+}
+
+// Copies the fields of `facts` that fit into the caller's record of `size` bytes.
+void fill_fitting(GIF_stream_info *info, const GIF_stream_info *facts) {
+    const uint32_t size = info->size < sizeof(*facts) ? info->size : sizeof(*facts);
+    const uint32_t skip = sizeof(facts->size);
+    memcpy(reinterpret_cast<uint8_t *>(info) + skip,
+           reinterpret_cast<const uint8_t *>(facts) + skip, size - skip);
+}
+
+} // namespace
+
+extern "C" int32_t GIF_get_stream_info(const GIF_decoder_context *ctx, GIF_stream_info *info) {
+    if (ctx == nullptr || info == nullptr) return GIFD_ERR_NULL_BLOCK;
+    if (info->size < GIF_STREAM_INFO_MIN_SIZE) return GIFD_ERR_RECORD_SIZE;
+    GIF_stream_info facts;
+    memset(&facts, 0, sizeof(facts));
+    facts.size = sizeof(facts);
+    if (ctx->state == nullptr) {
+        if (!queried_unbound(ctx)) return GIFD_ERR_CALL_ORDER;
+        facts.screen_width = ctx->screen_width;
+        facts.screen_height = ctx->screen_height;
+    } else {
+        const gif_stream_state *st = gif_bound_record(ctx);
+        if (st == nullptr) return GIFD_ERR_NULL_BLOCK; // moved, or the query's own record
+        if (st->phase == GIF_PHASE_BUSY) return GIFD_ERR_CALL_ORDER;
+        facts.screen_width = st->own.screen_width;
+        facts.screen_height = st->own.screen_height;
+        facts.has_loop_extension = st->loop.seen;
+        facts.loop_count = st->loop.seen ? st->block.loop_count : 0;
+    }
+    fill_fitting(info, &facts);
+    return GIFD_OK;
+}
