@@ -135,7 +135,8 @@ awk -F "$tab" -v decoders="$decoders" '
 # whether the first frame covers the screen opaquely, instructions, stores, bytes stored, load
 # and store misses without write-allocate (wa0) and with it (wa1), and the store misses of the
 # picture before the first frame is drawn (the initial fill: the host's for the library, the
-# canvas's for giflib; stb_image's picture is not named).
+# canvas's for giflib; stb_image's picture is not named), and the store misses (wa0) that a
+# one-line merging write buffer would send (each run of store misses to one line once).
 : >"$out/traffic.tsv"
 while IFS="$tab" read -r label pixels frames rest; do
   for d in $decoders; do
@@ -145,12 +146,12 @@ while IFS="$tab" read -r label pixels frames rest; do
     awk -v label="$label" -v d="$d" -v px="$pixels" -v covers="${covers:-0}" -v tab="$tab" '
       $1 == "window" { insns = $4 }
       $1 == "access" { stores = $5; bytes = $7 }
-      $1 == "cache" && $2 == "wa0" { lm0 = $4; sm0 = $6 }
+      $1 == "cache" && $2 == "wa0" { lm0 = $4; sm0 = $6; wb0 = $8 }
       $1 == "cache" && $2 == "wa1" { lm1 = $4; sm1 = $6 }
       $1 == "region" && $2 < 2 && $3 == "picture" { fill0 += $7; fill1 += $9 }
       END {
         print label tab d tab px tab covers tab insns tab stores tab bytes tab lm0 tab sm0 tab \
-              lm1 tab sm1 tab fill0 + 0 tab fill1 + 0
+              lm1 tab sm1 tab fill0 + 0 tab fill1 + 0 tab wb0 + 0
       }' "$f" >>"$out/traffic.tsv"
   done
 done <"$out/totals.tsv"
@@ -159,31 +160,34 @@ echo
 echo "Memory traffic per frame pixel, the same runs: stores (accesses) and misses of the ARM1176's"
 echo "L1 data cache as the plugin models it (16 KiB, 4 ways, 32-byte lines, LRU, empty at the start;"
 echo "wa0: lines allocated on load misses only, the ARM1176's policy; wa1: on store misses too)."
-echo "est and est+ are estimates on paper, not measurements: instructions + $penalty x load misses,"
-echo "and instructions + $penalty x all misses (wa0) as an upper bound."
+echo "st.wb: the wa0 store misses left when each run of store misses to one line counts once, as"
+echo "a one-line merging write buffer would send them (st.m0 counts every one). est and est+ are"
+echo "estimates on paper, not measurements: instructions + $penalty x load misses, and instructions"
+echo "+ $penalty x all misses (wa0) as an upper bound."
 # Columns per file and their geometric mean; a zero counts as 0.001 per pixel in a mean.
 traffic_table() { # DECODER
   awk -F "$tab" -v d="$1" -v pen="$penalty" '
     function g(k) { return n ? exp(sum[k] / n) : 0 }
     function row(name, v) {
-      printf "  %-34.34s %7.1f %6.2f %6.2f %6.3f %6.3f %6.3f %6.3f %7.1f %7.1f\n", name, v[1], v[2],
-             v[3], v[4], v[5], v[6], v[7], v[8], v[9]
+      printf "  %-34.34s %7.1f %6.2f %6.2f %6.3f %6.3f %6.3f %6.3f %6.3f %7.1f %7.1f\n", name, v[1],
+             v[2], v[3], v[4], v[5], v[10], v[6], v[7], v[8], v[9]
     }
     BEGIN {
-      printf "%s\n  %-34s %7s %6s %6s %6s %6s %6s %6s %7s %7s\n", d, "file", "insns", "stores",
-             "st.B", "ld.m0", "st.m0", "ld.m1", "st.m1", "est", "est+"
+      printf "%s\n  %-34s %7s %6s %6s %6s %6s %6s %6s %6s %7s %7s\n", d, "file", "insns", "stores",
+             "st.B", "ld.m0", "st.m0", "st.wb", "ld.m1", "st.m1", "est", "est+"
     }
     $2 == d {
       px = $3
       v[1] = $5 / px; v[2] = $6 / px; v[3] = $7 / px; v[4] = $8 / px; v[5] = $9 / px
       v[6] = $10 / px; v[7] = $11 / px; v[8] = v[1] + pen * v[4]; v[9] = v[1] + pen * (v[4] + v[5])
+      v[10] = $14 / px
       row($1, v)
-      for (k = 1; k <= 9; ++k) sum[k] += log(v[k] > 0.001 ? v[k] : 0.001)
+      for (k = 1; k <= 10; ++k) sum[k] += log(v[k] > 0.001 ? v[k] : 0.001)
       ++n
     }
     END {
       if (!n) exit
-      for (k = 1; k <= 9; ++k) m[k] = g(k)
+      for (k = 1; k <= 10; ++k) m[k] = g(k)
       row("geometric mean", m)
     }' "$out/traffic.tsv"
 }
@@ -197,10 +201,10 @@ echo "on the files whose first frame is opaque and full-screen, that fill's stor
 echo "out (exact for wa0, where those stores allocate nothing), against giflib's 'no fill' row."
 awk -F "$tab" -v decoders="$decoders" -v pen="$penalty" '
   function lg(x) { return log(x > 0.001 ? x : 0.001) }
-  function add(key, ref_key, px, insns, stores, lm0, sm0, lm1, sm1) {
+  function add(key, ref_key, px, insns, stores, lm0, sm0, lm1, sm1, wb0) {
     v[1] = insns / px; v[2] = stores / px; v[3] = lm0 / px; v[4] = sm0 / px; v[5] = lm1 / px
-    v[6] = sm1 / px; v[7] = v[1] + pen * v[3]; v[8] = v[1] + pen * (v[3] + v[4])
-    for (k = 1; k <= 8; ++k) s[key, k] += lg(v[k])
+    v[6] = sm1 / px; v[7] = v[1] + pen * v[3]; v[8] = v[1] + pen * (v[3] + v[4]); v[9] = wb0 / px
+    for (k = 1; k <= 9; ++k) s[key, k] += lg(v[k])
     ++cnt[key]
     if ((ref_key, $1) in ref_est) {
       r[key, 1] += lg(v[7] / ref_est[ref_key, $1]); r[key, 2] += lg(v[8] / ref_up[ref_key, $1])
@@ -217,21 +221,25 @@ awk -F "$tab" -v decoders="$decoders" -v pen="$penalty" '
     next
   }
   {
-    add($2, "", $3, $5, $6, $8, $9, $10, $11)
+    add($2, "", $3, $5, $6, $8, $9, $10, $11, $14)
     if ($12 + $13 > 0) {
       f0 = $4 == 1 ? $12 : 0; f1 = $4 == 1 ? $13 : 0
-      add($2 " no fill", " no fill", $3, $5, $6, $8, $9 - f0, $10, $11 - f1)
+      # The fill stores whole lines one after the other: a line a run, 32 bytes.
+      add($2 " no fill", " no fill", $3, $5, $6, $8, $9 - f0, $10, $11 - f1, $14 - f1)
     }
   }
   END {
-    printf "  %-16s %7s %6s %6s %6s %6s %6s %7s %7s %8s %8s\n", "decoder", "insns", "stores",
-           "ld.m0", "st.m0", "ld.m1", "st.m1", "est", "est+", "est/gif", "est+/gif"
+    printf "  %-16s %7s %6s %6s %6s %6s %6s %6s %7s %7s %8s %8s\n", "decoder", "insns", "stores",
+           "ld.m0", "st.m0", "st.wb", "ld.m1", "st.m1", "est", "est+", "est/gif", "est+/gif"
     nd = split(decoders, name, " ")
     for (i = 1; i <= nd; ++i) for (j = 0; j < 2; ++j) {
       key = name[i] (j ? " no fill" : "")
       if (!cnt[key]) continue
       printf "  %-16s", key
-      for (k = 1; k <= 8; ++k) printf(k <= 1 || k >= 7 ? " %7.1f" : (k == 2 ? " %6.2f" : " %6.3f"), exp(s[key, k] / cnt[key]))
+      for (c = 1; c <= 9; ++c) {
+        k = c <= 4 ? c : c == 5 ? 9 : c - 1 # st.wb after st.m0
+        printf(k == 1 || k == 7 || k == 8 ? " %7.1f" : (k == 2 ? " %6.2f" : " %6.3f"), exp(s[key, k] / cnt[key]))
+      }
       if (rc[key]) printf " %7.0f%% %7.0f%%", 100 * exp(r[key, 1] / rc[key]), 100 * exp(r[key, 2] / rc[key])
       printf "\n"
     }

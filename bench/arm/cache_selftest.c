@@ -98,6 +98,7 @@ int main(void) {
     /* 4 KiB written: without write-allocate every store misses, with it one a line. */
     walk(3, b, 1024, 4, 1, 1);
     expect(3, "stores", 1024), expect(3, "sm0", 1024), expect(3, "sm1", 128);
+    expect(3, "sl0", 128), expect(3, "sl1", 128); /* a merging buffer: one write a line */
     expect(3, "lm0", 0), expect(3, "store_bytes", 4096);
     /* 4 KiB written, then read: the loads find the lines only where the stores allocated. */
     walk(4, b, 1024, 4, 2, 2);
@@ -112,6 +113,11 @@ int main(void) {
      * that straddles them (an unaligned word at byte 30): two misses for one load. */
     walk(7, (uint32_t *)((char *)b + 30), 1, 0, 1, 0);
     expect(7, "loads", 1), expect(7, "lm0", 2);
+    /* Twice over 8 lines of one set, stored to: no two stores in a row share a line, so
+     * nothing merges, and 8 lines in 4 ways keep none of them even with write-allocate. */
+    walk(9, b, 8, kWayStride, 2, 1);
+    expect(9, "stores", 16), expect(9, "sm0", 16), expect(9, "sl0", 16), expect(9, "sm1", 16);
+    expect(9, "sl1", 16);
     /* Ranges and phases: 4 KiB named "r0" and the next 4 KiB "r1", read twice, the second
      * pass in phase 1: each range misses 128 times in phase 0 and never in phase 1. */
     marker(kNameRegion, (long)b, 4096, 0);

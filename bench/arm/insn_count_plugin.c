@@ -9,8 +9,8 @@
  *   syscall(SYS_getpid, 0x50455246, 2, LABEL)  ends it: appends to the out= file
  *       window LABEL insns TOTAL
  *       access loads L stores S store_bytes B
- *       cache wa0 load_misses LM store_misses SM
- *       cache wa1 load_misses LM store_misses SM
+ *       cache wa0 load_misses LM store_misses SM store_lines SL
+ *       cache wa1 load_misses LM store_misses SM store_lines SL
  *       region PHASE NAME LOADS STORES LM0 SM0 LM1 SM1   (accesses by named address range)
  *       msym LM0 SM0 LM1 SM1 NAME               (the `msyms=` functions with most wa0 misses)
  *       sym COUNT NAME                          (the `syms=` hottest functions, hottest first)
@@ -28,10 +28,12 @@
  * translation block starts; inlined code counts in its caller. A miss is a cache line looked up
  * and found absent: an access that straddles two lines looks at both. With write-allocate off,
  * every store to an absent line counts, an upper bound on the bus writes a merging write buffer
- * would make. Nothing models L2, prefetch, the write buffer, the pipeline or instruction
- * fetches: the figures are counts, not cycles. Debian ships no qemu-plugin.h, so the few
- * declarations used are written out below; they are the ones of API version 1, which is what
- * this qemu checks `qemu_plugin_version` against. */
+ * would make; `store_lines` counts the store misses that went to another line than the store
+ * miss before them, the bus writes of a buffer that merged every run of stores to one absent
+ * line (a lower bound). Nothing else of the write buffer is modelled, nor L2, prefetch, the
+ * pipeline or instruction fetches: the figures are counts, not cycles. Debian ships no
+ * qemu-plugin.h, so the few declarations used are written out below; they are the ones of API
+ * version 1, which is what this qemu checks `qemu_plugin_version` against. */
 #include <inttypes.h>
 #include <stdbool.h>
 #include <stddef.h>
@@ -173,6 +175,9 @@ static bool counting;
 static int phase;
 static struct cache caches[kPolicies];
 static struct traffic total_traffic;
+/* Per policy: the line of the latest store miss, and the store misses that began a new run. */
+static uint32_t last_store_miss_line[kPolicies];
+static uint64_t store_lines[kPolicies];
 static struct region regions[kRegions];
 static struct traffic region_traffic[kPhases][kRegions + 1];
 
@@ -193,8 +198,13 @@ static void on_access(unsigned int vcpu, qemu_plugin_meminfo_t info, uint64_t va
     uint32_t misses[kPolicies];
     for (int p = 0; p < kPolicies; ++p) {
         bool allocate = !store || p == kWriteAllocate;
-        misses[p] = !cache_access(&caches[p], first, allocate);
-        if (last != first) misses[p] += !cache_access(&caches[p], last, allocate);
+        misses[p] = 0;
+        for (uint32_t line = first; line <= last; ++line) {
+            if (cache_access(&caches[p], line, allocate)) continue;
+            ++misses[p];
+            if (store && line != last_store_miss_line[p]) ++store_lines[p];
+            if (store) last_store_miss_line[p] = line;
+        }
     }
     traffic_add(&total_traffic, store, bytes, misses);
     traffic_add(&b->traffic, store, bytes, misses);
@@ -268,10 +278,14 @@ static void print_traffic(FILE *f) {
     const struct traffic *t = &total_traffic;
     fprintf(f, "access loads %" PRIu64 " stores %" PRIu64 " store_bytes %" PRIu64 "\n", t->loads,
             t->stores, t->store_bytes);
-    fprintf(f, "cache wa0 load_misses %" PRIu64 " store_misses %" PRIu64 "\n",
-            t->load_misses[kNoWriteAllocate], t->store_misses[kNoWriteAllocate]);
-    fprintf(f, "cache wa1 load_misses %" PRIu64 " store_misses %" PRIu64 "\n",
-            t->load_misses[kWriteAllocate], t->store_misses[kWriteAllocate]);
+    fprintf(f,
+            "cache wa0 load_misses %" PRIu64 " store_misses %" PRIu64 " store_lines %" PRIu64 "\n",
+            t->load_misses[kNoWriteAllocate], t->store_misses[kNoWriteAllocate],
+            store_lines[kNoWriteAllocate]);
+    fprintf(f,
+            "cache wa1 load_misses %" PRIu64 " store_misses %" PRIu64 " store_lines %" PRIu64 "\n",
+            t->load_misses[kWriteAllocate], t->store_misses[kWriteAllocate],
+            store_lines[kWriteAllocate]);
     for (int ph = 0; ph < kPhases; ++ph) {
         for (int r = 0; r <= kRegions; ++r) {
             const struct traffic *rt = &region_traffic[ph][r];
@@ -334,6 +348,8 @@ static void start_window(void) {
     }
     memset(caches, 0, sizeof caches);
     memset(&total_traffic, 0, sizeof total_traffic);
+    memset(store_lines, 0, sizeof store_lines);
+    memset(last_store_miss_line, 0xFF, sizeof last_store_miss_line);
     memset(region_traffic, 0, sizeof region_traffic);
     phase = 0;
     counting = true;
