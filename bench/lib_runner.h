@@ -19,7 +19,7 @@ class GiflibStream;
 
 // A configuration of the library as the benches run it: its name in tables and on command
 // lines, the output format, and whether the picture is reduced to fit half the screen.
-// `arm_default`: counted by `make bench-arm` unless its DECODERS say otherwise.
+// `arm_default`: counted by `make bench-arm` (unless its DECODERS name others).
 struct LibConfig {
     const char *name;
     int32_t output_format;
