@@ -43,6 +43,15 @@ uint64_t GiflibStream::frame_pixels() const {
     return n;
 }
 
+bool GiflibStream::first_frame_covers_screen() const {
+    if (frames() == 0) return false;
+    const GifImageDesc &d = gif_->SavedImages[0].ImageDesc;
+    if (d.Left != 0 || d.Top != 0 || d.Width < gif_->SWidth || d.Height < gif_->SHeight)
+        return false;
+    GraphicsControlBlock gcb;
+    return DGifSavedExtensionToGCB(gif_, 0, &gcb) != GIF_OK || gcb.TransparentColor < 0;
+}
+
 GiflibComposer::GiflibComposer(const GiflibStream &stream, int factor, std::vector<uint8_t> *canvas)
     : gif_(stream.gif()), factor_(factor < 1 ? 1 : factor), canvas_(*canvas),
       width_(gif_->SWidth / factor_), height_(gif_->SHeight / factor_) {

@@ -30,6 +30,9 @@ class GiflibStream {
     int frames() const { return ok_ ? gif_->ImageCount : 0; }
     // Sum of the frames' width x height: the pixels a decoder has to produce.
     uint64_t frame_pixels() const;
+    // The first frame covers the whole screen and has no transparent colour: it overwrites
+    // every pixel, so nothing of a fill before it can show.
+    bool first_frame_covers_screen() const;
 
   private:
     struct Reader {

@@ -18,48 +18,59 @@ unsigned screen_dimension(const uint8_t *data, size_t size, size_t at) {
 
 } // namespace
 
-const char *lib_mode_name(LibMode mode) {
-    switch (mode) {
-    case LibMode::kRgb888:
-        return "lib";
-    case LibMode::kRgb565:
-        return "lib565";
-    case LibMode::kBgr666:
-        return "lib666";
-    case LibMode::kFitHalf:
-        return "libfit";
-    }
-    return "?";
+const LibConfig kLibConfigs[] = {
+    {"lib", GIF_OUT_RGB888, false, true},
+    {"lib565", GIF_OUT_RGB565, false, true},
+    {"lib666", GIF_OUT_BGR666, false, false},
+    {"libfit", GIF_OUT_RGB888, true, true},
+};
+const int kLibConfigCount = int(sizeof kLibConfigs / sizeof kLibConfigs[0]);
+static_assert(sizeof kLibConfigs / sizeof kLibConfigs[0] >= kLibModes, "a LibMode without config");
+
+const LibConfig *find_lib_config(const std::string &name) {
+    for (int i = 0; i < kLibConfigCount; ++i)
+        if (name == kLibConfigs[i].name) return &kLibConfigs[i];
+    return nullptr;
 }
 
-LibRunner::LibRunner(const uint8_t *data, size_t size, LibMode mode) : source_(data, size) {
+const char *lib_mode_name(LibMode mode) { return kLibConfigs[int(mode)].name; }
+
+LibRunner::LibRunner(const uint8_t *data, size_t size, LibMode mode)
+    : LibRunner(data, size, kLibConfigs[int(mode)]) {}
+
+LibRunner::LibRunner(const uint8_t *data, size_t size, const LibConfig &config)
+    : source_(data, size) {
     // A host fills its picture with the background before the first frame.
     options_.fill_background = true;
-    switch (mode) {
-    case LibMode::kRgb888:
-        options_.output_format = GIF_OUT_RGB888;
-        break;
-    case LibMode::kRgb565:
-        options_.output_format = GIF_OUT_RGB565;
-        break;
-    case LibMode::kBgr666:
-        options_.output_format = GIF_OUT_BGR666;
-        break;
-    case LibMode::kFitHalf:
+    options_.output_format = config.output_format;
+    if (config.fit_half) {
         // Half the screen, rounded up, so the factor is 2 for odd sizes as well.
-        options_.output_format = GIF_OUT_RGB888;
         options_.fit_width = uint16_t((screen_dimension(data, size, 6) + 1) / 2);
         options_.fit_height = uint16_t((screen_dimension(data, size, 8) + 1) / 2);
-        break;
     }
 }
 
-int32_t LibRunner::run() {
+int32_t LibRunner::run(const std::function<void()> &after_open) {
     int32_t status = decoder_.open(source_, options_);
     if (status != 0) return status;
+    if (after_open) after_open();
     while ((status = decoder_.next_frame(nullptr)) == GIFD_FRAME_DONE) {
     }
     return status;
+}
+
+void LibRunner::note_extents() {
+    const GIF_decoder_context &ctx = decoder_.context();
+    for (int i = 0; i < GIF_MEM_TABLE_ENTRIES; ++i) {
+        const GIF_mem_block &m = ctx.mem_blocks[i];
+        if (!m.base || m.size <= 0) continue;
+        const size_t size = static_cast<size_t>(m.size);
+        // A block that moved was grown for a larger request: its new size is the largest.
+        if (extents_[i].base != m.base)
+            extents_[i] = BlockExtent{m.base, size};
+        else if (size > extents_[i].size)
+            extents_[i].size = size;
+    }
 }
 
 LibCheck LibRunner::check(const GiflibStream &reference) {
@@ -81,6 +92,7 @@ LibCheck LibRunner::check(const GiflibStream &reference) {
     }
     int frame = 0;
     for (; (status = decoder_.next_frame(nullptr)) == GIFD_FRAME_DONE; ++frame) {
+        note_extents();
         if (frame >= reference.frames()) {
             result.message = "more frames than giflib's " + std::to_string(reference.frames());
             return result;

@@ -4,7 +4,20 @@
 
 namespace bench {
 
-const char kDecoderNames[] = "giflib stb lib lib565 lib666 libfit";
+namespace {
+
+std::string peers_and(bool arm_defaults_only) {
+    std::string names = "giflib stb";
+    for (int i = 0; i < kLibConfigCount; ++i)
+        if (!arm_defaults_only || kLibConfigs[i].arm_default)
+            names += std::string(" ") + kLibConfigs[i].name;
+    return names;
+}
+
+} // namespace
+
+std::string decoder_names() { return peers_and(false); }
+std::string arm_default_decoders() { return peers_and(true); }
 
 NamedDecode::NamedDecode(const uint8_t *data, size_t size, const std::string &decoder)
     : data_(data), size_(size), reference_(data, size) {
@@ -12,7 +25,9 @@ NamedDecode::NamedDecode(const uint8_t *data, size_t size, const std::string &de
         decode_ = [this] {
             GiflibStream g(data_, size_);
             if (!g.ok()) return false;
+            if (phase_hook_) phase_hook_(1);
             GiflibComposer c(g, 1, &canvas_);
+            if (phase_hook_) phase_hook_(2);
             for (int i = 0; i < g.frames(); ++i) c.draw(i);
             return true;
         };
@@ -23,10 +38,15 @@ NamedDecode::NamedDecode(const uint8_t *data, size_t size, const std::string &de
         decode_ = [this, animated] { return stb_decode(data_, size_, animated) > 0; };
         return;
     }
-    for (int m = 0; m < kLibModes; ++m)
-        if (decoder == lib_mode_name(LibMode(m)))
-            lib_ = std::make_unique<LibRunner>(data, size, LibMode(m));
-    if (lib_) decode_ = [this] { return lib_->run() == GIFD_END_OF_STREAM; };
+    if (const LibConfig *config = find_lib_config(decoder))
+        lib_ = std::make_unique<LibRunner>(data, size, *config);
+    if (lib_) {
+        decode_ = [this] {
+            return lib_->run([this] {
+                if (phase_hook_) phase_hook_(2);
+            }) == GIFD_END_OF_STREAM;
+        };
+    }
 }
 
 std::string NamedDecode::check() {

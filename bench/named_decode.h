@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "giflib_canvas.h"
@@ -17,8 +18,10 @@
 
 namespace bench {
 
-// "giflib stb lib lib565 lib666 libfit": every name NamedDecode knows.
-extern const char kDecoderNames[];
+// "giflib stb lib lib565 ...": every name NamedDecode knows (the peers, then kLibConfigs).
+std::string decoder_names();
+// The decoders make bench-arm counts by default: the peers and the configurations marked so.
+std::string arm_default_decoders();
 
 class NamedDecode {
   public:
@@ -30,9 +33,19 @@ class NamedDecode {
     std::string check();
     // One whole decode (and composition) of the file; false when the decoder failed.
     bool run() { return decode_(); }
+    // Called in every later run() with 1 where the initial fill of the picture begins and
+    // with 2 where the drawing of the frames begins: the library calls it with 2 after the
+    // stream's setup (which includes the host's initial fill), giflib with 1 after DGifSlurp
+    // and with 2 after its canvas's fill; stb_image never calls it.
+    void set_phase_hook(std::function<void(int)> hook) { phase_hook_ = std::move(hook); }
+    // giflib's canvas (empty for the others); after the first run() it stays where it is.
+    const std::vector<uint8_t> &canvas() const { return canvas_; }
+    // The library's runner (null for the peers).
+    const LibRunner *lib() const { return lib_.get(); }
     // Frames and frame pixels (sum of width x height) as giflib reads the file.
     int frames() const { return reference_.frames(); }
     uint64_t frame_pixels() const { return reference_.frame_pixels(); }
+    const GiflibStream &reference() const { return reference_; }
 
   private:
     const uint8_t *data_;
@@ -41,6 +54,7 @@ class NamedDecode {
     std::vector<uint8_t> canvas_; // giflib's, reused like the library's picture
     std::unique_ptr<LibRunner> lib_;
     std::function<bool()> decode_;
+    std::function<void(int)> phase_hook_;
 };
 
 } // namespace bench

@@ -14,8 +14,17 @@ void put16(uint8_t *p, unsigned v) {
     p[1] = uint8_t(v >> 8);
 }
 
-// One pixel of `format` from 8-bit red, green, blue; returns its byte count.
+// The most bytes a pixel of any format takes.
+const int kMaxPixelBytes = 4;
+
+// One pixel of `format` from 8-bit red, green, blue; returns its byte count. XRGB8888 is the
+// word 0xFFRRGGBB in the byte order of the targets, which are all little-endian. (ARGB8888's
+// alpha needs to know what no frame has drawn, which an RGB888 canvas does not tell.)
 int pack_pixel(int32_t format, unsigned r, unsigned g, unsigned b, uint8_t *out) {
+    if (format == GIF_OUT_XRGB8888) {
+        out[0] = uint8_t(b), out[1] = uint8_t(g), out[2] = uint8_t(r), out[3] = 0xFF;
+        return 4;
+    }
     bool bgr = format >= GIF_OUT_BGR888;
     unsigned first = bgr ? b : r, last = bgr ? r : b;
     switch (format & 3) {
@@ -49,8 +58,8 @@ std::string hex(const uint8_t *p, int n) {
 std::vector<uint8_t> pack_rgb888(const std::vector<uint8_t> &rgb, int32_t format) {
     if (format == GIF_OUT_RGB888) return rgb;
     std::vector<uint8_t> out;
-    out.reserve(rgb.size());
-    uint8_t px[3];
+    out.reserve(rgb.size() / 3 * kMaxPixelBytes);
+    uint8_t px[kMaxPixelBytes];
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
         int n = pack_pixel(format, rgb[i], rgb[i + 1], rgb[i + 2], px);
         out.insert(out.end(), px, px + n);

@@ -5,12 +5,17 @@
 # example BENCH_ARGS="--rounds 30" or a list of files).
 #
 # make bench-arm: the same files decoded by the ARM11 build (arm1176jzf-s, armel) of the library
-# in RGB888, RGB565 and a fit to half size, by giflib (Debian's armel package, unpacked into
-# build/arm-sysroot) and by stb_image, each under qemu-arm with the project's TCG plugin
-# counting the instructions of one decode: instructions per frame pixel, shares of giflib's
-# count, geometric means, the library's hottest functions; it takes seconds, so it has no short
-# form. ARM_BENCH_ARGS go to gif_bench_arm --list (e.g. --corpus-files 2, or a list of files).
+# in RGB888, RGB565 and a fit to half size (the configurations kLibConfigs marks for it), by
+# giflib (Debian's armel package, unpacked into build/arm-sysroot) and by stb_image, each under
+# qemu-arm with the project's TCG plugin counting the instructions of one decode and feeding its
+# data accesses through a model of the ARM1176's L1 data cache: instructions, stores and misses
+# per frame pixel (write-allocate off, as the ARM1176, and on), shares of giflib's, geometric
+# means, two cycle estimates, the library's hottest functions and where its misses go; it
+# takes about half a minute, so it has no short form. ARM_BENCH_ARGS go to gif_bench_arm --list
+# (e.g. --corpus-files 2, or a list of files).
 # make bench-arm-selftest (part of make test): the plugin counts a loop of known length exactly.
+# make bench-arm-cache-selftest (part of make test): the cache model counts the accesses and
+# misses of known patterns exactly.
 BENCH_DIR := build/bench
 BENCH_JOBS := $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 BENCH_ARGS ?=
@@ -54,7 +59,7 @@ ARM_BENCH_BIN := $(ARM_BENCH_DIR)/bench/arm/gif_bench_arm
 ARM_PLUGIN := $(ARM_BENCH_DIR)/insn_count_plugin.so
 ARM_CORPUS := $(abspath ../shared/corpus/valid)
 
-.PHONY: bench-arm bench-arm-build bench-arm-selftest
+.PHONY: bench-arm bench-arm-build bench-arm-selftest bench-arm-cache-selftest
 
 # The plugin is loaded by the host's qemu, so it is built by the host's compiler.
 $(ARM_PLUGIN): bench/arm/insn_count_plugin.c
@@ -71,7 +76,7 @@ bench-arm-build: bench-samples $(ARM_PLUGIN)
 	@cmake --build $(ARM_BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench_arm \
 	  >$(ARM_BENCH_DIR)/build.log 2>&1 || { cat $(ARM_BENCH_DIR)/build.log; exit 1; }
 
-bench-arm: bench-arm-build bench-arm-selftest
+bench-arm: bench-arm-build bench-arm-selftest bench-arm-cache-selftest
 	JOBS=$(BENCH_JOBS) sh bench/arm/arm_bench_table.sh $(ARM_PLUGIN) $(ARM_BENCH_BIN) \
 	  $(ARM_BENCH_DIR)/counts --samples $(abspath $(BENCH_SAMPLES)) --corpus $(ARM_CORPUS) \
 	  $(ARM_BENCH_ARGS)
@@ -95,4 +100,30 @@ bench-arm-selftest: $(ARM_PLUGIN) $(ARM_SELFTEST)
 	               "hottest %s: %s\n", n, 2 * n, d, 3 * n, s[1], ok ? "ok" : "FAILED"; exit !ok }' \
 	  $(ARM_SELFTEST).counts
 
-EXTRA_TEST_TARGETS += bench-arm-selftest
+# Patterns with known misses (the program prints what it expects): every expected count must be
+# the plugin's, exactly.
+ARM_CACHE_SELFTEST := $(ARM_BENCH_DIR)/cache_selftest
+$(ARM_CACHE_SELFTEST): bench/arm/cache_selftest.c
+	@mkdir -p $(@D)
+	arm-linux-gnueabi-gcc -mcpu=arm1176jzf-s -marm -O2 -std=c99 -Wall -Wextra -Werror -o $@ $<
+
+bench-arm-cache-selftest: $(ARM_PLUGIN) $(ARM_CACHE_SELFTEST)
+	@rm -f $(ARM_CACHE_SELFTEST).counts
+	@qemu-arm -cpu arm1176 -L /usr/arm-linux-gnueabi \
+	  -plugin $(ARM_PLUGIN),out=$(ARM_CACHE_SELFTEST).counts,syms=1,msyms=1 $(ARM_CACHE_SELFTEST) \
+	  >$(ARM_CACHE_SELFTEST).expect
+	@awk ' \
+	  FNR == NR { if ($$1 == "window") w = $$2; \
+	    else if ($$1 == "access") { v[w, "loads"] = $$3; v[w, "stores"] = $$5; v[w, "store_bytes"] = $$7 } \
+	    else if ($$1 == "cache") { p = substr($$2, 3); v[w, "lm" p] = $$4; v[w, "sm" p] = $$6; v[w, "sl" p] = $$8 } \
+	    else if ($$1 == "region") { k = "region " $$2 " " $$3; v[w, k " loads"] = $$4; v[w, k " stores"] = $$5; \
+	      v[w, k " lm0"] = $$6; v[w, k " sm0"] = $$7; v[w, k " lm1"] = $$8; v[w, k " sm1"] = $$9 } \
+	    next } \
+	  $$1 == "expect" { want = $$NF; label = $$2; key = $$3; for (i = 4; i < NF; ++i) key = key " " $$i; \
+	    got = v[label, key] + 0; ++n; \
+	    if (got != want) { ++bad; printf "bench-arm-cache-selftest: window %s %s: %s, want %s\n", label, key, got, want } } \
+	  END { printf "bench-arm-cache-selftest: %d counts of 9 access patterns %s\n", n, \
+	          bad || !n ? "FAILED" : "as expected (16 KiB, 4 ways, 32-byte lines, LRU; write-allocate off and on)"; \
+	        exit bad || !n }' $(ARM_CACHE_SELFTEST).counts $(ARM_CACHE_SELFTEST).expect
+
+EXTRA_TEST_TARGETS += bench-arm-selftest bench-arm-cache-selftest

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Instructions per frame pixel on ARM11 (arm1176 under qemu-arm), counted by the project's TCG
-# plugin, for every bench file and decoder, with the library's hottest functions.
+# Instructions and memory traffic per frame pixel on ARM11 (arm1176 under qemu-arm), counted by
+# the project's TCG plugin with its model of the ARM1176's L1 data cache, for every bench file
+# and decoder, with the library's hottest functions by instructions and by misses and where in
+# memory its misses fall.
 #
 #   arm_bench_table.sh PLUGIN GIF_BENCH_ARM OUTDIR [gif_bench_arm --list options or FILES]
 #
@@ -8,9 +10,11 @@
 # checked against giflib's composition after every frame (a mismatch is reported and gives no
 # figure), then one decode warms up and the next one is counted between the plugin's markers.
 # The counts stay in OUTDIR (<file>.<decoder>.counts; the run's output in .log and .err).
-# Environment: JOBS (parallel qemu runs, default 4), DECODERS (default
-# "giflib stb lib lib565 libfit"), HOT_LINES (functions in the summary, default 10), QEMU (the
-# emulator command, default "qemu-arm -cpu arm1176 -L /usr/arm-linux-gnueabi").
+# Environment: JOBS (parallel qemu runs, default 4), DECODERS (default: gif_bench_arm
+# --default-decoders, the peers and the library configurations marked for the ARM bench),
+# HOT_LINES (functions in the summaries, default 10), MISS_PENALTY (instructions a miss costs
+# in the cycle estimates, default 60), QEMU (the emulator command, default
+# "qemu-arm -cpu arm1176 -L /usr/arm-linux-gnueabi").
 set -eu
 
 if [ $# -lt 3 ]; then
@@ -22,10 +26,14 @@ bench=$2
 out=$3
 shift 3
 jobs=${JOBS:-4}
-decoders=${DECODERS:-"giflib stb lib lib565 libfit"}
 hot_lines=${HOT_LINES:-10}
+penalty=${MISS_PENALTY:-60}
 qemu=${QEMU:-"qemu-arm -cpu arm1176 -L /usr/arm-linux-gnueabi"}
 tab=$(printf '\t')
+# shellcheck disable=SC2086
+decoders=${DECODERS:-$($qemu "$bench" --default-decoders)}
+# shellcheck disable=SC2086
+region_names=$($qemu "$bench" --region-names)
 
 mkdir -p "$out"
 # shellcheck disable=SC2086
@@ -37,10 +45,10 @@ while IFS="$tab" read -r label path; do
   for d in $decoders; do printf '%s\0%s\0%s\0' "$label" "$path" "$d"; done
 done <"$out/files.tsv" |
   xargs -0 -n 3 -P "$jobs" sh -c '
-    plugin=$0 bench=$1 out=$2 qemu=$3 label=$4 path=$5 d=$6
+    plugin=$0 bench=$1 out=$2 qemu=$3 names=$4 label=$5 path=$6 d=$7
     counts="$out/$label.$d.counts"
     rm -f "$counts" "$out/$label.$d.mismatch"
-    $qemu -plugin "$plugin,out=$counts,syms=40" "$bench" "$path" "$d" \
+    $qemu -plugin "$plugin,out=$counts,syms=40,msyms=20,names=$names" "$bench" "$path" "$d" \
       >"$out/$label.$d.log" 2>"$out/$label.$d.err"
     status=$?
     if [ $status -eq 3 ]; then
@@ -51,7 +59,7 @@ done <"$out/files.tsv" |
       echo "arm_bench_table: $d failed on $label (see $out/$label.$d.err)" >&2
     fi
     exit 0
-  ' "$plugin" "$bench" "$out" "$qemu"
+  ' "$plugin" "$bench" "$out" "$qemu" "$region_names"
 
 # The counted total of a run, or nothing.
 total() { [ ! -f "$1" ] || sed -n 's/^window [0-9]* insns \([0-9]*\)$/\1/p' "$1" | head -n 1; }
@@ -123,6 +131,120 @@ awk -F "$tab" -v decoders="$decoders" '
     }
   }' "$out/totals.tsv"
 
+# Memory traffic: one line per (file, decoder) run that counted: label, decoder, frame pixels,
+# whether the first frame covers the screen opaquely, instructions, stores, bytes stored, load
+# and store misses without write-allocate (wa0) and with it (wa1), and the store misses of the
+# picture before the first frame is drawn (the initial fill: the host's for the library, the
+# canvas's for giflib; stb_image's picture is not named), and the store misses (wa0) that a
+# one-line merging write buffer would send (each run of store misses to one line once).
+: >"$out/traffic.tsv"
+while IFS="$tab" read -r label pixels frames rest; do
+  for d in $decoders; do
+    f="$out/$label.$d.counts"
+    [ -f "$f" ] && [ "$pixels" -gt 0 ] || continue
+    covers=$(sed -n 's/^pixels .* covers \([01]\)$/\1/p' "$out/$label.$d.log")
+    awk -v label="$label" -v d="$d" -v px="$pixels" -v covers="${covers:-0}" -v tab="$tab" '
+      $1 == "window" { insns = $4 }
+      $1 == "access" { stores = $5; bytes = $7 }
+      $1 == "cache" && $2 == "wa0" { lm0 = $4; sm0 = $6; wb0 = $8 }
+      $1 == "cache" && $2 == "wa1" { lm1 = $4; sm1 = $6 }
+      $1 == "region" && $2 < 2 && $3 == "picture" { fill0 += $7; fill1 += $9 }
+      END {
+        print label tab d tab px tab covers tab insns tab stores tab bytes tab lm0 tab sm0 tab \
+              lm1 tab sm1 tab fill0 + 0 tab fill1 + 0 tab wb0 + 0
+      }' "$f" >>"$out/traffic.tsv"
+  done
+done <"$out/totals.tsv"
+
+echo
+echo "Memory traffic per frame pixel, the same runs: stores (accesses) and misses of the ARM1176's"
+echo "L1 data cache as the plugin models it (16 KiB, 4 ways, 32-byte lines, LRU, empty at the start;"
+echo "wa0: lines allocated on load misses only, the ARM1176's policy; wa1: on store misses too)."
+echo "st.wb: the wa0 store misses left when each run of store misses to one line counts once, as"
+echo "a one-line merging write buffer would send them (st.m0 counts every one). est and est+ are"
+echo "estimates on paper, not measurements: instructions + $penalty x load misses, and instructions"
+echo "+ $penalty x all misses (wa0) as an upper bound."
+# Columns per file and their geometric mean; a zero counts as 0.001 per pixel in a mean.
+traffic_table() { # DECODER
+  awk -F "$tab" -v d="$1" -v pen="$penalty" '
+    function g(k) { return n ? exp(sum[k] / n) : 0 }
+    function row(name, v) {
+      printf "  %-34.34s %7.1f %6.2f %6.2f %6.3f %6.3f %6.3f %6.3f %6.3f %7.1f %7.1f\n", name, v[1],
+             v[2], v[3], v[4], v[5], v[10], v[6], v[7], v[8], v[9]
+    }
+    BEGIN {
+      printf "%s\n  %-34s %7s %6s %6s %6s %6s %6s %6s %6s %7s %7s\n", d, "file", "insns", "stores",
+             "st.B", "ld.m0", "st.m0", "st.wb", "ld.m1", "st.m1", "est", "est+"
+    }
+    $2 == d {
+      px = $3
+      v[1] = $5 / px; v[2] = $6 / px; v[3] = $7 / px; v[4] = $8 / px; v[5] = $9 / px
+      v[6] = $10 / px; v[7] = $11 / px; v[8] = v[1] + pen * v[4]; v[9] = v[1] + pen * (v[4] + v[5])
+      v[10] = $14 / px
+      row($1, v)
+      for (k = 1; k <= 10; ++k) sum[k] += log(v[k] > 0.001 ? v[k] : 0.001)
+      ++n
+    }
+    END {
+      if (!n) exit
+      for (k = 1; k <= 10; ++k) m[k] = g(k)
+      row("geometric mean", m)
+    }' "$out/traffic.tsv"
+}
+for d in $decoders; do traffic_table "$d"; done
+
+echo
+echo "Summary, geometric means over the files per frame pixel; est/giflib: the decoder's est as a"
+echo "share of giflib's (geometric mean of the per-file shares). 'no fill' rows: the figures"
+echo "without the initial fill of the picture (the host's for the library, the canvas's for giflib)"
+echo "on the files whose first frame is opaque and full-screen, that fill's store misses taken"
+echo "out (exact for wa0, where those stores allocate nothing), against giflib's 'no fill' row."
+awk -F "$tab" -v decoders="$decoders" -v pen="$penalty" '
+  function lg(x) { return log(x > 0.001 ? x : 0.001) }
+  function add(key, ref_key, px, insns, stores, lm0, sm0, lm1, sm1, wb0) {
+    v[1] = insns / px; v[2] = stores / px; v[3] = lm0 / px; v[4] = sm0 / px; v[5] = lm1 / px
+    v[6] = sm1 / px; v[7] = v[1] + pen * v[3]; v[8] = v[1] + pen * (v[3] + v[4]); v[9] = wb0 / px
+    for (k = 1; k <= 9; ++k) s[key, k] += lg(v[k])
+    ++cnt[key]
+    if ((ref_key, $1) in ref_est) {
+      r[key, 1] += lg(v[7] / ref_est[ref_key, $1]); r[key, 2] += lg(v[8] / ref_up[ref_key, $1])
+      ++rc[key]
+    }
+  }
+  FNR == NR {
+    if ($2 == "giflib") {
+      f0 = $4 == 1 ? $12 : 0
+      ref_est["", $1] = ref_est[" no fill", $1] = ($5 + pen * $8) / $3
+      ref_up["", $1] = ($5 + pen * ($8 + $9)) / $3
+      ref_up[" no fill", $1] = ($5 + pen * ($8 + $9 - f0)) / $3
+    }
+    next
+  }
+  {
+    add($2, "", $3, $5, $6, $8, $9, $10, $11, $14)
+    if ($12 + $13 > 0) {
+      f0 = $4 == 1 ? $12 : 0; f1 = $4 == 1 ? $13 : 0
+      # The fill stores whole lines one after the other: a line a run, 32 bytes.
+      add($2 " no fill", " no fill", $3, $5, $6, $8, $9 - f0, $10, $11 - f1, $14 - f1)
+    }
+  }
+  END {
+    printf "  %-16s %7s %6s %6s %6s %6s %6s %6s %7s %7s %8s %8s\n", "decoder", "insns", "stores",
+           "ld.m0", "st.m0", "st.wb", "ld.m1", "st.m1", "est", "est+", "est/gif", "est+/gif"
+    nd = split(decoders, name, " ")
+    for (i = 1; i <= nd; ++i) for (j = 0; j < 2; ++j) {
+      key = name[i] (j ? " no fill" : "")
+      if (!cnt[key]) continue
+      printf "  %-16s", key
+      for (c = 1; c <= 9; ++c) {
+        k = c <= 4 ? c : c == 5 ? 9 : c - 1 # st.wb after st.m0
+        printf(k == 1 || k == 7 || k == 8 ? " %7.1f" : (k == 2 ? " %6.2f" : " %6.3f"), exp(s[key, k] / cnt[key]))
+      }
+      if (rc[key]) printf " %7.0f%% %7.0f%%", 100 * exp(r[key, 1] / rc[key]), 100 * exp(r[key, 2] / rc[key])
+      printf "\n"
+    }
+  }' "$out/traffic.tsv" "$out/traffic.tsv"
+
 # The last word: whether every library figure comes from pictures equal to giflib's.
 finish() {
   mismatches=$(cut -f 1 "$out/totals.tsv" | while read -r label; do
@@ -175,6 +297,54 @@ while IFS="$tab" read -r label pixels rest; do
     awk '{ v = $1; $1 = ""; sub(/^ /, ""); printf "%s%.1f %s", (NR > 1 ? ",  " : ""), v, $0 }')
   printf '  %-34.34s %s\n' "$label" "$top"
 done <"$out/totals.tsv"
+# Where the library's misses go, for every library configuration counted: the functions with the
+# most misses (wa0), then the address ranges the misses fall in ("setup": before the first
+# frame is drawn, the stream's setup and the host's initial fill; "other": the heap and
+# everything not named), as the mean
+# over the files of misses per frame pixel (each file weighs the same).
+miss_functions() { # DECODER
+  while IFS="$tab" read -r label pixels rest; do
+    f="$out/$label.$1.counts"
+    [ -f "$f" ] && [ "$pixels" -gt 0 ] || continue
+    sed -n 's/^msym \([0-9]* [0-9]* [0-9]* [0-9]*\) \(.*\)/\2\t\1/p' "$f" | demangle |
+      sed -e 's/(anonymous namespace):://g' -e 's/ \[clone [^]]*\]//' -e 's/^\([^(\t]*[^(\t]\)(.*\t/\1\t/' |
+      awk -F "$tab" -v px="$pixels" '{ split($2, m, " "); printf "%s\t%.6f\t%.6f\t%.6f\t%.6f\n", $1, m[1] / px, m[2] / px, m[3] / px, m[4] / px }'
+  done <"$out/totals.tsv"
+}
+miss_regions() { # DECODER
+  while IFS="$tab" read -r label pixels rest; do
+    f="$out/$label.$1.counts"
+    [ -f "$f" ] && [ "$pixels" -gt 0 ] || continue
+    awk -v px="$pixels" -v tab="$tab" '$1 == "region" {
+        name = ($2 < 2 ? "setup: " : "") $3
+        printf "%s%s%.6f%s%.6f%s%.6f%s%.6f%s%.6f\n", name, tab, $5 / px, tab, $6 / px, tab, $7 / px, tab, $8 / px, tab, $9 / px
+      }' "$f"
+  done <"$out/totals.tsv"
+}
+for d in $decoders; do
+  case $d in lib*) ;; *) continue ;; esac
+  nfiles=$(cut -f 2 "$out/traffic.tsv" | grep -cx "$d" || true)
+  [ "$nfiles" -gt 0 ] || continue
+  echo
+  echo "$d: functions by misses per frame pixel without write-allocate (mean over the $nfiles files):"
+  echo "  load and store misses (wa0), then with write-allocate (wa1)"
+  miss_functions "$d" | awk -F "$tab" -v files="$nfiles" '
+    { a[$1] += $2; b[$1] += $3; c[$1] += $4; e[$1] += $5 }
+    END { for (k in a) printf "%.6f\t%s\t%.3f\t%.3f\t%.3f\t%.3f\n", (a[k] + b[k]) / files, k,
+                              a[k] / files, b[k] / files, c[k] / files, e[k] / files }' |
+    sort -rn | head -n "$hot_lines" |
+    awk -F "$tab" '{ printf "  %6.3f %6.3f   %6.3f %6.3f  %s\n", $3, $4, $5, $6, $2 }'
+  echo "$d: address ranges by misses per frame pixel (mean over the $nfiles files):"
+  printf '  %-16s %6s %6s %6s %6s %6s\n' range stores ld.m0 st.m0 ld.m1 st.m1
+  miss_regions "$d" | awk -F "$tab" -v files="$nfiles" '
+    { st[$1] += $2; a[$1] += $3; b[$1] += $4; c[$1] += $5; e[$1] += $6 }
+    END { for (k in st) printf "%.6f\t%s\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\n", (a[k] + b[k]) / files, k,
+                              st[k] / files, a[k] / files, b[k] / files, c[k] / files, e[k] / files }' |
+    sort -rn | awk -F "$tab" '$3 + $4 + $5 + $6 + $7 >= 0.0005 {
+      printf "  %-16s %6.2f %6.3f %6.3f %6.3f %6.3f\n", $2, $3, $4, $5, $6, $7 }'
+done
+
 echo
-echo "counts: $out (<file>.<decoder>.counts: the 40 hottest functions of each run)"
+echo "counts: $out (<file>.<decoder>.counts: totals, ranges, the 20 functions with most misses and the"
+echo "40 hottest of each run; traffic.tsv: the traffic figures of every run)"
 finish
