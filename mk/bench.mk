@@ -12,7 +12,8 @@
 # form. ARM_BENCH_ARGS go to gif_bench_arm --list (e.g. --corpus-files 2, or a list of files).
 # make bench-arm-selftest (part of make test): the plugin counts a loop of known length exactly.
 BENCH_DIR := build/bench
-BENCH_JOBS := $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
+# Builds and the callgrind runs use JOBS (the Makefile's: every core unless given).
+BENCH_JOBS ?= $(JOBS)
 BENCH_ARGS ?=
 BENCH_BIN := $(BENCH_DIR)/bench/gif_bench
 
@@ -22,7 +23,7 @@ BENCH_SAMPLES := $(BENCH_DIR)/bench-samples
 
 bench-configure:
 	@sh scripts/deps.sh
-	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIFDEC_TESTS=OFF \
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
 	  -DGIFDEC_HOST_TOOLS=ON >/dev/null
 
 # The generated samples, written by the host build (the same bytes on any machine).
@@ -52,7 +53,7 @@ ARM_SYSROOT := build/arm-sysroot
 ARM_BENCH_ARGS ?=
 ARM_BENCH_BIN := $(ARM_BENCH_DIR)/bench/arm/gif_bench_arm
 ARM_PLUGIN := $(ARM_BENCH_DIR)/insn_count_plugin.so
-ARM_CORPUS := $(abspath ../shared/corpus/valid)
+ARM_CORPUS := $(abspath $(or $(GIFDEC_CORPUS),../shared/corpus)/valid)
 
 .PHONY: bench-arm bench-arm-build bench-arm-selftest
 
@@ -66,7 +67,7 @@ $(ARM_PLUGIN): bench/arm/insn_count_plugin.c
 bench-arm-build: bench-samples $(ARM_PLUGIN)
 	@sh bench/arm/arm_sysroot.sh $(ARM_SYSROOT)
 	@cmake -S . -B $(ARM_BENCH_DIR) --toolchain $(abspath cmake/arm11-toolchain.cmake) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIFDEC_TESTS=OFF -DGIFDEC_HOST_TOOLS=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DGIFDEC_HOST_TOOLS=OFF \
 	  -DGIF_BENCH_ARM_SYSROOT=$(abspath $(ARM_SYSROOT)) >/dev/null
 	@cmake --build $(ARM_BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench_arm \
 	  >$(ARM_BENCH_DIR)/build.log 2>&1 || { cat $(ARM_BENCH_DIR)/build.log; exit 1; }
