@@ -1,6 +1,7 @@
-# Front door of the project. `make deps` installs what is missing, `make` builds the host
-# library and tools, `make test` installs what is missing and runs everything CI runs, then
-# prints one line per build of the tests it ran and skipped (scripts/test_summary.py).
+# Front door of the project. `make deps` installs what is missing (DEPS_FOR picks a purpose),
+# `make` builds the host library and tools, `make test` installs what is missing for the tests
+# and runs everything CI runs, then prints one line per build of the tests it ran and skipped
+# (scripts/test_summary.py).
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= -j$(JOBS)
 EXTRA_TEST_TARGETS :=
@@ -11,7 +12,7 @@ MAKEFLAGS += --no-print-directory
 .PHONY: all deps build test test-native test-asan test-arm11 test-arm11hf clean
 all: build
 
-# DEPS_FOR: what to install for (scripts/deps.sh: demo, build, test, bench, all).
+# DEPS_FOR: what to install for (scripts/deps.sh: demo, build, format, test, bench, all).
 DEPS_FOR ?= all
 deps:
 	@sh scripts/deps.sh $(DEPS_FOR)
@@ -48,7 +49,8 @@ test-arm11hf:
 # The builds run one after the other, each using every core. The summary at the end gives one
 # line per build that ran (every build whose ctest run goes through build_and_test, and the
 # ThreadSanitizer one) and says loudly when the corpus was absent.
-test: deps format-check
+test: format-check
+	@sh scripts/deps.sh test
 	@rm -rf $(TEST_SUMMARY_DIR)
 	$(MAKE) test-native
 	$(MAKE) test-asan

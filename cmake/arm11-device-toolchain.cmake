@@ -90,8 +90,11 @@ foreach(query -print-file-name=crt1.o -print-libgcc-file-name)
 endforeach()
 if(arm11_v7_files)
   set(ARM11_PROGRAMS_RUN_ON_ARMV6 OFF)
+  # Once per configure: CMake reads a toolchain file more than once.
   get_property(arm11_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
-  if(NOT arm11_in_try_compile)
+  get_property(arm11_warned GLOBAL PROPERTY ARM11_DEVICE_TOOLCHAIN_WARNED)
+  if(NOT arm11_in_try_compile AND NOT arm11_warned)
+    set_property(GLOBAL PROPERTY ARM11_DEVICE_TOOLCHAIN_WARNED ON)
     list(JOIN arm11_v7_files ", " arm11_v7_text)
     message(WARNING "arm11-device-toolchain: programs built here link ARMv7 code (${arm11_v7_text}): "
       "they stop with an illegal instruction on an ARMv6 (ARM1176) system. Give the device's "

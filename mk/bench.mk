@@ -22,7 +22,7 @@ BENCH_SAMPLES := $(BENCH_DIR)/bench-samples
 .PHONY: bench bench-quick bench-build bench-configure bench-samples
 
 bench-configure:
-	@sh scripts/deps.sh
+	@sh scripts/deps.sh bench
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
 	  -DGIFDEC_HOST_TOOLS=ON >/dev/null
 

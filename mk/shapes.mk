@@ -8,7 +8,7 @@ SHAPES ?=
 .PHONY: bench-shapes
 
 bench-shapes:
-	@sh scripts/deps.sh
+	@sh scripts/deps.sh bench
 	@cmake -S . -B $(SHAPES_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
 	  -DGIFDEC_HOST_TOOLS=ON >/dev/null
 	@mkdir -p $(SHAPES_DIR)
