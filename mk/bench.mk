@@ -4,6 +4,9 @@
 # callgrind for giflib, stb and the library's RGB888 only. BENCH_ARGS go to gif_bench (for
 # example BENCH_ARGS="--rounds 30" or a list of files).
 #
+# GIFDEC_CORPUS (environment or make variable) names the corpus whose files are measured, as for
+# the tests.
+#
 # make bench-arm: the same files decoded by the ARM11 build (arm1176jzf-s, armel) of the library
 # in RGB888, RGB565 and a fit to half size, by giflib (Debian's armel package, unpacked into
 # build/arm-sysroot) and by stb_image, each under qemu-arm with the project's TCG plugin
@@ -24,7 +27,7 @@ BENCH_SAMPLES := $(BENCH_DIR)/bench-samples
 bench-configure:
 	@sh scripts/deps.sh bench
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-	  -DGIFDEC_HOST_TOOLS=ON >/dev/null
+	  -DGIFDEC_HOST_TOOLS=ON $(if $(GIFDEC_CORPUS),-DGIFDEC_CORPUS=$(GIFDEC_CORPUS)) >/dev/null
 
 # The generated samples, written by the host build (the same bytes on any machine).
 bench-samples: bench-configure
