@@ -57,8 +57,8 @@ test: format-check
 	$(MAKE) test-arm11
 	$(MAKE) test-arm11hf
 	@for t in $(EXTRA_TEST_TARGETS); do $(MAKE) $$t || exit 1; done
-	@$(SUMMARY) report $(TEST_SUMMARY_DIR)
 	@echo "make test: all builds passed"
+	@$(SUMMARY) report $(TEST_SUMMARY_DIR)
 
 clean:
 	rm -rf build out
