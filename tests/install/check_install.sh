@@ -107,7 +107,8 @@ done
 
 # C++ consumers through find_package, found through CMAKE_PREFIX_PATH alone. A cross build uses
 # the project's toolchain file, then the installed consumer toolchain file (which, without a
-# sysroot, takes the compiler's own target libraries).
+# sysroot, takes the compiler's own target libraries), and finds the package through
+# CMAKE_FIND_ROOT_PATH too.
 for h in gif_host.h gif_source.h status_text.h pixel_expand.h stream_watch.h; do
   [ -f "$include/$name/gifhost/$h" ] || fail "$name/gifhost/$h not installed"
 done
@@ -116,20 +117,24 @@ done
 consumer() { # consumer NAME BUILD_SUBDIR CMAKE_ARGS...
   program=$1 dir=$tmp/$2
   shift 2
-  cmake -S "$here/$program" -B "$dir" -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$tmp/configure.log" 2>&1 ||
+  cmake -S "$here/$program" -B "$dir" "$@" >"$tmp/configure.log" 2>&1 ||
     { cat "$tmp/configure.log" >&2; fail "$program does not configure ($*)"; }
   cmake --build "$dir" >/dev/null || fail "$program does not build ($*)"
   run "$dir/$program"
 }
 if [ -n "${TOOLCHAIN_FILE:-}" ]; then
+  device_toolchain=$prefix/share/$name/arm11-device-toolchain.cmake
   for p in cxx_consumer cxx_host_consumer; do
-    consumer $p $p -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE"
-    consumer $p $p-device -DCMAKE_TOOLCHAIN_FILE="$prefix/share/$name/arm11-device-toolchain.cmake" \
+    consumer $p $p -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE"
+    consumer $p $p-device -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$device_toolchain" \
       -DARM11_FLOAT_ABI="${FLOAT_ABI:?the float ABI of the cross build}"
   done
+  # The prefix as one more root of the target, the other way to name it.
+  consumer cxx_consumer cxx-root -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE"
 else
-  consumer cxx_consumer cxx_consumer -DCMAKE_CXX_COMPILER="$cxx"
-  consumer cxx_host_consumer cxx_host_consumer -DCMAKE_CXX_COMPILER="$cxx"
+  consumer cxx_consumer cxx_consumer -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx"
+  consumer cxx_host_consumer cxx_host_consumer -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER="$cxx"
 fi
 pkg-config --exists "${name}_host" || fail "pkg-config does not find ${name}_host"
 # shellcheck disable=SC2046
