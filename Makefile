@@ -7,7 +7,7 @@ CTEST_FLAGS ?= -j$(JOBS)
 EXTRA_TEST_TARGETS :=
 MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := all
--include mk/*.mk
+include mk/*.mk
 
 .PHONY: all deps build test test-native test-asan test-arm11 test-arm11hf clean
 all: build
