@@ -14,7 +14,8 @@
 # For a cross build: READELF names the toolchain's readelf, EMULATOR the command that runs its
 # programs (qemu-arm ...), TOOLCHAIN_FILE the project's CMake toolchain file and FLOAT_ABI the
 # build's (hard or soft): the C++ consumers are cross-built with that file and with the installed
-# consumer toolchain file, both finding the package through CMAKE_PREFIX_PATH alone.
+# consumer toolchain file, each finding the package through CMAKE_PREFIX_PATH alone (and once
+# through CMAKE_FIND_ROOT_PATH alone).
 set -eu
 export LC_ALL=C
 build=$1
