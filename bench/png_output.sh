@@ -7,7 +7,8 @@
 #   sh bench/png_output.sh GIFDEC [FILE]
 set -eu
 gifdec=$1
-file=${2:-$(dirname "$0")/../../shared/corpus/valid/npm-gifuct-js-horses.gif}
+corpus=${GIFDEC_CORPUS:-$(dirname "$0")/../../shared/corpus}
+file=${2:-$corpus/valid/npm-gifuct-js-horses.gif}
 rounds=${ROUNDS:-5}
 out=${OUT:-$(dirname "$gifdec")/../png-bench}
 if [ ! -f "$file" ]; then

@@ -16,7 +16,11 @@ set(arm11hf_flags "-mcpu=arm1176jzf-s -mfpu=vfp -mfloat-abi=hard -marm")
 set(CMAKE_C_FLAGS_INIT "${arm11hf_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${arm11hf_flags}")
 
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
+# Searches stay inside the target's roots: the toolchain's own, any given with
+# -DCMAKE_FIND_ROOT_PATH, and the prefixes of -DCMAKE_PREFIX_PATH (an installed tree named there
+# is the target's, and is found without re-rooting it under the toolchain's).
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf ${CMAKE_PREFIX_PATH})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -12,15 +12,16 @@ seconds=${1:?usage: fuzz/run.sh <seconds per harness> [<workers per harness>]}
 workers=${2:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
-corpus_dir=$root/../shared/corpus
+# The corpus of real GIFs that seeds the fuzzers: GIFDEC_CORPUS, or ../shared/corpus beside the
+# tree, as for the tests.
+corpus_dir=${GIFDEC_CORPUS:-$root/../shared/corpus}
 
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
-cmake --build "$build" -j"$jobs" >/dev/null
-if [ -d "$corpus_dir" ]; then
+cmake --build "$build" -j"${JOBS:-$(nproc)}" >/dev/null
+if [ -f "$corpus_dir/MANIFEST.tsv" ]; then
   "$build/make_seeds" "$build/seeds/decode" "$build/seeds/api" "$corpus_dir"
 else
-  echo "fuzz: the shared corpus is absent; seeding from the project's samples only"
+  echo "fuzz: no corpus at $corpus_dir (set GIFDEC_CORPUS); seeding from the project's samples only"
   "$build/make_seeds" "$build/seeds/decode" "$build/seeds/api"
 fi
 mkdir -p "$build/corpus/decode" "$build/corpus/api" "$build/artifacts" "$build/logs"

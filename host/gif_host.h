@@ -24,7 +24,8 @@
 //     // gifhost::loop_text(dec.stream()) says how often a viewer plays it.
 //
 // Installed (make install) as a static C++17 library over the shared C library: headers in
-// include/gifhost/, linked with `pkg-config --cflags --libs lib_gif_dec_arm11_elinux_host` or
+// include/lib_gif_dec_arm11_elinux/gifhost/ (included as above: the folder above them is on the
+// include path), linked with `pkg-config --cflags --libs lib_gif_dec_arm11_elinux_host` or
 // the CMake target gifdec::gifhost of find_package(lib_gif_dec_arm11_elinux). It is built
 // without exceptions and RTTI and reports failures as statuses: the blocks and the picture come
 // from posix_memalign and fail as kErrNoMemory (the small std::string and std::vector members

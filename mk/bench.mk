@@ -4,6 +4,9 @@
 # callgrind for giflib, stb and the library's RGB888 only. BENCH_ARGS go to gif_bench (for
 # example BENCH_ARGS="--rounds 30" or a list of files).
 #
+# GIFDEC_CORPUS (environment or make variable) names the corpus whose files are measured, as for
+# the tests.
+#
 # make bench-arm: the same files decoded by the ARM11 build (arm1176jzf-s, armel) of the library
 # in RGB888, RGB565 and a fit to half size (the configurations kLibConfigs marks for it), by
 # giflib (Debian's armel package, unpacked into build/arm-sysroot) and by stb_image, each under
@@ -17,7 +20,8 @@
 # make bench-arm-cache-selftest (part of make test): the cache model counts the accesses and
 # misses of known patterns exactly.
 BENCH_DIR := build/bench
-BENCH_JOBS := $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
+# Builds and the callgrind runs use JOBS (the Makefile's: every core unless given).
+BENCH_JOBS ?= $(JOBS)
 BENCH_ARGS ?=
 BENCH_BIN := $(BENCH_DIR)/bench/gif_bench
 
@@ -26,9 +30,9 @@ BENCH_SAMPLES := $(BENCH_DIR)/bench-samples
 .PHONY: bench bench-quick bench-build bench-configure bench-samples
 
 bench-configure:
-	@sh scripts/deps.sh
-	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIFDEC_TESTS=OFF \
-	  -DGIFDEC_HOST_TOOLS=ON >/dev/null
+	@sh scripts/deps.sh bench
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+	  -DGIFDEC_HOST_TOOLS=ON $(if $(GIFDEC_CORPUS),-DGIFDEC_CORPUS=$(GIFDEC_CORPUS)) >/dev/null
 
 # The generated samples, written by the host build (the same bytes on any machine).
 bench-samples: bench-configure
@@ -57,7 +61,7 @@ ARM_SYSROOT := build/arm-sysroot
 ARM_BENCH_ARGS ?=
 ARM_BENCH_BIN := $(ARM_BENCH_DIR)/bench/arm/gif_bench_arm
 ARM_PLUGIN := $(ARM_BENCH_DIR)/insn_count_plugin.so
-ARM_CORPUS := $(abspath ../shared/corpus/valid)
+ARM_CORPUS := $(abspath $(or $(GIFDEC_CORPUS),../shared/corpus)/valid)
 
 .PHONY: bench-arm bench-arm-build bench-arm-selftest bench-arm-cache-selftest
 
@@ -71,7 +75,7 @@ $(ARM_PLUGIN): bench/arm/insn_count_plugin.c
 bench-arm-build: bench-samples $(ARM_PLUGIN)
 	@sh bench/arm/arm_sysroot.sh $(ARM_SYSROOT)
 	@cmake -S . -B $(ARM_BENCH_DIR) --toolchain $(abspath cmake/arm11-toolchain.cmake) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIFDEC_TESTS=OFF -DGIFDEC_HOST_TOOLS=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DGIFDEC_HOST_TOOLS=OFF \
 	  -DGIF_BENCH_ARM_SYSROOT=$(abspath $(ARM_SYSROOT)) >/dev/null
 	@cmake --build $(ARM_BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench_arm \
 	  >$(ARM_BENCH_DIR)/build.log 2>&1 || { cat $(ARM_BENCH_DIR)/build.log; exit 1; }

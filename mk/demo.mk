@@ -1,16 +1,18 @@
-# make demo: installs what is missing, builds only the tool and the sample generator, makes the
-# project's sample animation and runs gifdec info, decode and sheet on it; everything lands in
-# out/.
+# make demo: installs what is missing for it alone (scripts/deps.sh demo: compilers, CMake,
+# libpng), builds only the tool and the sample generator in a build of its own without the tests
+# (build/demo), makes the project's sample animation and runs gifdec info, decode and sheet on
+# it; everything lands in out/.
 DEMO_OUT ?= out
-DEMO_CONFIGURE ?= cmake --preset native
-DEMO_BUILD ?= cmake --build --preset native -j$(JOBS) --target gifdec make_sample
-DEMO_BIN ?= build/native/bin
+DEMO_DIR ?= build/demo
+DEMO_CONFIGURE ?= cmake -S . -B $(DEMO_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+DEMO_BUILD ?= cmake --build $(DEMO_DIR) -j$(JOBS) --target gifdec make_sample
+DEMO_BIN ?= $(DEMO_DIR)/bin
 
 # This file is included before the Makefile's own targets: keep whatever default goal is set.
 demo_saved_goal := $(.DEFAULT_GOAL)
 .PHONY: demo
 demo:
-	@sh scripts/deps.sh
+	@sh scripts/deps.sh demo
 	$(DEMO_CONFIGURE) >/dev/null
 	$(DEMO_BUILD)
 	@mkdir -p $(DEMO_OUT)

@@ -8,10 +8,10 @@ SHAPES ?=
 .PHONY: bench-shapes
 
 bench-shapes:
-	@sh scripts/deps.sh
-	@cmake -S . -B $(SHAPES_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGIFDEC_TESTS=OFF \
+	@sh scripts/deps.sh bench
+	@cmake -S . -B $(SHAPES_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
 	  -DGIFDEC_HOST_TOOLS=ON >/dev/null
 	@mkdir -p $(SHAPES_DIR)
-	@cmake --build $(SHAPES_DIR) -j8 --target gif_input_shapes \
+	@cmake --build $(SHAPES_DIR) -j$(BENCH_JOBS) --target gif_input_shapes \
 	  >$(SHAPES_DIR)/shapes-build.log 2>&1 || { cat $(SHAPES_DIR)/shapes-build.log; exit 1; }
-	JOBS=8 sh bench/input_shapes.sh $(SHAPES_DIR)/bench/gif_input_shapes $(SHAPES_DIR)/shapes $(SHAPES)
+	JOBS=$(BENCH_JOBS) sh bench/input_shapes.sh $(SHAPES_DIR)/bench/gif_input_shapes $(SHAPES_DIR)/shapes $(SHAPES)

@@ -45,8 +45,7 @@ class ConformanceRecord : public testing::TestWithParam<Shard> {};
 TEST_P(ConformanceRecord, PicturesAfterEveryFrameAsGiflibVerified) {
     const std::string corpus = testhost::corpus_dir();
     if (corpus.empty())
-        GTEST_SKIP() << "corpus not found (expected next to the source tree at "
-                     << GIFDEC_CORPUS_DIR << "): the record names its files";
+        GTEST_SKIP() << testhost::corpus_missing() << " (the record names its files)";
     const conformance::Record record = conformance::read_record(conformance::record_path());
     ASSERT_FALSE(record.empty()) << "no record at " << conformance::record_path();
     const conformance::Configuration &config =

@@ -134,7 +134,7 @@ TEST(HostSource, DecodingFromFileAndPipeMatchesMemory) {
 // the whole file in memory (status, frame count, picture), unless a limit refuses the file.
 TEST(HostSource, CorpusFilesDecodeLikeTheBareProtocol) {
     const std::string dir = testhost::corpus_dir();
-    if (dir.empty()) GTEST_SKIP() << "corpus not found next to the source tree (../shared/corpus)";
+    if (dir.empty()) GTEST_SKIP() << testhost::corpus_missing();
     FILE *list = fopen((dir + "/MANIFEST.tsv").c_str(), "r");
     ASSERT_NE(list, nullptr);
     char line[8192];

@@ -1,17 +1,23 @@
 #!/bin/sh
 # Installs a configured and built tree into a temporary prefix and checks what a consumer gets:
-# the header, the versioned shared library with its SONAME links, the static library beside
-# it, the licence, gifdec and its manual page (when built), and that a C program (through
-# pkg-config, against the shared and against the static library) and a C++ program (through
-# find_package) build against the installed tree and decode with it; and the C++ host layer
-# (static library, headers in include/gifhost/), used by a C++ program through find_package and
-# through pkg-config. A second install with --strip must leave the libraries without symbol
-# tables.
+# the header in the package's own include folder (and the forwarding gif_dec.h, the one file at
+# the top of include/), the versioned shared library with its SONAME links, the static library
+# beside it, every file in lib/ named after the package, the licence, gifdec and its manual page
+# (when built), and that a C program (through pkg-config, against the shared and against the
+# static library, and with nothing but the prefix's include/ on its path) and a C++ program
+# (through find_package) build against the installed tree and decode with it; and the C++ host
+# layer (lib_gif_dec_arm11_elinux_host.a, headers in include/lib_gif_dec_arm11_elinux/gifhost/),
+# used by a C++ program through find_package and through pkg-config. A second install with
+# --strip must leave the libraries without symbol tables.
 #
 #   usage: check_install.sh BUILD_DIR SOURCE_DIR [C_COMPILER] [CXX_COMPILER]
 # For a cross build: READELF names the toolchain's readelf, EMULATOR the command that runs its
-# programs (qemu-arm ...) and TOOLCHAIN_FILE the CMake toolchain file of the C++ consumer.
+# programs (qemu-arm ...), TOOLCHAIN_FILE the project's CMake toolchain file and FLOAT_ABI the
+# build's (hard or soft): the C++ consumers are cross-built with that file and with the installed
+# consumer toolchain file, each finding the package through CMAKE_PREFIX_PATH alone (and once
+# through CMAKE_FIND_ROOT_PATH alone).
 set -eu
+export LC_ALL=C
 build=$1
 source=$2
 cc=${3:-cc}
@@ -33,7 +39,22 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 pc=$(find "$prefix" -name "$name.pc")
 [ -n "$pc" ] || fail "no $name.pc installed"
 libdir=$(dirname "$(dirname "$pc")")
-[ -f "$prefix/include/gif_dec.h" ] || fail "gif_dec.h not installed"
+include=$prefix/include
+[ -f "$include/$name/gif_dec.h" ] || fail "$name/gif_dec.h not installed"
+grep -q "#include \"$name/gif_dec.h\"" "$include/gif_dec.h" ||
+  fail "include/gif_dec.h is no forwarding header to $name/gif_dec.h"
+[ "$(ls "$include" | tr '\n' ' ')" = "gif_dec.h $name " ] ||
+  fail "include/ holds more than gif_dec.h and $name/: $(ls "$include" | tr '\n' ' ')"
+# Every file in lib/ is named after the package (pkgconfig/ and cmake/ hold its own files).
+for f in "$libdir"/*; do
+  case ${f##*/} in
+  "$name".* | "${name}_host".a | pkgconfig | cmake) ;;
+  *) fail "lib/${f##*/} is not named after the package" ;;
+  esac
+done
+[ "$(ls "$libdir/pkgconfig" | tr '\n' ' ')" = "$name.pc ${name}_host.pc " ] ||
+  fail "lib/pkgconfig holds other files than the package's two .pc files"
+[ -f "$prefix/share/$name/arm11-device-toolchain.cmake" ] || fail "the device toolchain file is not installed"
 [ -f "$libdir/$name.so.$version" ] || fail "$name.so.$version not installed"
 [ "$(readlink "$libdir/$name.so.0")" = "$name.so.$version" ] || fail "$name.so.0 is no link to $name.so.$version"
 [ "$(readlink "$libdir/$name.so")" = "$name.so.0" ] || fail "$name.so is no link to $name.so.0"
@@ -63,6 +84,11 @@ fi
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 pkg-config --exists "$name" || fail "pkg-config does not find $name"
 [ "$(pkg-config --modversion "$name")" = "$version" ] || fail "pkg-config reports the wrong version"
+cflags=$(pkg-config --cflags "$name" | sed "s/ *$//")
+case $cflags in
+-I*) [ "$(cd "${cflags#-I}" && pwd -P)" = "$(cd "$include/$name" && pwd -P)" ] ;;
+*) false ;;
+esac || fail "pkg-config --cflags is not the package's include folder alone: $cflags"
 # shellcheck disable=SC2046
 "$cc" -std=c99 -Wall -Wextra -Werror -pedantic -I"$here" "$here/c_consumer.c" \
   $(pkg-config --cflags --libs "$name") -Wl,-rpath,"$libdir" -o "$tmp/c_consumer"
@@ -72,29 +98,45 @@ run "$tmp/c_consumer"
   $(pkg-config --cflags "$name") "$libdir/$name.a" -o "$tmp/c_consumer_static"
 "$readelf" -d "$tmp/c_consumer_static" | grep -q "NEEDED.*$name" && fail "the static consumer needs the shared library"
 run "$tmp/c_consumer_static"
-
-# C++ consumer through find_package.
-# A cross toolchain file confines searches to its own root: name the package's folder instead.
-toolchain=""
-[ -n "${TOOLCHAIN_FILE:-}" ] &&
-  toolchain="-DCMAKE_TOOLCHAIN_FILE=$TOOLCHAIN_FILE -D${name}_DIR=$libdir/cmake/$name"
-# shellcheck disable=SC2086
-cmake -S "$here/cxx_consumer" -B "$tmp/cxx" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" $toolchain >/dev/null
-cmake --build "$tmp/cxx" >/dev/null
-run "$tmp/cxx/cxx_consumer"
-
-# The C++ host layer.
-for h in gif_host.h gif_source.h status_text.h pixel_expand.h stream_watch.h; do
-  [ -f "$prefix/include/gifhost/$h" ] || fail "gifhost/$h not installed"
+# The compatible path: with only the prefix's include/ on the path (as in a sysroot), both
+# spellings of the header compile.
+for spelling in gif_dec.h "$name/gif_dec.h"; do
+  printf '#include <%s>\nint main(void) { return GIF_OUT_RGB888; }\n' "$spelling" >"$tmp/spelling.c"
+  "$cc" -std=c99 -Wall -Wextra -Werror -pedantic -I"$include" -c "$tmp/spelling.c" -o "$tmp/spelling.o" ||
+    fail "#include <$spelling> does not compile with -I include"
 done
-[ -f "$libdir/libgifhost.a" ] || fail "libgifhost.a not installed"
-[ ! -f "$prefix/include/gifhost/gif_encoder.h" ] || fail "the test encoder is installed"
-# shellcheck disable=SC2086
-cmake -S "$here/cxx_host_consumer" -B "$tmp/cxx_host" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" $toolchain >/dev/null
-cmake --build "$tmp/cxx_host" >/dev/null
-run "$tmp/cxx_host/cxx_host_consumer"
+
+# C++ consumers through find_package, found through CMAKE_PREFIX_PATH alone. A cross build uses
+# the project's toolchain file, then the installed consumer toolchain file (which, without a
+# sysroot, takes the compiler's own target libraries), and finds the package through
+# CMAKE_FIND_ROOT_PATH too.
+for h in gif_host.h gif_source.h status_text.h pixel_expand.h stream_watch.h; do
+  [ -f "$include/$name/gifhost/$h" ] || fail "$name/gifhost/$h not installed"
+done
+[ -f "$libdir/${name}_host.a" ] || fail "${name}_host.a not installed"
+[ ! -f "$include/$name/gifhost/gif_encoder.h" ] || fail "the test encoder is installed"
+consumer() { # consumer NAME BUILD_SUBDIR CMAKE_ARGS...
+  program=$1 dir=$tmp/$2
+  shift 2
+  cmake -S "$here/$program" -B "$dir" "$@" >"$tmp/configure.log" 2>&1 ||
+    { cat "$tmp/configure.log" >&2; fail "$program does not configure ($*)"; }
+  cmake --build "$dir" >/dev/null || fail "$program does not build ($*)"
+  run "$dir/$program"
+}
+if [ -n "${TOOLCHAIN_FILE:-}" ]; then
+  device_toolchain=$prefix/share/$name/arm11-device-toolchain.cmake
+  for p in cxx_consumer cxx_host_consumer; do
+    consumer $p $p -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE"
+    consumer $p $p-device -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$device_toolchain" \
+      -DARM11_FLOAT_ABI="${FLOAT_ABI:?the float ABI of the cross build}"
+  done
+  # The prefix as one more root of the target, the other way to name it.
+  consumer cxx_consumer cxx-root -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE"
+else
+  consumer cxx_consumer cxx_consumer -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx"
+  consumer cxx_host_consumer cxx_host_consumer -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER="$cxx"
+fi
 pkg-config --exists "${name}_host" || fail "pkg-config does not find ${name}_host"
 # shellcheck disable=SC2046
 "$cxx" -std=c++17 -Wall -Wextra -Werror -I"$here" "$here/cxx_host_consumer/main.cpp" \

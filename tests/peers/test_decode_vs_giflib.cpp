@@ -260,9 +260,7 @@ void check_record(const conformance::Record &verified) {
 
 TEST(DecodeVsGiflib, EveryValidCorpusFile) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty())
-        GTEST_SKIP() << "corpus not found (expected next to the source tree at "
-                     << GIFDEC_CORPUS_DIR << ")";
+    if (corpus.empty()) GTEST_SKIP() << testhost::corpus_missing();
     const size_t chunks[] = {SIZE_MAX, 1, 4096, 7};
     conformance::Record record; // what giflib verified, for the builds that cannot run giflib
     int compared = 0, refused = 0, giflib_refused = 0, reduced = 0;
@@ -316,9 +314,7 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
 
 TEST(DecodeVsGiflib, EveryMalformedCorpusFileEndsWithAStatus) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty())
-        GTEST_SKIP() << "corpus not found (expected next to the source tree at "
-                     << GIFDEC_CORPUS_DIR << ")";
+    if (corpus.empty()) GTEST_SKIP() << testhost::corpus_missing();
     int files = 0, failures = 0;
     for (const std::string &path : giflib_oracle::files_in(corpus + "/malformed")) {
         SCOPED_TRACE(path);

@@ -100,9 +100,7 @@ Walk walk(const Bytes &bytes, size_t chunk) {
 
 TEST(FrameWalkVsGiflib, EveryValidCorpusFile) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty())
-        GTEST_SKIP() << "corpus not found (expected next to the source tree at "
-                     << GIFDEC_CORPUS_DIR << ")";
+    if (corpus.empty()) GTEST_SKIP() << testhost::corpus_missing();
     // Buffers of many sizes, so that every kind of block meets a buffer boundary somewhere.
     const size_t chunks[] = {1, 3, 64, 4096, SIZE_MAX};
     int compared = 0, giflib_refused = 0, documented = 0;

@@ -131,8 +131,7 @@ void expect_consistent(const Trace &clean, const Trace &faulty, size_t k, int32_
 TEST_P(FaultInjection, EveryCallFailsCleanlyAndTheContextDecodesAgain) {
     const FileCase &c = GetParam();
     if (c.name == "corpus_absent")
-        GTEST_SKIP() << "shared corpus not found at " << GIFDEC_CORPUS_DIR
-                     << "; only the project's samples were cut";
+        GTEST_SKIP() << testhost::corpus_missing() << " (the project's samples were cut)";
     const std::vector<uint8_t> gif = c.path.empty() ? c.bytes : testhost::read_file(c.path);
     ASSERT_FALSE(gif.empty());
     const Settings settings = reliability::settings_for(c.index, gif);

@@ -1,6 +1,7 @@
 #include "test_session.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -128,10 +129,31 @@ std::vector<uint8_t> read_file(const std::string &path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+namespace {
+
+const char *corpus_from_environment() {
+    const char *dir = std::getenv("GIFDEC_CORPUS");
+    return dir != nullptr && *dir != '\0' ? dir : nullptr;
+}
+
+std::string corpus_looked_at() {
+    const char *dir = corpus_from_environment();
+    return dir != nullptr ? dir : GIFDEC_CORPUS_DIR;
+}
+
+} // namespace
+
 std::string corpus_dir() {
     struct stat st {};
-    std::string dir = GIFDEC_CORPUS_DIR;
+    const std::string dir = corpus_looked_at();
     return stat((dir + "/MANIFEST.tsv").c_str(), &st) == 0 ? dir : std::string();
+}
+
+std::string corpus_missing() {
+    return "no corpus: no MANIFEST.tsv in " + corpus_looked_at() +
+           (corpus_from_environment() != nullptr ? " (from GIFDEC_CORPUS)"
+                                                 : " (the build's -DGIFDEC_CORPUS)") +
+           "; set GIFDEC_CORPUS=DIR to run this test";
 }
 
 } // namespace testhost

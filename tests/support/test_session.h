@@ -73,8 +73,14 @@ int bytes_per_pixel(int32_t format);
 
 // Reads a whole file; empty when it cannot be read.
 std::vector<uint8_t> read_file(const std::string &path);
-// The shared corpus folder, or "" when it is absent (tests then skip).
+// The corpus of real GIFs: the folder the environment variable GIFDEC_CORPUS names, else the
+// one the build was configured with (-DGIFDEC_CORPUS, by default ../shared/corpus beside the
+// source tree); "" when that folder holds no MANIFEST.tsv (tests then skip, with
+// corpus_missing()).
 std::string corpus_dir();
+// Why the corpus tests skip: the folder looked at and where its name came from. Every skip for
+// want of the corpus gives this text, which the test summary counts (scripts/test_summary.py).
+std::string corpus_missing();
 
 } // namespace testhost
 

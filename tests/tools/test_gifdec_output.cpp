@@ -177,8 +177,7 @@ TEST(GifdecOutput, SheetPlacesEveryFrame) {
 // Real animations: the JSON agrees with the corpus manifest, and decoding matches the library.
 TEST(GifdecOutput, CorpusFiles) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty())
-        GTEST_SKIP() << "corpus not found next to the source tree (../shared/corpus)";
+    if (corpus.empty()) GTEST_SKIP() << testhost::corpus_missing();
     ScratchDir dir;
     struct Case {
         const char *file;
@@ -219,8 +218,7 @@ TEST(GifdecOutput, CorpusFiles) {
 // Every corpus file in one run: gifdec reports each one and never crashes.
 TEST(GifdecOutput, WholeCorpusWithoutCrashing) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty())
-        GTEST_SKIP() << "corpus not found next to the source tree (../shared/corpus)";
+    if (corpus.empty()) GTEST_SKIP() << testhost::corpus_missing();
     ScratchDir dir;
     std::vector<std::string> args = {"info", "--json"};
     for (const char *sub : {"valid", "malformed"}) {
