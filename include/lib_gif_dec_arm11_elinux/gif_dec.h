@@ -400,6 +400,14 @@ typedef struct GIF_stream_info {
                                    sub-block has been read, else 0 */
     int32_t loop_count;         /* that extension's stored count (the last one read, as
                                    browsers take it): 0 = forever; 0 without one */
+    /* Fields below: filled when `size` reaches them (later records keep this order). */
+    int32_t frame_pixels_decoded; /* pixels of the latest GIF_decode's frame that its code stream
+                                     reached and the picture shows, in stream order (a
+                                     sequential frame's first rows and a prefix of the next; an
+                                     interlaced frame's rows in interlaced order, placed as
+                                     interlace_pass / interlace_pos say): 0..frame width x
+                                     height; 0 before any decode and after a GIF_decode that
+                                     drew nothing */
 } GIF_stream_info;
 
 /* The bytes of the five fields above: the smallest record any version of the library fills. */

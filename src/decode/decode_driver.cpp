@@ -91,6 +91,7 @@ int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *pi
         gif_restore_background(st, &previous, st->own.shown.transparent_flag, format, picture);
     }
     latch_frame(ctx, st);
+    st->shown_decoded = 0;
 
     gif_decoded_extent extent;
     const int32_t status = gif_decode_image_data(ctx, &extent);
@@ -100,6 +101,7 @@ int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *pi
     // own status) draws nothing.
     if (status == GIFD_OK || status == GIFD_ERR_TRUNCATED || status == GIFD_ERR_LZW_CODE) {
         compose(st, format, picture, &extent);
+        st->shown_decoded = extent.pixels;
     }
     return status == GIFD_OK ? GIFD_FRAME_DONE : status;
 }

@@ -45,6 +45,7 @@ extern "C" int32_t GIF_get_stream_info(const GIF_decoder_context *ctx, GIF_strea
         facts.screen_height = st->own.screen_height;
         facts.has_loop_extension = st->loop.seen;
         facts.loop_count = st->loop.seen ? st->block.loop_count : 0;
+        facts.frame_pixels_decoded = st->shown_decoded;
     }
     fill_fitting(info, &facts);
     return GIFD_OK;

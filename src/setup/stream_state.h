@@ -78,6 +78,9 @@ struct gif_stream_state {
     gif_screen_header screen;
     gif_block_header block;
     gif_loop_seen loop; // whether block.loop_count was stored by a loop extension
+    // Pixels of the frame last decoded that its code stream reached, in stream order (0 until a
+    // GIF_decode has decoded some): 0..width x height of the shown frame.
+    int32_t shown_decoded;
     uint8_t *index_buffer;
     uint8_t *block_buffer;
     uint16_t *prefix_table;

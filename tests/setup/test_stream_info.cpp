@@ -124,6 +124,39 @@ TEST(StreamInfo, ALargerRecordKeepsItsTail) {
     EXPECT_EQ(larger.tail, 0x5a5a);
 }
 
+// The pixels a frame's code stream reached: all of a whole frame, the prefix of one whose code
+// stream ends early (a 4x1 frame, one pixel coded, then the end code), none before a decode.
+TEST(StreamInfo, PixelsTheLatestFrameDrew) {
+    struct Case {
+        const char *name;
+        Bytes image_data;
+        int32_t frame_width;
+        int32_t drawn;
+    };
+    const Case cases[] = {
+        {"whole 1x1", setuptest::image_data(), 1, 1},
+        {"one of four", {0x02, 0x02, 0x4C, 0x01, 0x00}, 4, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes gif = cat({setuptest::head(5, 3, 0x80),
+                               setuptest::table(2),
+                               setuptest::descriptor(0, 0, uint16_t(c.frame_width), 1),
+                               c.image_data,
+                               {0x3B}});
+        testhost::Session s(gif);
+        ASSERT_EQ(s.open(), GIFD_OK);
+        int32_t status = -1;
+        EXPECT_EQ(info_of(s.ctx, &status).frame_pixels_decoded, 0);
+        ASSERT_EQ(s.next_frame(), GIFD_OK);
+        std::vector<uint8_t> picture(5 * 3 * 3);
+        s.ctx.output_format = GIF_OUT_RGB888;
+        ASSERT_EQ(GIF_decode(&s.ctx, picture.data()), GIFD_FRAME_DONE);
+        EXPECT_EQ(info_of(s.ctx, &status).frame_pixels_decoded, c.drawn);
+        EXPECT_EQ(status, GIFD_OK);
+    }
+}
+
 // From inside the callback the record is busy.
 int32_t asking_feed(const uint8_t **data, int32_t *size, GIF_decoder_context *ctx);
 
