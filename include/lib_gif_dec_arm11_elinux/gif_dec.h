@@ -7,16 +7,24 @@
  * through the context's memory table and pulls the stream through the host's callback.
  *
  * ---- Decoding a stream ------------------------------------------------------------------
- *   0. Zero the context (memset, or "= {0}"), set read_data.
+ *   0. Zero the context (memset, or "= {0}"), set read_data and output_format (GIF_OUT_*):
+ *      the format fixes the picture's size, so it is chosen before the picture is allocated
+ *      and kept for the whole stream.
  *   1. GIF_query_dec_mem: reads the 13-byte head, writes the stream requests (entry 0, and
- *      entry 1 when the stream has a global colour table).
+ *      entry 1 when the stream has a global colour table) and publishes screen_width and
+ *      screen_height (also through GIF_get_stream_info), from which a host may choose a fit.
  *   2. Allocate each requested block, store its address in `base`, restart the input at the
  *      stream's first byte, set scale_enable / out_width / out_height, call GIF_decoder_init.
- *      Allocate the picture (scaled_width x scaled_height pixels, see "The picture").
+ *      Allocate the picture, computed in size_t so that it cannot wrap:
+ *          (size_t)scaled_width * (size_t)scaled_height * bytes_per_pixel(output_format)
+ *      bytes, where bytes_per_pixel is 2 for formats 1, 2, 5, 6 (the 565 and 555 formats),
+ *      3 for 0, 3, 4, 7 (the 888 and 666 formats) and 4 for 8, 9 (the 32-bit formats). Put
+ *      into it what pixels no frame covers should show (see "The picture").
  *   3. Per frame: GIF_query_dec_mem_frame (GIFD_END_OF_STREAM at the trailer), allocate the
- *      frame entries it requested, GIF_decoder_init_frame, set output_format,
- *      GIF_decode(ctx, picture), which returns GIFD_FRAME_DONE.
- *
+ *      frame entries it requested, GIF_decoder_init_frame, GIF_decode(ctx, picture), which
+ *      returns GIFD_FRAME_DONE. GIF_decode cannot see the picture's size: a picture smaller
+ *      than the formula above is written past its end.
+
  * ---- Call order (checked) ---------------------------------------------------------------
  * Block 0 records where the stream stands; every setup and decode call checks it before it
  * reads or writes anything and refuses a call out of order with GIFD_ERR_CALL_ORDER.
@@ -143,14 +151,14 @@ enum {
 /* ---- Output pixel formats: the value of output_format and the index of both writer tables -- */
 
 enum {
-    GIF_OUT_RGB888 = 0, /* 3 bytes: R, G, B */
-    GIF_OUT_RGB565 = 1, /* 16-bit little-endian: R5 G6 B5 */
-    GIF_OUT_RGB555 = 2, /* 16-bit little-endian: R5 G5 B5, bit 0 always 0 */
-    GIF_OUT_RGB666 = 3, /* 3 bytes: R & 0xFC, G & 0xFC, B & 0xFC */
-    GIF_OUT_BGR888 = 4, /* 3 bytes: B, G, R */
-    GIF_OUT_BGR565 = 5, /* 16-bit little-endian: B5 G6 R5 */
-    GIF_OUT_BGR555 = 6, /* 16-bit little-endian: B5 G5 R5, bit 0 always 0 */
-    GIF_OUT_BGR666 = 7,  /* 3 bytes: B & 0xFC, G & 0xFC, R & 0xFC */
+    GIF_OUT_RGB888 = 0,   /* 3 bytes: R, G, B */
+    GIF_OUT_RGB565 = 1,   /* 16-bit little-endian: R5 G6 B5 */
+    GIF_OUT_RGB555 = 2,   /* 16-bit little-endian: R5 G5 B5, bit 0 always 0 */
+    GIF_OUT_RGB666 = 3,   /* 3 bytes: R & 0xFC, G & 0xFC, B & 0xFC */
+    GIF_OUT_BGR888 = 4,   /* 3 bytes: B, G, R */
+    GIF_OUT_BGR565 = 5,   /* 16-bit little-endian: B5 G6 R5 */
+    GIF_OUT_BGR555 = 6,   /* 16-bit little-endian: B5 G5 R5, bit 0 always 0 */
+    GIF_OUT_BGR666 = 7,   /* 3 bytes: B & 0xFC, G & 0xFC, R & 0xFC */
     GIF_OUT_XRGB8888 = 8, /* 32-bit word 0xFFRRGGBB in the machine's byte order (B, G, R, 0xFF
                              in memory on little-endian): RGB888's pixels, alpha 0xFF */
     GIF_OUT_ARGB8888 = 9  /* 32-bit word 0xAARRGGBB, premultiplied, in the machine's byte
