@@ -14,6 +14,12 @@ namespace {
 // values; one alignment that suits the strictest of them (and any record) serves every block.
 constexpr size_t kBlockAlignment = alignof(max_align_t) > 16 ? alignof(max_align_t) : 16;
 constexpr uint8_t kOpaque = 255;
+// What the index buffer holds before a frame is decoded, so that the pixels its code stream never
+// reaches can be told apart: no code stream of code size below 8 yields it, and none yields an
+// index past the frame's colour table from a valid encoder.
+constexpr uint8_t kUnreached = 255;
+constexpr int32_t kFullCodeSize = 8;
+constexpr int32_t kFullTable = 256;
 constexpr int32_t kDisposeBackground = 2, kDisposePrevious = 3;
 
 int32_t ceil_div(int32_t a, int32_t b) { return (a + b - 1) / b; }
@@ -88,12 +94,34 @@ int bytes_per_pixel(int32_t format) {
     case GIF_OUT_BGR888:
     case GIF_OUT_BGR666:
         return 3;
+    case GIF_OUT_XRGB8888:
+    case GIF_OUT_ARGB8888:
+        return 4;
     default:
         return 0;
     }
 }
 
 int32_t browser_delay(int32_t delay) { return delay <= 1 ? 10 : delay; }
+
+std::string stop_text(const Stop &stop) {
+    const std::string frame = "frame " + std::to_string(stop.frame);
+    const std::string at =
+        stop.offset >= 0 ? " (image descriptor at byte " + std::to_string(stop.offset) + ")" : "";
+    switch (stop.step) {
+    case Step::kNone:
+        return "";
+    case Step::kOpen:
+        return "the header, screen descriptor or global colour table";
+    case Step::kBlocks:
+        return "the blocks before " + frame + "'s image data" + at;
+    case Step::kFrameSetup:
+        return frame + "'s local colour table" + at;
+    case Step::kImageData:
+        return frame + "'s image data" + at;
+    }
+    return "";
+}
 
 Decoder::Decoder() { ctx_.self = this; }
 
@@ -164,6 +192,7 @@ int32_t Decoder::open(Source &source, const Options &options) {
     options_ = options;
     stream_ = StreamInfo{};
     last_ = FrameInfo{};
+    stop_ = Stop{};
     const int bpp = bytes_per_pixel(options.output_format);
     if (bpp == 0) return GIFD_ERR_OUTPUT_FORMAT;
 
@@ -177,13 +206,13 @@ int32_t Decoder::open(Source &source, const Options &options) {
 
     int32_t status = restart_source();
     if (status == 0) status = GIF_query_dec_mem(&ctx);
+    // The screen as the library knows it from the query on (the same after init).
+    if (status == 0) read_stream_info();
     if (status == 0) status = allocate_blocks(0);
     if (status == 0) status = restart_source();
     if (status == 0) status = GIF_decoder_init(&ctx);
-    if (status != 0) return status;
+    if (status != 0) return fail(Step::kOpen, status);
 
-    stream_.screen_width = ctx.screen_width;
-    stream_.screen_height = ctx.screen_height;
     stream_.global_table = ctx.gct_flag != 0;
     stream_.global_entries = ctx.gct_flag ? 2 << ctx.gct_size : 0;
     stream_.global_sorted = ctx.gct_sort != 0;
@@ -218,13 +247,31 @@ int32_t Decoder::open(Source &source, const Options &options) {
     return 0;
 }
 
+int32_t Decoder::fail(Step step, int32_t status) {
+    stop_.step = step;
+    stop_.status = status;
+    stop_.frame = step == Step::kOpen ? -1 : frames_;
+    const WatchedFrame *f = step == Step::kOpen ? nullptr : watch_.frame(frames_);
+    stop_.offset = f ? static_cast<int64_t>(f->offset) : -1;
+    return status;
+}
+
+// The library's facts: the screen from the query on, the last loop extension read so far.
+void Decoder::read_stream_info() {
+    GIF_stream_info info{};
+    info.size = sizeof info;
+    if (GIF_get_stream_info(&ctx_.ctx, &info) != GIFD_OK) return;
+    stream_.screen_width = info.screen_width;
+    stream_.screen_height = info.screen_height;
+    stream_.loop_extension = info.has_loop_extension != 0;
+    stream_.loop_count = info.loop_count;
+}
+
 void Decoder::fill_picture(bool transparent_first_frame) {
-    // The background fill covers every pixel of a picture in a valid format; only otherwise
-    // do the bytes need setting first.
-    if (!options_.fill_background || bytes_per_pixel(options_.output_format) == 0) {
-        memset(picture_.data, options_.fill, picture_size_);
-        if (!options_.fill_background) return;
-    }
+    // Set every byte first: the library's background fill does nothing for a format it does
+    // not know.
+    memset(picture_.data, options_.fill, picture_size_);
+    if (!options_.fill_background) return;
     // The library's own restore, asked about a pretend frame that covers the whole screen and
     // has the first frame's transparency: the colour choice stays the library's. It works on a
     // copy, so the context keeps only the values the library gave it.
@@ -259,23 +306,29 @@ void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {
     }
 }
 
-// Marks what the frame drew: at full size its pixels that are not the transparent index (the
-// index buffer holds the frame's indices in display order, and the transparent index where
-// the code stream never reached, see next_frame); reduced, its whole visible rectangle.
+// Marks what the frame drew: at full size its pixels the code stream reached that are not the
+// transparent index (the index buffer holds the frame's indices in display order, and
+// kUnreached where the code stream never reached, see next_frame); reduced, its whole visible
+// rectangle.
 void Decoder::draw_alpha(const FrameInfo &frame) {
-    if (!frame.transparent || stream_.scale_factor > 1) {
+    const int32_t entries = frame.local_table ? frame.local_entries : stream_.global_entries;
+    const bool tell_unreached =
+        frame.min_code_size >= 0 && (frame.min_code_size < kFullCodeSize || entries < kFullTable);
+    if ((!frame.transparent && !tell_unreached) || stream_.scale_factor > 1) {
         set_alpha(frame, kOpaque);
         return;
     }
     const uint8_t *indices = blocks_[ctx_.ctx.gct_flag ? 2 : 1].data;
-    const uint8_t key = static_cast<uint8_t>(frame.transparent_index);
+    // Without transparency no decoded pixel is skipped; kUnreached then stands for no index.
+    const int32_t key = frame.transparent ? frame.transparent_index : -1;
+    const bool skip_unreached = tell_unreached;
     for (int32_t y = 0; y < frame.picture_height; ++y) {
         const uint8_t *in = indices + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
         uint8_t *out = alpha_.data +
                        static_cast<size_t>(frame.picture_top + y) * static_cast<size_t>(width()) +
                        static_cast<size_t>(frame.picture_left);
         for (int32_t x = 0; x < frame.picture_width; ++x) {
-            if (in[x] != key) out[x] = kOpaque;
+            if (in[x] != key && !(skip_unreached && in[x] == kUnreached)) out[x] = kOpaque;
         }
     }
 }
@@ -315,34 +368,43 @@ int32_t Decoder::next_frame(FrameInfo *info) {
         status = GIFD_END_OF_STREAM;
     }
     if (status == GIFD_END_OF_STREAM) ended_ = true;
+    // The blocks before this frame may hold a later loop extension.
+    read_stream_info();
+    Step step = Step::kBlocks;
     const int first = ctx.gct_flag ? 2 : 1;
     if (status == 0) status = check_frame_request(first);
     if (status == 0) status = allocate_blocks(first);
-    if (status == 0) status = GIF_decoder_init_frame(&ctx);
     if (status == 0) {
+        step = Step::kFrameSetup;
+        status = GIF_decoder_init_frame(&ctx);
+    }
+    if (status == 0) {
+        step = Step::kImageData;
         // The first frame's image descriptor has gone by, so the watch knows its transparency
         // and any loop extension before it.
         if (frames_ == 0 && options_.fill_background && options_.fill_like_restore &&
-            watch_.first_frame_transparent()) {
+            watch_.frame(0) && watch_.frame(0)->transparent) {
             fill_picture(true);
         }
         dispose_previous();
-        // Pixels the code stream never reaches keep what the index buffer held: the
-        // transparent index makes them count as not drawn.
+        // Pixels the code stream never reaches keep what the index buffer held (the library
+        // composes only decoded ones): kUnreached lets draw_alpha count them as not drawn.
         const int first_block = ctx.gct_flag ? 2 : 1;
         if (options_.keep_alpha && ctx.mem_blocks[first_block].size > 0) {
-            memset(blocks_[first_block].data, static_cast<uint8_t>(ctx.transparent_index),
+            memset(blocks_[first_block].data, kUnreached,
                    static_cast<size_t>(ctx.mem_blocks[first_block].size));
         }
         status = GIF_decode(&ctx, picture_.data);
+    }
+    if (status != GIFD_FRAME_DONE && status != GIFD_END_OF_STREAM && status != 0) {
+        fail(step, status);
     }
     return finish_frame(status, info);
 }
 
 int32_t Decoder::finish_frame(int32_t status, FrameInfo *info) {
     const GIF_decoder_context &ctx = ctx_.ctx;
-    stream_.loop_extension = watch_.has_loop();
-    stream_.loop_count = watch_.loop_count();
+    stream_.comments = static_cast<int32_t>(watch_.comment_count());
     const bool drawn =
         status == GIFD_FRAME_DONE || status == GIFD_ERR_TRUNCATED || status == GIFD_ERR_LZW_CODE;
     // Only GIF_decode returns these two after latching the frame (the setup calls never do:
@@ -353,7 +415,6 @@ int32_t Decoder::finish_frame(int32_t status, FrameInfo *info) {
         return status;
     }
     describe_frame(&last_);
-    stream_.library_loop_count = ctx.loop_count;
     if (options_.keep_alpha) draw_alpha(last_);
     if (status == GIFD_FRAME_DONE) {
         ++frames_;
@@ -380,7 +441,15 @@ void Decoder::describe_frame(FrameInfo *f) const {
     f->picture_width = r.width;
     f->picture_height = r.height;
     f->delay = ctx.delay_time;
-    f->browser_delay = browser_delay(ctx.delay_time);
+    const WatchedFrame *watched = watch_.frame(f->number);
+    if (watched) {
+        f->graphic_control = watched->graphic_control;
+        f->stored_delay = watched->graphic_control ? watched->delay : -1;
+        f->offset = static_cast<int64_t>(watched->offset);
+        f->min_code_size = watched->min_code_size;
+    }
+    // Without an extension a browser waits as for a stored 0.
+    f->browser_delay = browser_delay(f->stored_delay < 0 ? 0 : f->stored_delay);
     f->disposal = ctx.disposal_method;
     f->transparent = ctx.transparent_flag != 0;
     f->transparent_index = f->transparent ? ctx.transparent_index : -1;
