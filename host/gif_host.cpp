@@ -162,6 +162,16 @@ int32_t Decoder::grow(Block &block, size_t size) {
 
 int32_t Decoder::allocate_blocks(int first) {
     GIF_decoder_context &ctx = ctx_.ctx;
+    size_t requested = 0;
+    for (int i = first; i < ctx.mem_count; ++i) {
+        if (ctx.mem_blocks[i].size < 0) return kErrBadRequest;
+        requested += static_cast<size_t>(ctx.mem_blocks[i].size);
+    }
+    if (first == 0) {
+        requests_.stream = requested;
+    } else if (requested > requests_.frame_peak) {
+        requests_.frame_peak = requested;
+    }
     for (int i = first; i < ctx.mem_count; ++i) {
         if (ctx.mem_blocks[i].size < 0) return kErrBadRequest;
         int32_t status = grow(blocks_[i], static_cast<size_t>(ctx.mem_blocks[i].size));
@@ -193,6 +203,7 @@ int32_t Decoder::open(Source &source, const Options &options) {
     stream_ = StreamInfo{};
     last_ = FrameInfo{};
     stop_ = Stop{};
+    requests_ = Requests{};
     const int bpp = bytes_per_pixel(options.output_format);
     if (bpp == 0) return GIFD_ERR_OUTPUT_FORMAT;
 
@@ -229,6 +240,7 @@ int32_t Decoder::open(Source &source, const Options &options) {
                                      static_cast<unsigned long long>(bpp);
     if (bytes > options.limits.max_picture_bytes) return kErrPictureLimit;
     picture_size_ = static_cast<size_t>(bytes);
+    requests_.picture = picture_size_;
     status = grow(picture_, picture_size_);
     if (status == 0 && options.browser_restore) status = grow(snapshot_, picture_size_);
     const size_t pixels =

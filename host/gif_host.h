@@ -175,6 +175,15 @@ struct FrameInfo {
     int32_t status = 0;
 };
 
+// What the library requested for the open stream, in bytes, as the memory table gave it (the
+// session never re-derives a size): what a host that allocates exactly needs.
+struct Requests {
+    size_t stream = 0;     // blocks 0 and 1, from the stream's query
+    size_t frame_peak = 0; // the largest sum of one frame's blocks so far
+    size_t picture = 0;    // scaled_width x scaled_height x bytes per pixel
+    size_t total() const { return stream + frame_peak + picture; }
+};
+
 // Memory the decoder holds, for tests and benchmarks.
 struct MemoryStats {
     size_t bytes_held = 0;  // capacity of every block, the picture and the snapshot
@@ -227,6 +236,8 @@ class Decoder {
     // The stream ended after a complete frame without its trailer (accepted as the end).
     bool trailer_missing() const { return trailer_missing_; }
     MemoryStats memory() const;
+    // The library's requests for the stream so far (final once it has ended).
+    const Requests &requests() const { return requests_; }
     // The library's context, for tests that look at published fields.
     const GIF_decoder_context &context() const { return ctx_.ctx; }
 
@@ -277,6 +288,7 @@ class Decoder {
     bool have_snapshot_ = false;
     FrameInfo last_;
     Stop stop_;
+    Requests requests_;
 };
 
 // Decodes a whole stream, calling `on_frame` after every frame (return false to stop early, which
