@@ -113,6 +113,8 @@ std::string stop_text(const Stop &stop) {
         return "";
     case Step::kOpen:
         return "the header, screen descriptor or global colour table";
+    case Step::kPicture:
+        return "the picture (before any frame)";
     case Step::kBlocks:
         return "the blocks before " + frame + "'s image data" + at;
     case Step::kFrameSetup:
@@ -238,9 +240,9 @@ int32_t Decoder::open(Source &source, const Options &options) {
     const unsigned long long bytes = static_cast<unsigned long long>(ctx.scaled_width) *
                                      static_cast<unsigned long long>(ctx.scaled_height) *
                                      static_cast<unsigned long long>(bpp);
-    if (bytes > options.limits.max_picture_bytes) return kErrPictureLimit;
+    requests_.picture = static_cast<size_t>(bytes);
+    if (bytes > options.limits.max_picture_bytes) return fail(Step::kPicture, kErrPictureLimit);
     picture_size_ = static_cast<size_t>(bytes);
-    requests_.picture = picture_size_;
     status = grow(picture_, picture_size_);
     if (status == 0 && options.browser_restore) status = grow(snapshot_, picture_size_);
     const size_t pixels =
@@ -251,7 +253,7 @@ int32_t Decoder::open(Source &source, const Options &options) {
     }
     if (status != 0) {
         picture_size_ = 0;
-        return status;
+        return fail(Step::kPicture, status);
     }
     fill_picture(false);
     if (options.keep_alpha) memset(alpha_.data, 0, pixels);
@@ -262,8 +264,9 @@ int32_t Decoder::open(Source &source, const Options &options) {
 int32_t Decoder::fail(Step step, int32_t status) {
     stop_.step = step;
     stop_.status = status;
-    stop_.frame = step == Step::kOpen ? -1 : frames_;
-    const WatchedFrame *f = step == Step::kOpen ? nullptr : watch_.frame(frames_);
+    const bool before_frames = step == Step::kOpen || step == Step::kPicture;
+    stop_.frame = before_frames ? -1 : frames_;
+    const WatchedFrame *f = before_frames ? nullptr : watch_.frame(frames_);
     stop_.offset = f ? static_cast<int64_t>(f->offset) : -1;
     return status;
 }

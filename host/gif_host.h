@@ -132,6 +132,7 @@ struct StreamInfo {
 enum class Step : uint8_t {
     kNone,       // it has not stopped, or it ended at its trailer
     kOpen,       // the header, the screen or the global colour table
+    kPicture,    // the picture: over the size limit, or no memory for it
     kBlocks,     // the blocks before frame `frame`'s image descriptor, or that descriptor
     kFrameSetup, // frame `frame`'s local colour table
     kImageData,  // frame `frame`'s image data

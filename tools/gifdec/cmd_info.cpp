@@ -41,6 +41,9 @@ FileReport inspect(const std::string &file, const Args &args) {
     r.status = open_session(file, o, &session);
     r.error_number = session.source.error_number();
     r.stop = session.decoder.stop();
+    r.requests = session.decoder.requests(); // what was requested before a refusal
+    r.picture_width = session.decoder.width();
+    r.picture_height = session.decoder.height();
     if (r.status != 0) return r;
     gifhost::Decoder &dec = session.decoder;
     r.opened = true;
@@ -250,7 +253,7 @@ void print_json(const FileReport &r, bool last, bool memory) {
     } else {
         printf(",\n   \"stopped\": null");
     }
-    if (memory && r.opened) {
+    if (memory && r.requests.stream > 0) {
         const gifhost::Requests &q = r.requests;
         printf(",\n   \"memory\": {\"stream\": %zu, \"frame_peak\": %zu, \"picture\": %zu, "
                "\"total\": %zu}",
@@ -276,6 +279,7 @@ int run_info(const Args &args) {
         } else {
             if (i) printf("\n");
             printf("%s: %s\n", display_name(file).c_str(), stop_line(r).c_str());
+            if (args.memory && r.requests.stream > 0) print_memory_text(r, args);
         }
         if (r.status != 0) {
             report_failure(file, r.opened ? r.failed_frame : -1, r.status, r.error_number);
