@@ -88,6 +88,9 @@ int bytes_per_pixel(int32_t format) {
     case GIF_OUT_BGR888:
     case GIF_OUT_BGR666:
         return 3;
+    case GIF_OUT_XRGB8888:
+    case GIF_OUT_ARGB8888:
+        return 4;
     default:
         return 0;
     }

@@ -13,8 +13,8 @@
 #include <stddef.h>
 
 #include "decode/lzw_strings.h"
-#include "reader/block_scanner.h"
 #include "gif_dec.h"
+#include "reader/block_scanner.h"
 
 // Entries of the composition palette: a frame's colours are copied into a full 256-entry
 // table (unused entries black) so that no index byte can reach past the frame's own table.

@@ -45,10 +45,10 @@ TEST(PixelExpand, HandMadePixels) {
 
 TEST(PixelExpand, UnknownFormatWritesNothing) {
     uint8_t in[3] = {1, 2, 3}, out[3] = {9, 9, 9};
-    EXPECT_FALSE(gifhost::expand_to_rgb888(in, 1, 8, out));
+    EXPECT_FALSE(gifhost::expand_to_rgb888(in, 1, 10, out));
     EXPECT_FALSE(gifhost::expand_to_rgb888(in, 1, -1, out));
     EXPECT_EQ(out[0], 9);
-    EXPECT_TRUE(gifhost::to_rgb888(in, 1, 8).empty());
+    EXPECT_TRUE(gifhost::to_rgb888(in, 1, 10).empty());
 }
 
 TEST(PixelExpand, LibraryPicturesInEveryFormat) {
