@@ -27,8 +27,8 @@ std::string widening_mismatch(const std::vector<uint8_t> &rgb, const std::vector
         memcpy(&word, &xrgb[4 * i], 4);
         const uint8_t *p = &rgb[3 * i];
         const uint32_t widened = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        const bool untouched = word == 0x77777777u && p[0] == kFill && p[1] == kFill &&
-                               p[2] == kFill;
+        const bool untouched =
+            word == 0x77777777u && p[0] == kFill && p[1] == kFill && p[2] == kFill;
         if (word != widened && !untouched) {
             char buf[96];
             snprintf(buf, sizeof buf, "pixel %zu: %08X, RGB888 %02X%02X%02X", i, word, p[0], p[1],
