@@ -45,7 +45,8 @@ void model_draw(Model &m, const GifStream &s, const GifFrame &fr) {
                 for (int i = 0; i < f; ++i) {
                     const size_t at = size_t(y * f + j) * fr.width + size_t(x * f + i);
                     if (at >= decoded || fr.indices[at] == key) continue;
-                    const Rgb c = fr.indices[at] < table.size() ? table[fr.indices[at]] : Rgb{0, 0, 0};
+                    const Rgb c =
+                        fr.indices[at] < table.size() ? table[fr.indices[at]] : Rgb{0, 0, 0};
                     sum[0] += c.b, sum[1] += c.g, sum[2] += c.r, sum[3] += 255;
                     ++opaque;
                 }
@@ -157,33 +158,39 @@ std::vector<ViewCase> view_cases() {
     std::vector<ViewCase> v;
     v.push_back({"one opaque frame smaller than the screen",
                  animation(8, 6, {frame(2, 1, 4, 3, gifhost::noise_indices(4, 3, 16, 1))})});
-    v.push_back({"transparent pixels keep the transparent start",
-                 animation(6, 4, {with_gce(frame(0, 0, 6, 4, gifhost::checker_indices(6, 4, 1, 5, 9)),
-                                           0, 9)})});
-    v.push_back({"disposal 1 keeps, transparency shows the frame below",
-                 animation(8, 6, {with_gce(frame(0, 0, 8, 6, gifhost::noise_indices(8, 6, 16, 2)), 1),
-                                  with_gce(frame(1, 1, 6, 4, gifhost::checker_indices(6, 4, 2, 0, 4)),
-                                           1, 4)})});
-    v.push_back({"disposal 2 clears to transparent",
-                 animation(8, 6, {with_gce(frame(0, 0, 8, 6, gifhost::noise_indices(8, 6, 16, 3)), 1),
-                                  with_gce(frame(2, 2, 4, 3, gifhost::noise_indices(4, 3, 16, 4)), 2),
-                                  with_gce(frame(3, 0, 4, 4, gifhost::checker_indices(4, 4, 1, 1, 6)),
-                                           2, 6),
-                                  frame(0, 5, 2, 1, {7, 8})})});
+    v.push_back(
+        {"transparent pixels keep the transparent start",
+         animation(6, 4,
+                   {with_gce(frame(0, 0, 6, 4, gifhost::checker_indices(6, 4, 1, 5, 9)), 0, 9)})});
+    v.push_back(
+        {"disposal 1 keeps, transparency shows the frame below",
+         animation(8, 6,
+                   {with_gce(frame(0, 0, 8, 6, gifhost::noise_indices(8, 6, 16, 2)), 1),
+                    with_gce(frame(1, 1, 6, 4, gifhost::checker_indices(6, 4, 2, 0, 4)), 1, 4)})});
+    v.push_back(
+        {"disposal 2 clears to transparent",
+         animation(8, 6,
+                   {with_gce(frame(0, 0, 8, 6, gifhost::noise_indices(8, 6, 16, 3)), 1),
+                    with_gce(frame(2, 2, 4, 3, gifhost::noise_indices(4, 3, 16, 4)), 2),
+                    with_gce(frame(3, 0, 4, 4, gifhost::checker_indices(4, 4, 1, 1, 6)), 2, 6),
+                    frame(0, 5, 2, 1, {7, 8})})});
     v.push_back({"disposal 3 put back by the host",
-                 animation(8, 6, {with_gce(frame(0, 0, 8, 6, gifhost::noise_indices(8, 6, 16, 5)), 0),
-                                  with_gce(frame(1, 1, 5, 4, gifhost::noise_indices(5, 4, 16, 6)), 3),
-                                  with_gce(frame(4, 2, 4, 4, gifhost::checker_indices(4, 4, 1, 2, 12)),
-                                           0, 12)})});
+                 animation(8, 6,
+                           {with_gce(frame(0, 0, 8, 6, gifhost::noise_indices(8, 6, 16, 5)), 0),
+                            with_gce(frame(1, 1, 5, 4, gifhost::noise_indices(5, 4, 16, 6)), 3),
+                            with_gce(frame(4, 2, 4, 4, gifhost::checker_indices(4, 4, 1, 2, 12)), 0,
+                                     12)})});
     v.push_back({"frames reaching past the screen are cut at its edges",
-                 animation(6, 5, {with_gce(frame(3, 2, 6, 6, gifhost::noise_indices(6, 6, 16, 8)), 2),
-                                  frame(4, 4, 5, 3, gifhost::noise_indices(5, 3, 16, 9))})});
+                 animation(6, 5,
+                           {with_gce(frame(3, 2, 6, 6, gifhost::noise_indices(6, 6, 16, 8)), 2),
+                            frame(4, 4, 5, 3, gifhost::noise_indices(5, 3, 16, 9))})});
     // The code stream ends (with its end code) after 40 of 120 pixels: the others are not drawn.
-    v.push_back({"a frame cut short draws only what was decoded",
-                 animation(12, 10, {with_gce(frame(0, 0, 12, 10, gifhost::noise_indices(12, 10, 16, 10)),
-                                             1),
-                                    frame(0, 0, 12, 10,
-                                          std::vector<uint8_t>(noise.begin(), noise.begin() + 40))})});
+    v.push_back(
+        {"a frame cut short draws only what was decoded",
+         animation(
+             12, 10,
+             {with_gce(frame(0, 0, 12, 10, gifhost::noise_indices(12, 10, 16, 10)), 1),
+              frame(0, 0, 12, 10, std::vector<uint8_t>(noise.begin(), noise.begin() + 40))})});
     return v;
 }
 
@@ -227,7 +234,8 @@ TEST(BrowserView, ReducedEqualsTheModel) {
         for (int f : {2, 3, 4, 5}) {
             if (c.stream.width < f || c.stream.height < f) continue;
             SCOPED_TRACE(std::string(c.name) + ", factor " + std::to_string(f));
-            expect_like_model(c.stream, uint16_t(c.stream.width / f), uint16_t(c.stream.height / f));
+            expect_like_model(c.stream, uint16_t(c.stream.width / f),
+                              uint16_t(c.stream.height / f));
         }
     }
 }
