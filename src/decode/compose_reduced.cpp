@@ -411,11 +411,93 @@ void blend_row(const RowJob &job, int32_t out_row, int32_t columns, uint8_t *des
     }
 }
 
+// Factor 2 with a transparent key: the key's packed entry counts instead of adding a colour,
+// in the two bits above the three channel fields, so a square's sum carries how many of its
+// pixels are transparent, t, modulo 4 (t = 4 wraps to a sum of 0, as four opaque black pixels
+// give; the square's first index tells them apart).
+constexpr uint32_t kKeyShift = 30;
+constexpr uint32_t kChannelBits = (1u << kKeyShift) - 1;
+static_assert(3 * Packed2::kField == kKeyShift && 255u * 4u <= Packed2::kMask,
+              "the count sits above the sums");
+
+// One factor-2 square of a row pair, both wholly decoded, over the pixel at `dest`.
+inline void blend_square_of_two(const uint32_t *packed, const uint8_t *top, const uint8_t *bottom,
+                                int32_t x, uint8_t key, uint8_t *dest) {
+    const uint32_t sum = square_of_two(packed, top, bottom, x);
+    const uint32_t transparent = sum >> kKeyShift;
+    uint32_t word;
+    if (transparent == 0) {
+        if (sum == 0 && top[2 * x] == key) return; // four transparent pixels: kept
+        word = average_of_two<GIF_OUT_XRGB8888>(sum);
+    } else {
+        uint32_t under;
+        memcpy(&under, dest, sizeof under);
+        // Packed2 holds red lowest; the word blue lowest.
+        word = ((255 * (4 - transparent) + transparent * word_channel(under, 3)) >> 2) << 24 |
+               ((Packed2::channel(sum, 0) + transparent * word_channel(under, 2)) >> 2) << 16 |
+               ((Packed2::channel(sum, 1) + transparent * word_channel(under, 1)) >> 2) << 8 |
+               ((Packed2::channel(sum, 2) + transparent * word_channel(under, 0)) >> 2);
+    }
+    memcpy(dest, &word, sizeof word);
+}
+
+// Factor 2 with a transparent key (packed as counted above), both source rows wholly decoded:
+// four output pixels at a time, from a doubleword of indices in each row. Without the key
+// among them they are opaque averages, stored as a group; all keys leave the picture as it
+// is; otherwise square by square.
+void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
+                      const uint32_t *packed, uint8_t key, uint8_t *dest) {
+    constexpr uint64_t kLow = 0x0101010101010101u;
+    constexpr uint64_t kHigh = kLow * 0x80;
+    constexpr size_t n = gif_group_pixels<4>;
+    static_assert(2 * n == sizeof(uint64_t), "a group's squares span a doubleword per row");
+    const uint64_t keys = kLow * key;
+    int32_t x = 0;
+    for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += 4 * n) {
+        const uint64_t t = load64(top + 2 * x) ^ keys;
+        const uint64_t b = load64(bottom + 2 * x) ^ keys;
+        if ((((t - kLow) & ~t) | ((b - kLow) & ~b)) & kHigh) {
+            if ((t | b) == 0) continue;
+            for (size_t k = 0; k < n; ++k) {
+                blend_square_of_two(packed, top, bottom, x + static_cast<int32_t>(k), key,
+                                    dest + 4 * k);
+            }
+            continue;
+        }
+        gif_group_word v[n];
+        for (size_t k = 0; k < n; ++k) {
+            v[k] = average_of_two<GIF_OUT_XRGB8888>(
+                square_of_two(packed, top, bottom, x + static_cast<int32_t>(k)));
+        }
+        gif_store_group<4>(dest, v);
+    }
+    for (; x < columns; ++x, dest += 4) blend_square_of_two(packed, top, bottom, x, key, dest);
+}
+
 void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
+    const int32_t key = job.frame->transparent_key;
+    const bool keyed = key >= 0 && key <= 255;
+    uint32_t *const packed = static_cast<uint32_t *>(job.packed);
+    if (job.factor == 2) pack_palette<Packed2>(job.frame, packed);
+    if (job.factor == 2 && keyed) packed[key] = 1u << kKeyShift;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
+        uint8_t *dest = output_row(target, out_row, 4);
+        // As in reduce_by_two: the second row decoded means the first one is.
+        if (job.factor == 2 && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
+            const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
+            if (keyed) {
+                blend_row_by_two(job.columns, top, top + stride, packed, static_cast<uint8_t>(key),
+                                 dest);
+            } else {
+                write_row_by_two<GIF_OUT_XRGB8888>(job.columns, top, top + stride, packed, -1,
+                                                   dest);
+            }
+            continue;
+        }
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
-        blend_row(job, out_row, columns, output_row(target, out_row, 4));
+        blend_row(job, out_row, columns, dest);
     }
 }
 

@@ -184,6 +184,14 @@ std::vector<ViewCase> view_cases() {
                  animation(6, 5,
                            {with_gce(frame(3, 2, 6, 6, gifhost::noise_indices(6, 6, 16, 8)), 2),
                             frame(4, 4, 5, 3, gifhost::noise_indices(5, 3, 16, 9))})});
+    // Whole squares of the key, whole squares without it, and squares mixing both.
+    v.push_back(
+        {"blocks of transparency over a drawn frame",
+         animation(
+             40, 24,
+             {with_gce(frame(0, 0, 40, 24, gifhost::noise_indices(40, 24, 16, 12)), 1),
+              with_gce(frame(1, 0, 37, 24, gifhost::checker_indices(37, 24, 8, 2, 15)), 1, 15),
+              with_gce(frame(0, 1, 40, 23, gifhost::checker_indices(40, 23, 3, 15, 4)), 1, 15)})});
     // The code stream ends (with its end code) after 40 of 120 pixels: the others are not drawn.
     v.push_back(
         {"a frame cut short draws only what was decoded",
