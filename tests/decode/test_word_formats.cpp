@@ -2,10 +2,8 @@
 // alpha 0xFF, after every frame, at full size and reduced, on every file of the shared corpus
 // (the damaged ones too, up to where they fail); and a picture of 4-byte pixels must be word
 // aligned.
-#include <dirent.h>
 #include <string.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,22 +37,26 @@ std::string widening_mismatch(const std::vector<uint8_t> &rgb, const std::vector
     return "";
 }
 
+// Every file the corpus's manifest lists (its first column, a path below the corpus folder).
+// Listed rather than read from the folders: a 32-bit build's readdir fails on file systems
+// with 64-bit inode numbers.
 std::vector<std::string> corpus_files() {
     std::vector<std::string> files;
     const std::string corpus = testhost::corpus_dir();
     if (corpus.empty()) return files;
-    for (const char *sub : {"/valid", "/malformed"}) {
-        if (DIR *d = opendir((corpus + sub).c_str())) {
-            while (dirent *e = readdir(d)) {
-                const std::string name = e->d_name;
-                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0) {
-                    files.push_back(corpus + sub + "/" + name);
-                }
-            }
-            closedir(d);
+    const std::vector<uint8_t> manifest = testhost::read_file(corpus + "/MANIFEST.tsv");
+    std::string line;
+    for (size_t i = 0; i <= manifest.size(); ++i) {
+        if (i < manifest.size() && manifest[i] != '\n') {
+            line += static_cast<char>(manifest[i]);
+            continue;
         }
+        const std::string path = line.substr(0, line.find('\t'));
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".gif") == 0) {
+            files.push_back(corpus + "/" + path);
+        }
+        line.clear();
     }
-    std::sort(files.begin(), files.end());
     return files;
 }
 
