@@ -116,7 +116,7 @@ LibraryRun library_run(const std::vector<uint8_t> &gif, uint16_t fit_w, uint16_t
     bool restore_previous = false;
     int32_t status;
     while ((status = s.next_frame()) == GIFD_OK) {
-        if (restore_previous) {
+        if (restore_previous && pixels > 0) {
             memcpy(picture.data(), before_frame.data(), picture.size()); // the host's copy
         }
         before_frame.assign(picture.data(), picture.data() + picture.size());
@@ -124,7 +124,7 @@ LibraryRun library_run(const std::vector<uint8_t> &gif, uint16_t fit_w, uint16_t
         if (status != GIFD_FRAME_DONE) break;
         restore_previous = s.ctx.disposal_method == 3;
         std::vector<uint32_t> words(pixels);
-        memcpy(words.data(), picture.data(), picture.size());
+        if (pixels > 0) memcpy(words.data(), picture.data(), picture.size());
         r.after.push_back(words);
     }
     r.end_status = status;
