@@ -1,6 +1,7 @@
 #include "lib_runner.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
@@ -28,6 +29,14 @@ const char *lib_mode_name(LibMode mode) {
         return "lib666";
     case LibMode::kFitHalf:
         return "libfit";
+    case LibMode::kXrgb:
+        return "libxrgb";
+    case LibMode::kArgb:
+        return "libargb";
+    case LibMode::kFitXrgb:
+        return "libfitxrgb";
+    case LibMode::kFitArgb:
+        return "libfitargb";
     }
     return "?";
 }
@@ -45,9 +54,19 @@ LibRunner::LibRunner(const uint8_t *data, size_t size, LibMode mode) : source_(d
     case LibMode::kBgr666:
         options_.output_format = GIF_OUT_BGR666;
         break;
+    case LibMode::kXrgb:
+        options_.output_format = GIF_OUT_XRGB8888;
+        break;
+    case LibMode::kArgb:
+        options_.output_format = GIF_OUT_ARGB8888;
+        break;
     case LibMode::kFitHalf:
+    case LibMode::kFitXrgb:
+    case LibMode::kFitArgb:
         // Half the screen, rounded up, so the factor is 2 for odd sizes as well.
-        options_.output_format = GIF_OUT_RGB888;
+        options_.output_format = mode == LibMode::kFitXrgb   ? GIF_OUT_XRGB8888
+                                 : mode == LibMode::kFitArgb ? GIF_OUT_ARGB8888
+                                                             : GIF_OUT_RGB888;
         options_.fit_width = uint16_t((screen_dimension(data, size, 6) + 1) / 2);
         options_.fit_height = uint16_t((screen_dimension(data, size, 8) + 1) / 2);
         break;
@@ -86,9 +105,20 @@ LibCheck LibRunner::check(const GiflibStream &reference) {
             return result;
         }
         composer.draw(frame);
-        std::string diff =
-            compare_pictures(decoder_.picture(), decoder_.picture_bytes(),
-                             pack_rgb888(canvas, options_.output_format), decoder_.width(), bpp);
+        std::vector<uint8_t> want = pack_rgb888(canvas, options_.output_format);
+        if (options_.output_format == GIF_OUT_ARGB8888) {
+            // The browser's view: only its opaque pixels are giflib's (at full size; reduced,
+            // squares blend with what lies under them, which giflib has no rule for).
+            if (decoder_.stream().scale_factor > 1) continue;
+            for (size_t at = 0; at + 4 <= want.size() && at + 4 <= decoder_.picture_bytes();
+                 at += 4) {
+                uint32_t word;
+                memcpy(&word, decoder_.picture() + at, 4);
+                if (word >> 24 != 0xFF) memcpy(&want[at], &word, 4);
+            }
+        }
+        std::string diff = compare_pictures(decoder_.picture(), decoder_.picture_bytes(), want,
+                                            decoder_.width(), bpp);
         if (!diff.empty()) {
             result.message = "frame " + std::to_string(frame) + ": " + diff;
             return result;

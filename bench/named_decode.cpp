@@ -4,7 +4,8 @@
 
 namespace bench {
 
-const char kDecoderNames[] = "giflib stb lib lib565 lib666 libfit";
+const char kDecoderNames[] =
+    "giflib stb lib lib565 lib666 libfit libxrgb libargb libfitxrgb libfitargb";
 
 NamedDecode::NamedDecode(const uint8_t *data, size_t size, const std::string &decoder)
     : data_(data), size_(size), reference_(data, size) {

@@ -17,7 +17,8 @@
 
 namespace bench {
 
-// "giflib stb lib lib565 lib666 libfit": every name NamedDecode knows.
+// "giflib stb lib lib565 lib666 libfit libxrgb libargb libfitxrgb libfitargb": every name
+// NamedDecode knows.
 extern const char kDecoderNames[];
 
 class NamedDecode {

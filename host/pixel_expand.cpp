@@ -27,8 +27,8 @@ void put(uint8_t *rgb, uint8_t r, uint8_t g, uint8_t b, bool swap) {
 
 bool expand_to_rgb888(const uint8_t *pixels, size_t count, int32_t format, uint8_t *rgb) {
     if (format == GIF_OUT_XRGB8888 || format == GIF_OUT_ARGB8888) {
-        // 0xAARRGGBB words in the machine's byte order; premultiplied colour is the colour
-        // over black.
+        // Words 0xAARRGGBB in the machine's byte order; premultiplied channels are taken as
+        // they are (a picture over black).
         for (size_t i = 0; i < count; ++i, rgb += 3) {
             uint32_t v;
             memcpy(&v, pixels + 4 * i, sizeof v);

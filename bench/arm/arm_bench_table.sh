@@ -9,7 +9,7 @@
 # figure), then one decode warms up and the next one is counted between the plugin's markers.
 # The counts stay in OUTDIR (<file>.<decoder>.counts; the run's output in .log and .err).
 # Environment: JOBS (parallel qemu runs, default 4), DECODERS (default
-# "giflib stb lib lib565 libfit"), HOT_LINES (functions in the summary, default 10), QEMU (the
+# "giflib stb lib lib565 libfit libxrgb libargb libfitxrgb libfitargb"), HOT_LINES (functions in the summary, default 10), QEMU (the
 # emulator command, default "qemu-arm -cpu arm1176 -L /usr/arm-linux-gnueabi").
 set -eu
 
@@ -22,7 +22,7 @@ bench=$2
 out=$3
 shift 3
 jobs=${JOBS:-4}
-decoders=${DECODERS:-"giflib stb lib lib565 libfit"}
+decoders=${DECODERS:-"giflib stb lib lib565 libfit libxrgb libargb libfitxrgb libfitargb"}
 hot_lines=${HOT_LINES:-10}
 qemu=${QEMU:-"qemu-arm -cpu arm1176 -L /usr/arm-linux-gnueabi"}
 tab=$(printf '\t')
