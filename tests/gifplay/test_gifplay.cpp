@@ -119,9 +119,8 @@ int32_t host_picture(const std::vector<uint8_t> &gif, int32_t format, int fb_w, 
 }
 
 struct Geometry {
-    const char *text; // for --fb-geometry, with BPP as %d
     int width, height;
-    size_t stride; // 0: width x bytes per pixel
+    size_t padding; // bytes past each row, given as STRIDE; 0: no STRIDE (the default)
 };
 
 // The framebuffer file after playing `frames` frames of the sample equals the host layer's
@@ -130,10 +129,10 @@ struct Geometry {
 TEST(Gifplay, FramebufferHoldsTheHostPicture) {
     const std::vector<uint8_t> gif = gifhost::sample_animation_bytes(); // 96 x 64
     const Geometry geometries[] = {
-        {"100x70:%d:256", 100, 70, 256}, // stride wider than a row, centred at (2, 3)
-        {"99x67:%d", 99, 67, 0},         // odd margins: (1, 1)
-        {"96x64:%d", 96, 64, 0},         // exactly the screen
-        {"40x30:%d:200", 40, 30, 200},   // fitted: factor 3, 32 x 21 at (4, 4)
+        {100, 70, 56}, // stride wider than a row, centred at (2, 3)
+        {99, 67, 0},   // odd margins: (1, 1)
+        {96, 64, 0},   // exactly the screen
+        {40, 30, 40},  // fitted: factor 3, 32 x 21 at (4, 4)
     };
     struct Depth {
         int bpp;
@@ -151,11 +150,12 @@ TEST(Gifplay, FramebufferHoldsTheHostPicture) {
         }
         for (const Geometry &g : geometries) {
             for (int32_t frames : {3, 6}) { // before and after frame 2's restore of the previous
-                char text[64];
-                snprintf(text, sizeof text, g.text, depth.bpp);
-                SCOPED_TRACE(std::string(text) + " after " + std::to_string(frames) + " frames");
                 const size_t bpp = static_cast<size_t>(depth.bpp / 8);
-                const size_t stride = g.stride ? g.stride : static_cast<size_t>(g.width) * bpp;
+                const size_t stride = static_cast<size_t>(g.width) * bpp + g.padding;
+                std::string text = std::to_string(g.width) + "x" + std::to_string(g.height) + ":" +
+                                   std::to_string(depth.bpp);
+                if (g.padding) text += ":" + std::to_string(stride);
+                SCOPED_TRACE(text + " after " + std::to_string(frames) + " frames");
                 const std::vector<uint8_t> before(stride * static_cast<size_t>(g.height),
                                                   kUntouched);
                 const std::string fb = dir.write("fb", before);
