@@ -18,8 +18,9 @@
  *      Allocate the picture, computed in size_t so that it cannot wrap:
  *          (size_t)scaled_width * (size_t)scaled_height * bytes_per_pixel(output_format)
  *      bytes, where bytes_per_pixel is 2 for formats 1, 2, 5, 6 (the 565 and 555 formats),
- *      3 for 0, 3, 4, 7 (the 888 and 666 formats) and 4 for 8, 9 (the 32-bit formats). Put
- *      into it what pixels no frame covers should show (see "The picture").
+ *      3 for 0, 3, 4, 7 (the 888 and 666 formats) and 4 for 8, 9 (the 32-bit formats, whose
+ *      picture is 4-byte aligned, as malloc's blocks are). Put into it what pixels no frame
+ *      covers should show (see "The picture").
  *   3. Per frame: GIF_query_dec_mem_frame (GIFD_END_OF_STREAM at the trailer), allocate the
  *      frame entries it requested, GIF_decoder_init_frame, GIF_decode(ctx, picture), which
  *      returns GIFD_FRAME_DONE. GIF_decode cannot see the picture's size: a picture smaller
