@@ -10,9 +10,9 @@
  * as GIF_OUT_RGB565 (or GIF_OUT_BGR565 when red and blue are exchanged), 32 bits with red at
  * bit 16, green at 8 and blue at 0 as GIF_OUT_XRGB8888; any other layout is refused. Rows are
  * written through the device's line length. With --fb-geometry, PATH is a regular file laid out
- * like a framebuffer instead (W x H pixels of BPP bits, 16 or 32, rows STRIDE bytes apart,
- * W x BPP / 8 by default), created or extended as needed: for tests and for hosts without a
- * display.
+ * like a framebuffer instead (--fb is then required; W x H pixels of BPP bits, 16 or 32, rows
+ * STRIDE bytes apart, W x BPP / 8 by default), created or extended as needed: for tests and
+ * for hosts without a display.
  *
  * The animation is centred, its top-left at ((W - w) / 2, (H - h) / 2) truncated; pixels outside
  * it are never written. An animation larger than W x H is reduced by the library to fit (the
@@ -385,12 +385,13 @@ struct options {
 };
 
 static int parse_options(int argc, char **argv, struct options *o) {
-    int i;
+    int i, fb_given = 0;
     o->fb_path = "/dev/fb0";
     for (i = 1; i < argc; ++i) {
         const char *a = argv[i];
         if (strcmp(a, "--fb") == 0 && i + 1 < argc) {
             o->fb_path = argv[++i];
+            fb_given = 1;
         } else if (strcmp(a, "--fb-geometry") == 0 && i + 1 < argc) {
             o->geometry = argv[++i];
         } else if (strcmp(a, "--no-wait") == 0) {
@@ -407,6 +408,8 @@ static int parse_options(int argc, char **argv, struct options *o) {
             o->file = a;
         }
     }
+    /* A file layout is for a file: it never applies to the default device. */
+    if (o->geometry && !fb_given) return 0;
     return o->file != NULL;
 }
 

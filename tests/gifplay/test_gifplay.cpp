@@ -281,6 +281,7 @@ TEST(Gifplay, Refusals) {
         EXPECT_NE(access(fb.c_str(), F_OK), 0);
     }
     EXPECT_EQ(gifplay({"--no-wait"}, dir).exit_code, 2);
+    EXPECT_EQ(gifplay({"--fb-geometry", "8x8:16", "--no-wait", gif}, dir).exit_code, 2);
     EXPECT_EQ(gifplay({"--fb", "/dev/null", "--no-wait", gif}, dir).exit_code, 1);
     std::vector<uint8_t> cut = gifhost::sample_animation_bytes();
     cut.resize(cut.size() / 2);
