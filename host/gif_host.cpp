@@ -321,28 +321,56 @@ void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {
     }
 }
 
+// The interlace pass a display row belongs to: rows 0, 8, ..; 4, 12, ..; 2, 6, ..; the odd ones.
+static int32_t interlace_pass_of(int32_t row) {
+    if (row % 8 == 0) return 0;
+    if (row % 8 == 4) return 1;
+    return row % 4 == 2 ? 2 : 3;
+}
+
+// Leading pixels of display row `row` an interlaced frame's code stream reached, from where the
+// library left its placement (interlace_pass, and interlace_pos = display row x width + column
+// of the next pixel; pass 4 once the frame is complete). Passes run down the rows in order.
+static int32_t interlaced_reached(const GIF_decoder_context &ctx, int32_t row,
+                                  int32_t frame_width) {
+    const int32_t pass = ctx.interlace_pass;
+    if (pass >= 4 || frame_width <= 0) return frame_width;
+    const int32_t next_row = ctx.interlace_pos / frame_width;
+    const int32_t row_pass = interlace_pass_of(row);
+    if (row_pass < pass || (row_pass == pass && row < next_row)) return frame_width;
+    return row == next_row ? ctx.interlace_pos % frame_width : 0;
+}
+
 // Marks what the frame drew: at full size its pixels the code stream reached that are not the
-// transparent index (the index buffer holds the frame's indices in display order, and
-// kUnreached where the code stream never reached, see next_frame); reduced, its whole visible
-// rectangle.
+// transparent index (the index buffer holds the frame's indices in display order); reduced,
+// its whole visible rectangle. How far the code stream went: for an interlaced frame from the
+// placement the library publishes; for a sequential one from kUnreached, which the index
+// buffer held before (see next_frame) and which tells only where no decoded index can equal
+// it.
 void Decoder::draw_alpha(const FrameInfo &frame) {
     const int32_t entries = frame.local_table ? frame.local_entries : stream_.global_entries;
-    const bool tell_unreached =
+    const bool fill_tells =
         frame.min_code_size >= 0 && (frame.min_code_size < kFullCodeSize || entries < kFullTable);
-    if ((!frame.transparent && !tell_unreached) || stream_.scale_factor > 1) {
+    const bool interlaced = frame.interlaced;
+    if ((!frame.transparent && !fill_tells && !interlaced) || stream_.scale_factor > 1) {
         set_alpha(frame, kOpaque);
         return;
     }
     const uint8_t *indices = blocks_[ctx_.ctx.gct_flag ? 2 : 1].data;
-    // Without transparency no decoded pixel is skipped; kUnreached then stands for no index.
+    // Without transparency no decoded pixel is skipped.
     const int32_t key = frame.transparent ? frame.transparent_index : -1;
-    const bool skip_unreached = tell_unreached;
+    const bool skip_unreached = fill_tells && !interlaced;
     for (int32_t y = 0; y < frame.picture_height; ++y) {
         const uint8_t *in = indices + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
         uint8_t *out = alpha_.data +
                        static_cast<size_t>(frame.picture_top + y) * static_cast<size_t>(width()) +
                        static_cast<size_t>(frame.picture_left);
-        for (int32_t x = 0; x < frame.picture_width; ++x) {
+        int32_t reached = frame.picture_width;
+        if (interlaced) {
+            const int32_t n = interlaced_reached(ctx_.ctx, y, frame.width);
+            reached = n < reached ? n : reached;
+        }
+        for (int32_t x = 0; x < reached; ++x) {
             if (in[x] != key && !(skip_unreached && in[x] == kUnreached)) out[x] = kOpaque;
         }
     }

@@ -97,9 +97,10 @@ struct Options {
     // the stream put there, 0 where no frame has drawn (pixels a code stream ended before
     // count as not drawn). With browser_restore, a disposal-2 rectangle becomes transparent
     // again, as in a browser; without it, the library's restore paints it, so it is opaque.
-    // At full size exact, except that a frame whose code size is 8 and whose colour table has
-    // all 256 entries counts as wholly reached (the library does not publish how far a
-    // sequential frame's code stream went, and every index byte may then be a pixel's);
+    // At full size exact, except that a sequential frame whose code size is 8 and whose colour
+    // table has all 256 entries counts as wholly reached (the library publishes how far an
+    // interlaced frame's code stream went, not a sequential one's, and every index byte may
+    // then be a pixel's);
     // reduced, the library overwrites a frame's whole visible rectangle, so all of it counts
     // as drawn. Costs one byte per picture pixel (two with browser_restore) and a pass over
     // each frame's indices.

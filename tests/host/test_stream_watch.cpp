@@ -287,6 +287,22 @@ TEST(HostAlpha, PlaneFollowsTheFrames) {
                   std::vector<uint8_t>(want, want + 4));
     }
 
+    // Interlaced and ended after three rows in stream order (display rows 0, 4 and 2): only
+    // those rows are drawn.
+    gifhost::GifFrame rows = hosttest::solid(0, 0, 8, 8, 1);
+    rows.interlaced = true;
+    rows.indices.resize(24);
+    const std::vector<uint8_t> three_rows = gifhost::encode_gif(hosttest::small_stream({rows}));
+    gifhost::MemorySource isrc(three_rows);
+    gifhost::Options io;
+    io.keep_alpha = true;
+    ASSERT_EQ(dec.open(isrc, io), 0);
+    ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
+    for (int y = 0; y < 8; ++y) {
+        const uint8_t want = (y == 0 || y == 2 || y == 4) ? 255 : 0;
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(dec.alpha()[y * 8 + x], want) << x << "," << y;
+    }
+
     // Not asked for: no plane.
     gifhost::MemorySource src3(gif);
     ASSERT_EQ(dec.open(src3, gifhost::Options{}), 0);
