@@ -269,7 +269,8 @@ TEST(Gifplay, ScheduleFollowsDelaysAndLoops) {
 }
 
 // Wrong usage is refused before anything is touched; a file that is no framebuffer, or a
-// damaged GIF, fails (frames before the damage shown).
+// damaged GIF, fails (frames before the damage shown). Every run is bounded by --max-frames, so
+// a refusal that failed to happen could not play the looping sample for ever.
 TEST(Gifplay, Refusals) {
     Scratch dir;
     const std::string gif = dir.write("sample.gif", gifhost::sample_animation_bytes());
@@ -277,12 +278,21 @@ TEST(Gifplay, Refusals) {
     for (const char *bad : {"8x8:24", "8x8", "0x8:16", "8x8:16:15", "8x8:32:x"}) {
         SCOPED_TRACE(bad);
         unlink(fb.c_str());
-        EXPECT_EQ(gifplay({"--fb", fb, "--fb-geometry", bad, "--no-wait", gif}, dir).exit_code, 2);
+        EXPECT_EQ(
+            gifplay({"--fb", fb, "--fb-geometry", bad, "--no-wait", "--max-frames", "9", gif}, dir)
+                .exit_code,
+            2);
         EXPECT_NE(access(fb.c_str(), F_OK), 0);
     }
     EXPECT_EQ(gifplay({"--no-wait"}, dir).exit_code, 2);
-    EXPECT_EQ(gifplay({"--fb-geometry", "8x8:16", "--no-wait", gif}, dir).exit_code, 2);
-    EXPECT_EQ(gifplay({"--fb", "/dev/null", "--no-wait", gif}, dir).exit_code, 1);
+    EXPECT_EQ(
+        gifplay({"--fb-geometry", "8x8:16", "--no-wait", "--max-frames", "9", gif}, dir).exit_code,
+        2);
+    EXPECT_EQ(
+        gifplay({"--fb", fb, "--fb-geometry", "8x8:16", "--max-frames", "0", gif}, dir).exit_code,
+        2);
+    EXPECT_EQ(gifplay({"--fb", "/dev/null", "--no-wait", "--max-frames", "9", gif}, dir).exit_code,
+              1);
     std::vector<uint8_t> cut = gifhost::sample_animation_bytes();
     cut.resize(cut.size() / 2);
     const std::string damaged = dir.write("cut.gif", cut);
