@@ -1,6 +1,7 @@
 #include "lib_runner.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
@@ -23,6 +24,10 @@ const LibConfig kLibConfigs[] = {
     {"lib565", GIF_OUT_RGB565, false, true},
     {"lib666", GIF_OUT_BGR666, false, false},
     {"libfit", GIF_OUT_RGB888, true, true},
+    {"libxrgb", GIF_OUT_XRGB8888, false, true},
+    {"libargb", GIF_OUT_ARGB8888, false, true},
+    {"libfitxrgb", GIF_OUT_XRGB8888, true, true},
+    {"libfitargb", GIF_OUT_ARGB8888, true, true},
 };
 const int kLibConfigCount = int(sizeof kLibConfigs / sizeof kLibConfigs[0]);
 static_assert(sizeof kLibConfigs / sizeof kLibConfigs[0] >= kLibModes, "a LibMode without config");
@@ -98,9 +103,20 @@ LibCheck LibRunner::check(const GiflibStream &reference) {
             return result;
         }
         composer.draw(frame);
-        std::string diff =
-            compare_pictures(decoder_.picture(), decoder_.picture_bytes(),
-                             pack_rgb888(canvas, options_.output_format), decoder_.width(), bpp);
+        std::vector<uint8_t> want = pack_rgb888(canvas, options_.output_format);
+        if (options_.output_format == GIF_OUT_ARGB8888) {
+            // The browser's view: only its opaque pixels are giflib's (at full size; reduced,
+            // squares blend with what lies under them, which giflib has no rule for).
+            if (decoder_.stream().scale_factor > 1) continue;
+            for (size_t at = 0; at + 4 <= want.size() && at + 4 <= decoder_.picture_bytes();
+                 at += 4) {
+                uint32_t word;
+                memcpy(&word, decoder_.picture() + at, 4);
+                if (word >> 24 != 0xFF) memcpy(&want[at], &word, 4);
+            }
+        }
+        std::string diff = compare_pictures(decoder_.picture(), decoder_.picture_bytes(), want,
+                                            decoder_.width(), bpp);
         if (!diff.empty()) {
             result.message = "frame " + std::to_string(frame) + ": " + diff;
             return result;

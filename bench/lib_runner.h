@@ -32,9 +32,10 @@ extern const LibConfig kLibConfigs[];
 extern const int kLibConfigCount;
 const LibConfig *find_lib_config(const std::string &name); // null when unknown
 
-enum class LibMode { kRgb888, kRgb565, kBgr666, kFitHalf };
-const int kLibModes = 4;
-const char *lib_mode_name(LibMode mode); // "lib", "lib565", "lib666", "libfit"
+enum class LibMode { kRgb888, kRgb565, kBgr666, kFitHalf, kXrgb, kArgb, kFitXrgb, kFitArgb };
+const int kLibModes = 8;
+// "lib", "lib565", "lib666", "libfit", "libxrgb", "libargb", "libfitxrgb", "libfitargb"
+const char *lib_mode_name(LibMode mode);
 
 struct LibCheck {
     bool ok = false;     // every frame equal to giflib's composition

@@ -58,6 +58,15 @@ std::string hex(const uint8_t *p, int n) {
 std::vector<uint8_t> pack_rgb888(const std::vector<uint8_t> &rgb, int32_t format) {
     if (format == GIF_OUT_RGB888) return rgb;
     std::vector<uint8_t> out;
+    if (format == GIF_OUT_XRGB8888 || format == GIF_OUT_ARGB8888) {
+        out.resize(rgb.size() / 3 * 4);
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            const uint32_t word =
+                0xFF000000u | uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+            memcpy(&out[i / 3 * 4], &word, 4);
+        }
+        return out;
+    }
     out.reserve(rgb.size() / 3 * kMaxPixelBytes);
     uint8_t px[kMaxPixelBytes];
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) {

@@ -12,7 +12,7 @@
 
 namespace bench {
 
-// The RGB888 canvas packed into `format` (a GIF_OUT_* code).
+// The RGB888 canvas packed into `format` (a GIF_OUT_* code; the 32-bit ones opaque words).
 std::vector<uint8_t> pack_rgb888(const std::vector<uint8_t> &rgb, int32_t format);
 
 // Empty when equal; otherwise how many pixels differ and the first of them.

@@ -46,6 +46,23 @@ static int32_t allocate(GIF_decoder_context *ctx, int first, void **blocks) {
     return GIFD_OK;
 }
 
+/* Bytes per pixel of an output format, as the header's call sequence gives them; this example
+ * writes PPM, so it uses RGB888 only, but the picture is sized the same way for any format. */
+static size_t bytes_per_pixel(int32_t format) {
+    switch (format) {
+    case GIF_OUT_RGB565:
+    case GIF_OUT_RGB555:
+    case GIF_OUT_BGR565:
+    case GIF_OUT_BGR555:
+        return 2;
+    case GIF_OUT_XRGB8888:
+    case GIF_OUT_ARGB8888:
+        return 4;
+    default:
+        return 3;
+    }
+}
+
 static int write_ppm(const char *path, const uint8_t *rgb, int width, int height) {
     FILE *f = fopen(path, "wb");
     size_t bytes = (size_t)width * (size_t)height * 3;
@@ -81,6 +98,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     h.ctx.read_data = read_data;
+    /* The format first: it fixes the picture's size, allocated after GIF_decoder_init. */
     h.ctx.output_format = GIF_OUT_RGB888; /* 3 bytes per pixel: R, G, B */
     h.ctx.scale_enable = 0;               /* full size */
 
@@ -89,7 +107,8 @@ int main(int argc, char **argv) {
         printf("%s: %d x %d, global colour table: %s\n", argv[1], h.ctx.screen_width,
                h.ctx.screen_height, h.ctx.gct_flag ? "yes" : "no");
         /* The library never clears the picture: start from black. */
-        picture = calloc((size_t)h.ctx.scaled_width * (size_t)h.ctx.scaled_height, 3);
+        picture = calloc((size_t)h.ctx.scaled_width * (size_t)h.ctx.scaled_height,
+                         bytes_per_pixel(h.ctx.output_format));
         if (!picture) status = HOST_ERR_MEMORY;
     }
     first = h.ctx.gct_flag ? 2 : 1; /* the frame blocks follow the stream blocks */
@@ -107,7 +126,14 @@ int main(int argc, char **argv) {
                h.ctx.transparent_flag ? "yes" : "no", h.ctx.interlace ? ", interlaced" : "");
     }
     if (status == GIFD_END_OF_STREAM) {
-        printf("%d frames, loop count %d\n", frames, h.ctx.loop_count);
+        GIF_stream_info info;
+        memset(&info, 0, sizeof info);
+        info.size = sizeof info;
+        if (GIF_get_stream_info(&h.ctx, &info) == GIFD_OK && info.has_loop_extension) {
+            printf("%d frames, loop count %d (0: forever)\n", frames, (int)info.loop_count);
+        } else {
+            printf("%d frames, no loop extension (plays once)\n", frames);
+        }
         if (argc == 3 && frames > 0 &&
             !write_ppm(argv[2], picture, h.ctx.scaled_width, h.ctx.scaled_height)) {
             perror(argv[2]);

@@ -9,7 +9,8 @@
 //              and the picture must be those of a clean decode with the input's own buffer
 //              size; without a fault the project's host layer, which reuses its blocks
 //              uncleared, must draw that picture too); bits 6-7 input fault: 1 the callback
-//              fails at byte k, 2 the input ends at byte k
+//              fails at byte k, 2 the input ends at byte k, 3 no fault and a 32-bit format
+//              instead of bits 0-2 (GIF_OUT_XRGB8888 for an even k, GIF_OUT_ARGB8888 for odd)
 //   bytes 1-4  target width and height (little-endian 16 bits each)
 //   byte 5     bytes per callback call (0: everything at once)
 //   bytes 6-7  k, the fault offset (little-endian)
@@ -59,6 +60,7 @@ inline DecodeSetup parse_decode_setup(ByteReader &in) {
     long k = in.u16();
     if ((flags >> 6) == 1) s.fail_at = k;
     if ((flags >> 6) == 2) s.end_at = k;
+    if ((flags >> 6) == 3) s.format = k % 2 == 0 ? GIF_OUT_XRGB8888 : GIF_OUT_ARGB8888;
     s.fill = in.u8();
     return s;
 }
@@ -278,7 +280,7 @@ class DecodeHost {
             if (c.interlace_pass != 0) report_.fail("interlace_pass after frame init");
             const int32_t number = c.frame_number;
             if (setup_.bad_format_first) {
-                c.output_format = 8 + static_cast<int32_t>(frame % 3) * 1000;
+                c.output_format = 10 + static_cast<int32_t>(frame % 3) * 1000;
                 status = after(GIF_decode(&c, picture_->data()), out);
                 if (status != GIFD_ERR_OUTPUT_FORMAT)
                     report_.fail("an invalid output format was not refused", status);

@@ -204,6 +204,7 @@ inline void fill_from(ByteReader &in, uint8_t *dest, size_t size) {
 }
 
 inline int bytes_per_pixel(int32_t format) {
+    if (format == GIF_OUT_XRGB8888 || format == GIF_OUT_ARGB8888) return 4;
     return (format == GIF_OUT_RGB565 || format == GIF_OUT_RGB555 || format == GIF_OUT_BGR565 ||
             format == GIF_OUT_BGR555)
                ? 2

@@ -14,6 +14,12 @@ namespace {
 // values; one alignment that suits the strictest of them (and any record) serves every block.
 constexpr size_t kBlockAlignment = alignof(max_align_t) > 16 ? alignof(max_align_t) : 16;
 constexpr uint8_t kOpaque = 255;
+// What the index buffer holds before a frame is decoded, so that the pixels its code stream never
+// reaches can be told apart: no code stream of code size below 8 yields it, and none yields an
+// index past the frame's colour table from a valid encoder.
+constexpr uint8_t kUnreached = 255;
+constexpr int32_t kFullCodeSize = 8;
+constexpr int32_t kFullTable = 256;
 constexpr int32_t kDisposeBackground = 2, kDisposePrevious = 3;
 
 int32_t ceil_div(int32_t a, int32_t b) { return (a + b - 1) / b; }
@@ -88,12 +94,36 @@ int bytes_per_pixel(int32_t format) {
     case GIF_OUT_BGR888:
     case GIF_OUT_BGR666:
         return 3;
+    case GIF_OUT_XRGB8888:
+    case GIF_OUT_ARGB8888:
+        return 4;
     default:
         return 0;
     }
 }
 
 int32_t browser_delay(int32_t delay) { return delay <= 1 ? 10 : delay; }
+
+std::string stop_text(const Stop &stop) {
+    const std::string frame = "frame " + std::to_string(stop.frame);
+    const std::string at =
+        stop.offset >= 0 ? " (image descriptor at byte " + std::to_string(stop.offset) + ")" : "";
+    switch (stop.step) {
+    case Step::kNone:
+        return "";
+    case Step::kOpen:
+        return "the header, screen descriptor or global colour table";
+    case Step::kPicture:
+        return "the picture (before any frame)";
+    case Step::kBlocks:
+        return "the blocks before " + frame + "'s image data" + at;
+    case Step::kFrameSetup:
+        return frame + "'s local colour table" + at;
+    case Step::kImageData:
+        return frame + "'s image data" + at;
+    }
+    return "";
+}
 
 Decoder::Decoder() { ctx_.self = this; }
 
@@ -134,6 +164,16 @@ int32_t Decoder::grow(Block &block, size_t size) {
 
 int32_t Decoder::allocate_blocks(int first) {
     GIF_decoder_context &ctx = ctx_.ctx;
+    size_t requested = 0;
+    for (int i = first; i < ctx.mem_count; ++i) {
+        if (ctx.mem_blocks[i].size < 0) return kErrBadRequest;
+        requested += static_cast<size_t>(ctx.mem_blocks[i].size);
+    }
+    if (first == 0) {
+        requests_.stream = requested;
+    } else if (requested > requests_.frame_peak) {
+        requests_.frame_peak = requested;
+    }
     for (int i = first; i < ctx.mem_count; ++i) {
         if (ctx.mem_blocks[i].size < 0) return kErrBadRequest;
         int32_t status = grow(blocks_[i], static_cast<size_t>(ctx.mem_blocks[i].size));
@@ -164,6 +204,8 @@ int32_t Decoder::open(Source &source, const Options &options) {
     options_ = options;
     stream_ = StreamInfo{};
     last_ = FrameInfo{};
+    stop_ = Stop{};
+    requests_ = Requests{};
     const int bpp = bytes_per_pixel(options.output_format);
     if (bpp == 0) return GIFD_ERR_OUTPUT_FORMAT;
 
@@ -177,13 +219,13 @@ int32_t Decoder::open(Source &source, const Options &options) {
 
     int32_t status = restart_source();
     if (status == 0) status = GIF_query_dec_mem(&ctx);
+    // The screen as the library knows it from the query on (the same after init).
+    if (status == 0) read_stream_info();
     if (status == 0) status = allocate_blocks(0);
     if (status == 0) status = restart_source();
     if (status == 0) status = GIF_decoder_init(&ctx);
-    if (status != 0) return status;
+    if (status != 0) return fail(Step::kOpen, status);
 
-    stream_.screen_width = ctx.screen_width;
-    stream_.screen_height = ctx.screen_height;
     stream_.global_table = ctx.gct_flag != 0;
     stream_.global_entries = ctx.gct_flag ? 2 << ctx.gct_size : 0;
     stream_.global_sorted = ctx.gct_sort != 0;
@@ -198,7 +240,8 @@ int32_t Decoder::open(Source &source, const Options &options) {
     const unsigned long long bytes = static_cast<unsigned long long>(ctx.scaled_width) *
                                      static_cast<unsigned long long>(ctx.scaled_height) *
                                      static_cast<unsigned long long>(bpp);
-    if (bytes > options.limits.max_picture_bytes) return kErrPictureLimit;
+    requests_.picture = static_cast<size_t>(bytes);
+    if (bytes > options.limits.max_picture_bytes) return fail(Step::kPicture, kErrPictureLimit);
     picture_size_ = static_cast<size_t>(bytes);
     status = grow(picture_, picture_size_);
     if (status == 0 && options.browser_restore) status = grow(snapshot_, picture_size_);
@@ -210,7 +253,7 @@ int32_t Decoder::open(Source &source, const Options &options) {
     }
     if (status != 0) {
         picture_size_ = 0;
-        return status;
+        return fail(Step::kPicture, status);
     }
     fill_picture(false);
     if (options.keep_alpha) memset(alpha_.data, 0, pixels);
@@ -218,13 +261,32 @@ int32_t Decoder::open(Source &source, const Options &options) {
     return 0;
 }
 
+int32_t Decoder::fail(Step step, int32_t status) {
+    stop_.step = step;
+    stop_.status = status;
+    const bool before_frames = step == Step::kOpen || step == Step::kPicture;
+    stop_.frame = before_frames ? -1 : frames_;
+    const WatchedFrame *f = before_frames ? nullptr : watch_.frame(frames_);
+    stop_.offset = f ? static_cast<int64_t>(f->offset) : -1;
+    return status;
+}
+
+// The library's facts: the screen from the query on, the last loop extension read so far.
+void Decoder::read_stream_info() {
+    GIF_stream_info info{};
+    info.size = sizeof info;
+    if (GIF_get_stream_info(&ctx_.ctx, &info) != GIFD_OK) return;
+    stream_.screen_width = info.screen_width;
+    stream_.screen_height = info.screen_height;
+    stream_.loop_extension = info.has_loop_extension != 0;
+    stream_.loop_count = info.loop_count;
+}
+
 void Decoder::fill_picture(bool transparent_first_frame) {
-    // The background fill covers every pixel of a picture in a valid format; only otherwise
-    // do the bytes need setting first.
-    if (!options_.fill_background || bytes_per_pixel(options_.output_format) == 0) {
-        memset(picture_.data, options_.fill, picture_size_);
-        if (!options_.fill_background) return;
-    }
+    // Set every byte first: the library's background fill does nothing for a format it does
+    // not know.
+    memset(picture_.data, options_.fill, picture_size_);
+    if (!options_.fill_background) return;
     // The library's own restore, asked about a pretend frame that covers the whole screen and
     // has the first frame's transparency: the colour choice stays the library's. It works on a
     // copy, so the context keeps only the values the library gave it.
@@ -259,23 +321,57 @@ void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {
     }
 }
 
-// Marks what the frame drew: at full size its pixels that are not the transparent index (the
-// index buffer holds the frame's indices in display order, and the transparent index where
-// the code stream never reached, see next_frame); reduced, its whole visible rectangle.
+// The interlace pass a display row belongs to: rows 0, 8, ..; 4, 12, ..; 2, 6, ..; the odd ones.
+static int32_t interlace_pass_of(int32_t row) {
+    if (row % 8 == 0) return 0;
+    if (row % 8 == 4) return 1;
+    return row % 4 == 2 ? 2 : 3;
+}
+
+// Leading pixels of display row `row` an interlaced frame's code stream reached, from where the
+// library left its placement (interlace_pass, and interlace_pos = display row x width + column
+// of the next pixel; pass 4 once the frame is complete). Passes run down the rows in order.
+static int32_t interlaced_reached(const GIF_decoder_context &ctx, int32_t row,
+                                  int32_t frame_width) {
+    const int32_t pass = ctx.interlace_pass;
+    if (pass >= 4 || frame_width <= 0) return frame_width;
+    const int32_t next_row = ctx.interlace_pos / frame_width;
+    const int32_t row_pass = interlace_pass_of(row);
+    if (row_pass < pass || (row_pass == pass && row < next_row)) return frame_width;
+    return row == next_row ? ctx.interlace_pos % frame_width : 0;
+}
+
+// Marks what the frame drew: at full size its pixels the code stream reached that are not the
+// transparent index (the index buffer holds the frame's indices in display order); reduced,
+// its whole visible rectangle. How far the code stream went: for an interlaced frame from the
+// placement the library publishes; for a sequential one from kUnreached, which the index
+// buffer held before (see next_frame) and which tells only where no decoded index can equal
+// it.
 void Decoder::draw_alpha(const FrameInfo &frame) {
-    if (!frame.transparent || stream_.scale_factor > 1) {
+    const int32_t entries = frame.local_table ? frame.local_entries : stream_.global_entries;
+    const bool fill_tells =
+        frame.min_code_size >= 0 && (frame.min_code_size < kFullCodeSize || entries < kFullTable);
+    const bool interlaced = frame.interlaced;
+    if ((!frame.transparent && !fill_tells && !interlaced) || stream_.scale_factor > 1) {
         set_alpha(frame, kOpaque);
         return;
     }
     const uint8_t *indices = blocks_[ctx_.ctx.gct_flag ? 2 : 1].data;
-    const uint8_t key = static_cast<uint8_t>(frame.transparent_index);
+    // Without transparency no decoded pixel is skipped.
+    const int32_t key = frame.transparent ? frame.transparent_index : -1;
+    const bool skip_unreached = fill_tells && !interlaced;
     for (int32_t y = 0; y < frame.picture_height; ++y) {
         const uint8_t *in = indices + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
         uint8_t *out = alpha_.data +
                        static_cast<size_t>(frame.picture_top + y) * static_cast<size_t>(width()) +
                        static_cast<size_t>(frame.picture_left);
-        for (int32_t x = 0; x < frame.picture_width; ++x) {
-            if (in[x] != key) out[x] = kOpaque;
+        int32_t reached = frame.picture_width;
+        if (interlaced) {
+            const int32_t n = interlaced_reached(ctx_.ctx, y, frame.width);
+            reached = n < reached ? n : reached;
+        }
+        for (int32_t x = 0; x < reached; ++x) {
+            if (in[x] != key && !(skip_unreached && in[x] == kUnreached)) out[x] = kOpaque;
         }
     }
 }
@@ -315,34 +411,43 @@ int32_t Decoder::next_frame(FrameInfo *info) {
         status = GIFD_END_OF_STREAM;
     }
     if (status == GIFD_END_OF_STREAM) ended_ = true;
+    // The blocks before this frame may hold a later loop extension.
+    read_stream_info();
+    Step step = Step::kBlocks;
     const int first = ctx.gct_flag ? 2 : 1;
     if (status == 0) status = check_frame_request(first);
     if (status == 0) status = allocate_blocks(first);
-    if (status == 0) status = GIF_decoder_init_frame(&ctx);
     if (status == 0) {
+        step = Step::kFrameSetup;
+        status = GIF_decoder_init_frame(&ctx);
+    }
+    if (status == 0) {
+        step = Step::kImageData;
         // The first frame's image descriptor has gone by, so the watch knows its transparency
         // and any loop extension before it.
         if (frames_ == 0 && options_.fill_background && options_.fill_like_restore &&
-            watch_.first_frame_transparent()) {
+            watch_.frame(0) && watch_.frame(0)->transparent) {
             fill_picture(true);
         }
         dispose_previous();
-        // Pixels the code stream never reaches keep what the index buffer held: the
-        // transparent index makes them count as not drawn.
+        // Pixels the code stream never reaches keep what the index buffer held (the library
+        // composes only decoded ones): kUnreached lets draw_alpha count them as not drawn.
         const int first_block = ctx.gct_flag ? 2 : 1;
         if (options_.keep_alpha && ctx.mem_blocks[first_block].size > 0) {
-            memset(blocks_[first_block].data, static_cast<uint8_t>(ctx.transparent_index),
+            memset(blocks_[first_block].data, kUnreached,
                    static_cast<size_t>(ctx.mem_blocks[first_block].size));
         }
         status = GIF_decode(&ctx, picture_.data);
+    }
+    if (status != GIFD_FRAME_DONE && status != GIFD_END_OF_STREAM && status != 0) {
+        fail(step, status);
     }
     return finish_frame(status, info);
 }
 
 int32_t Decoder::finish_frame(int32_t status, FrameInfo *info) {
     const GIF_decoder_context &ctx = ctx_.ctx;
-    stream_.loop_extension = watch_.has_loop();
-    stream_.loop_count = watch_.loop_count();
+    stream_.comments = static_cast<int32_t>(watch_.comment_count());
     const bool drawn =
         status == GIFD_FRAME_DONE || status == GIFD_ERR_TRUNCATED || status == GIFD_ERR_LZW_CODE;
     // Only GIF_decode returns these two after latching the frame (the setup calls never do:
@@ -353,7 +458,6 @@ int32_t Decoder::finish_frame(int32_t status, FrameInfo *info) {
         return status;
     }
     describe_frame(&last_);
-    stream_.library_loop_count = ctx.loop_count;
     if (options_.keep_alpha) draw_alpha(last_);
     if (status == GIFD_FRAME_DONE) {
         ++frames_;
@@ -380,7 +484,15 @@ void Decoder::describe_frame(FrameInfo *f) const {
     f->picture_width = r.width;
     f->picture_height = r.height;
     f->delay = ctx.delay_time;
-    f->browser_delay = browser_delay(ctx.delay_time);
+    const WatchedFrame *watched = watch_.frame(f->number);
+    if (watched) {
+        f->graphic_control = watched->graphic_control;
+        f->stored_delay = watched->graphic_control ? watched->delay : -1;
+        f->offset = static_cast<int64_t>(watched->offset);
+        f->min_code_size = watched->min_code_size;
+    }
+    // Without an extension a browser waits as for a stored 0.
+    f->browser_delay = browser_delay(f->stored_delay < 0 ? 0 : f->stored_delay);
     f->disposal = ctx.disposal_method;
     f->transparent = ctx.transparent_flag != 0;
     f->transparent_index = f->transparent ? ctx.transparent_index : -1;

@@ -1,8 +1,8 @@
 // The host side of the decoding protocol, written once: a session that answers the library's
 // memory requests with aligned blocks, restarts the input where the protocol asks for it,
 // enforces size limits before it allocates anything large, and hands out the picture after
-// each frame together with the frame's attributes and what the stream holds beyond what the
-// library publishes (its loop extension, see stream_watch.h).
+// each frame together with the frame's attributes, the library's stream facts (screen, loop
+// extension) and what the stream holds beyond what the library publishes (stream_watch.h).
 //
 //     #include <gifhost/gif_host.h>
 //     #include <gifhost/gif_source.h>
@@ -44,6 +44,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gif_dec.h"
 #include "stream_watch.h"
@@ -94,11 +95,16 @@ struct Options {
     bool fill_background = false;
     bool fill_like_restore = false;
     // Keep an alpha plane beside the picture (alpha()): 255 where the picture holds a colour
-    // the stream put there, 0 where no frame has drawn. With browser_restore, a disposal-2
-    // rectangle becomes transparent again, as in a browser; without it, the library's restore
-    // paints it, so it is opaque. Exact at full size; reduced, the library overwrites a frame's
-    // whole visible rectangle, so all of it counts as drawn. Costs one byte per picture pixel
-    // (two with browser_restore) and a pass over each frame's indices.
+    // the stream put there, 0 where no frame has drawn (pixels a code stream ended before
+    // count as not drawn). With browser_restore, a disposal-2 rectangle becomes transparent
+    // again, as in a browser; without it, the library's restore paints it, so it is opaque.
+    // At full size exact, except that a sequential frame whose code size is 8 and whose colour
+    // table has all 256 entries counts as wholly reached (the library publishes how far an
+    // interlaced frame's code stream went, not a sequential one's, and every index byte may
+    // then be a pixel's);
+    // reduced, the library overwrites a frame's whole visible rectangle, so all of it counts
+    // as drawn. Costs one byte per picture pixel (two with browser_restore) and a pass over
+    // each frame's indices.
     bool keep_alpha = false;
     Limits limits;
 };
@@ -115,16 +121,32 @@ struct StreamInfo {
     int32_t background_index = 0;
     int32_t aspect_ratio = 0; // the byte as stored
     int32_t scale_factor = 1; // the library's reduction factor
-    // The loop extension (NETSCAPE2.0 or ANIMEXTS1.0) as the stream holds it: the first one,
-    // read from the bytes the library pulled (see stream_watch.h), so known for certain once
-    // the first frame is set up. loop_count 0 means forever; without an extension the
-    // animation plays once.
+    // The loop extension (NETSCAPE2.0 or ANIMEXTS1.0) as the library's stream facts give it:
+    // the last one read so far, as browsers take it, so final once the stream has ended.
+    // loop_count 0 means forever; without an extension the animation plays once.
     bool loop_extension = false;
     int32_t loop_count = 0;
-    // What the library publishes at each frame setup: the count of the last application
-    // extension of any name, 0 also when there is none.
-    int32_t library_loop_count = 0;
+    // Comment extensions read so far (their text: Decoder::comments()).
+    int32_t comments = 0;
 };
+
+// Where and why a stream stopped before its end (Decoder::stop()).
+enum class Step : uint8_t {
+    kNone,       // it has not stopped, or it ended at its trailer
+    kOpen,       // the header, the screen or the global colour table
+    kPicture,    // the picture: over the size limit, or no memory for it
+    kBlocks,     // the blocks before frame `frame`'s image descriptor, or that descriptor
+    kFrameSetup, // frame `frame`'s local colour table
+    kImageData,  // frame `frame`'s image data
+};
+struct Stop {
+    Step step = Step::kNone;
+    int32_t status = 0;
+    int32_t frame = -1;  // the frame being read (counting from 0), -1 for kOpen
+    int64_t offset = -1; // byte offset of that frame's image descriptor, -1 when not reached
+};
+// "the image data of frame 3 (descriptor at byte 1234)" and the like; "" for Step::kNone.
+std::string stop_text(const Stop &stop);
 
 struct FrameInfo {
     int32_t number = -1; // counting from 0
@@ -133,9 +155,17 @@ struct FrameInfo {
     // The frame's rectangle in the picture: mapped by the reduction factor and clipped to the
     // picture, exactly as the library places it (all 0 when nothing of the frame is visible).
     int32_t picture_left = 0, picture_top = 0, picture_width = 0, picture_height = 0;
-    int32_t delay = 0;         // hundredths of a second, as stored
-    int32_t browser_delay = 0; // what a browser shows: 10 for a stored 0 or 1
-    int32_t disposal = 0;      // 0..7
+    // Hundredths of a second. `delay` is what the library publishes (10 for a frame without a
+    // graphic control extension, 0 for such a first frame); `stored_delay` is the extension's
+    // value, -1 without one; `browser_delay` what a browser waits: 10 for a stored 0 or 1 and
+    // without an extension.
+    int32_t delay = 0;
+    int32_t stored_delay = -1;
+    int32_t browser_delay = 0;
+    bool graphic_control = false;
+    int64_t offset = -1;        // byte offset of its image descriptor, -1 when not known
+    int32_t min_code_size = -1; // its LZW minimum code size, -1 when not known
+    int32_t disposal = 0;       // 0..7
     bool transparent = false;
     int32_t transparent_index = -1; // -1 without transparency
     bool interlaced = false;
@@ -146,6 +176,15 @@ struct FrameInfo {
     // `status` says why (GIFD_ERR_TRUNCATED or GIFD_ERR_LZW_CODE). 0 for a complete frame.
     bool partial = false;
     int32_t status = 0;
+};
+
+// What the library requested for the open stream, in bytes, as the memory table gave it (the
+// session never re-derives a size): what a host that allocates exactly needs.
+struct Requests {
+    size_t stream = 0;     // blocks 0 and 1, from the stream's query
+    size_t frame_peak = 0; // the largest sum of one frame's blocks so far
+    size_t picture = 0;    // scaled_width x scaled_height x bytes per pixel
+    size_t total() const { return stream + frame_peak + picture; }
 };
 
 // Memory the decoder holds, for tests and benchmarks.
@@ -159,7 +198,7 @@ const char *disposal_name(int32_t method);
 // What a viewer does with the stream: "no loop extension (plays once)", "forever" for a count
 // of 0, else "N more times" ("1 more time").
 std::string loop_text(const StreamInfo &stream);
-// Bytes per pixel of an output format (2 or 3), 0 for an unknown format.
+// Bytes per pixel of an output format (2, 3 or 4), 0 for an unknown format.
 int bytes_per_pixel(int32_t format);
 // The browser's delay for a stored one: 10 hundredths for 0 or 1, else the stored value.
 int32_t browser_delay(int32_t delay);
@@ -183,6 +222,10 @@ class Decoder {
     int32_t next_frame(FrameInfo *info = nullptr);
 
     const StreamInfo &stream() const { return stream_; }
+    // The comment extensions read so far (see stream_watch.h for the limits).
+    const std::vector<WatchedComment> &comments() const { return watch_.comments(); }
+    // Where and why the stream stopped, once a call failed (Step::kNone otherwise).
+    const Stop &stop() const { return stop_; }
     const Options &options() const { return options_; }
     // The picture: width() x height() pixels in options().output_format, rows back to back.
     const uint8_t *picture() const { return picture_.data; }
@@ -196,6 +239,8 @@ class Decoder {
     // The stream ended after a complete frame without its trailer (accepted as the end).
     bool trailer_missing() const { return trailer_missing_; }
     MemoryStats memory() const;
+    // The library's requests for the stream so far (final once it has ended).
+    const Requests &requests() const { return requests_; }
     // The library's context, for tests that look at published fields.
     const GIF_decoder_context &context() const { return ctx_.ctx; }
 
@@ -222,6 +267,8 @@ class Decoder {
     void restore_previous();
     void set_alpha(const FrameInfo &frame, uint8_t value);
     void draw_alpha(const FrameInfo &frame);
+    int32_t fail(Step step, int32_t status);
+    void read_stream_info();
     int32_t finish_frame(int32_t status, FrameInfo *info);
     void describe_frame(FrameInfo *info) const;
 
@@ -243,6 +290,8 @@ class Decoder {
     bool trailer_missing_ = false;
     bool have_snapshot_ = false;
     FrameInfo last_;
+    Stop stop_;
+    Requests requests_;
 };
 
 // Decodes a whole stream, calling `on_frame` after every frame (return false to stop early, which

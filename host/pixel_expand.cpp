@@ -1,5 +1,7 @@
-// Expansion of the eight output formats to 8-bit RGB (see pixel_expand.h).
+// Expansion of the output formats to 8-bit RGB (see pixel_expand.h).
 #include "pixel_expand.h"
+
+#include <string.h>
 
 #include "gif_dec.h"
 
@@ -24,6 +26,17 @@ void put(uint8_t *rgb, uint8_t r, uint8_t g, uint8_t b, bool swap) {
 } // namespace
 
 bool expand_to_rgb888(const uint8_t *pixels, size_t count, int32_t format, uint8_t *rgb) {
+    if (format == GIF_OUT_XRGB8888 || format == GIF_OUT_ARGB8888) {
+        // Words 0xAARRGGBB in the machine's byte order; premultiplied channels are taken as
+        // they are (a picture over black).
+        for (size_t i = 0; i < count; ++i, rgb += 3) {
+            uint32_t v;
+            memcpy(&v, pixels + 4 * i, sizeof v);
+            put(rgb, static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                static_cast<uint8_t>(v), false);
+        }
+        return true;
+    }
     if (format < GIF_OUT_RGB888 || format > GIF_OUT_BGR666) return false;
     // The BGR formats are the RGB ones with red and blue exchanged.
     const bool swap = format >= GIF_OUT_BGR888;

@@ -9,25 +9,24 @@ namespace {
 
 constexpr size_t kHeaderBytes = 13;    // signature, version, logical screen descriptor
 constexpr size_t kDescriptorBytes = 9; // after the image separator
-constexpr size_t kAppHeadBytes = 11;   // identifier and authentication code
+constexpr size_t kGceBytes = 4;        // flags, delay (2), transparent index
 // Any other introducer but 0, the trailer included, ends the watch.
 constexpr uint8_t kExtension = 0x21, kImage = 0x2C;
-constexpr uint8_t kGraphicControl = 0xF9, kApplication = 0xFF;
+constexpr uint8_t kGraphicControl = 0xF9, kComment = 0xFE;
 constexpr uint8_t kTableFlag = 0x80, kTableSize = 0x07, kTransparentBit = 0x01;
-constexpr uint8_t kLoopSubBlockId = 1;
 
 size_t table_bytes(uint8_t packed) {
     return (packed & kTableFlag) ? size_t(3) << ((packed & kTableSize) + 1) : 0;
 }
 
-bool names_loop_extension(const uint8_t *head) {
-    return memcmp(head, "NETSCAPE2.0", kAppHeadBytes) == 0 ||
-           memcmp(head, "ANIMEXTS1.0", kAppHeadBytes) == 0;
-}
-
 } // namespace
 
 void StreamWatch::reset() { *this = StreamWatch{}; }
+
+const WatchedFrame *StreamWatch::frame(int32_t number) const {
+    if (number < 0 || static_cast<size_t>(number) >= frames_.size()) return nullptr;
+    return &frames_[static_cast<size_t>(number)];
+}
 
 void StreamWatch::collect(Collecting what, size_t bytes) {
     what_ = what;
@@ -53,23 +52,26 @@ void StreamWatch::done_collecting() {
         skip_then(table_bytes(held_[10]), State::kIntroducer);
         return;
     case Collecting::kDescriptor:
-        if (descriptors_ == 0) first_transparent_ = gce_transparent_;
-        gce_transparent_ = false;
-        ++descriptors_;
+        frames_.push_back(next_);
+        next_ = WatchedFrame{};
         skip_then(table_bytes(held_[8]), State::kCodeSize);
         return;
-    case Collecting::kAppHead:
-        pending_ = want_ == kAppHeadBytes && names_loop_extension(held_);
-        pending_what_ = Collecting::kAppFirst;
-        break;
-    case Collecting::kAppFirst:
-        if (!has_loop_ && want_ >= 3 && held_[0] == kLoopSubBlockId) {
-            has_loop_ = true;
-            loop_count_ = static_cast<uint16_t>(held_[1] | held_[2] << 8);
+    case Collecting::kGce:
+        // The library refuses any other size; the watch then learns nothing more that counts.
+        next_.graphic_control = true;
+        if (want_ >= kGceBytes) {
+            next_.transparent = (held_[0] & kTransparentBit) != 0;
+            next_.delay = static_cast<uint16_t>(held_[1] | held_[2] << 8);
         }
         break;
-    case Collecting::kGce:
-        gce_transparent_ = want_ >= 1 && (held_[0] & kTransparentBit) != 0;
+    case Collecting::kComment:
+        if (!comments_.empty() && comments_.size() == comment_count_) {
+            WatchedComment &c = comments_.back();
+            const size_t room = WatchedComment::kMaxCommentBytes - c.text.size();
+            const size_t n = want_ < room ? want_ : room;
+            c.text.append(reinterpret_cast<const char *>(held_), n);
+            if (n < want_) c.cut = true;
+        }
         break;
     }
     state_ = State::kSubBlockLen;
@@ -78,24 +80,36 @@ void StreamWatch::done_collecting() {
 void StreamWatch::on_byte(uint8_t b) {
     switch (state_) {
     case State::kIntroducer:
-        if (b == kExtension)
+        if (b == kExtension) {
             state_ = State::kLabel;
-        else if (b == kImage)
+        } else if (b == kImage) {
+            next_.offset = at_ - 1;
             collect(Collecting::kDescriptor, kDescriptorBytes);
-        else if (b != 0)
+        } else if (b != 0) {
             state_ = State::kStopped; // the trailer, or not a block
+        }
         return;
     case State::kLabel:
-        // The block size byte of an application or graphic control extension frames its fixed
-        // part like a data sub-block, so both are read as sub-blocks.
-        pending_ = b == kApplication || b == kGraphicControl;
-        pending_what_ = b == kApplication ? Collecting::kAppHead : Collecting::kGce;
+        // The block size byte of a graphic control extension frames its fixed part like a data
+        // sub-block, so it is read as one.
+        in_comment_ = b == kComment;
+        pending_ = b == kGraphicControl;
+        pending_what_ = Collecting::kGce;
+        if (in_comment_) {
+            ++comment_count_;
+            if (comments_.size() < kMaxComments) {
+                comments_.push_back(WatchedComment{});
+                comments_.back().before_frame = descriptors();
+            }
+        }
         state_ = State::kSubBlockLen;
         return;
     case State::kSubBlockLen:
         if (b == 0) {
-            pending_ = false;
+            pending_ = in_comment_ = false;
             state_ = State::kIntroducer;
+        } else if (in_comment_) {
+            collect(Collecting::kComment, b);
         } else if (pending_) {
             pending_ = false;
             collect(pending_what_, b);
@@ -104,6 +118,7 @@ void StreamWatch::on_byte(uint8_t b) {
         }
         return;
     case State::kCodeSize:
+        frames_.back().min_code_size = b;
         state_ = State::kSubBlockLen;
         return;
     default:
@@ -118,15 +133,18 @@ void StreamWatch::feed(const uint8_t *data, size_t size) {
         if (state_ == State::kSkip) {
             const size_t n = size - at < skip_ ? size - at : skip_;
             at += n;
+            at_ += n;
             skip_ -= n;
             if (skip_ == 0) state_ = after_;
         } else if (state_ == State::kCollect) {
             const size_t n = size - at < want_ - have_ ? size - at : want_ - have_;
             memcpy(held_ + have_, data + at, n);
             at += n;
+            at_ += n;
             have_ += n;
             if (have_ == want_) done_collecting();
         } else {
+            ++at_;
             on_byte(data[at++]);
         }
     }

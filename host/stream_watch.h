@@ -1,23 +1,48 @@
 // What the library does not publish about a stream, read from the bytes it pulls.
 //
-// The library reports the loop count of the last application extension it met, whatever the
-// extension's name, and 0 both for "loop forever" and for a stream without any loop extension;
-// it does not publish the version either, nor a frame's transparency before drawing it. The
-// session therefore hands every buffer the library pulls to a StreamWatch as well. The watch
-// follows the block framing only (header, colour tables, extensions, image descriptors and the
-// sub-blocks of image data, which it skips without decoding) and keeps the few facts above.
-// It never changes what the library sees, and it gives up quietly on bytes that are not a
-// well-formed block: the library is the judge of damaged streams.
+// The library publishes the screen and the loop extension (GIF_get_stream_info) and each
+// frame's attributes, and the session takes them from there. It does not publish the version,
+// whether a frame had a graphic control extension at all (a frame without one is published
+// with a delay of 10), a frame's transparency before drawing it, its LZW minimum code size,
+// where its image descriptor lies in the file, nor the text of comment extensions. The session
+// therefore hands every buffer the library pulls to a StreamWatch as well. The watch follows the
+// block framing only (header, colour tables, extensions, image descriptors and the sub-blocks of
+// image data, which it skips without decoding) and keeps the few facts above. It never changes
+// what the library sees, and it gives up quietly on bytes that are not a well-formed block: the
+// library is the judge of damaged streams.
 #ifndef GIFHOST_STREAM_WATCH_H
 #define GIFHOST_STREAM_WATCH_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+#include <vector>
+
 namespace gifhost {
+
+// One image descriptor and the graphic control extension before it, as stored.
+struct WatchedFrame {
+    uint64_t offset = 0;          // byte offset of the image separator (0x2C) in the stream
+    bool graphic_control = false; // a graphic control extension came before it
+    uint16_t delay = 0;           // its stored delay (hundredths), 0 without one
+    bool transparent = false;     // its transparency bit
+    int32_t min_code_size = -1;   // the image data's first byte, -1 until it went by
+};
+
+// A comment extension: its sub-blocks joined, up to kMaxCommentBytes.
+struct WatchedComment {
+    static constexpr size_t kMaxCommentBytes = 4096;
+    int32_t before_frame = 0; // the number of image descriptors before it
+    std::string text;
+    bool cut = false; // the comment was longer than kMaxCommentBytes
+};
 
 class StreamWatch {
   public:
+    // Keeps at most this many comments; later ones are counted, not kept.
+    static constexpr size_t kMaxComments = 64;
+
     // Forgets everything: the next byte fed is the stream's first.
     void reset();
     // The next `size` bytes of the stream. Cost: a few operations per block, none per skipped
@@ -26,15 +51,13 @@ class StreamWatch {
 
     // "87a" / "89a" once the header went by (else empty).
     const char *version() const { return version_; }
-    // The first NETSCAPE2.0 or ANIMEXTS1.0 extension with a loop sub-block (id 1): its count,
-    // 0 meaning forever.
-    bool has_loop() const { return has_loop_; }
-    uint16_t loop_count() const { return loop_count_; }
     // Image descriptors seen so far.
-    int32_t descriptors() const { return descriptors_; }
-    // Whether the graphic control extension before the first image descriptor set the
-    // transparency bit (valid once descriptors() > 0).
-    bool first_frame_transparent() const { return first_transparent_; }
+    int32_t descriptors() const { return static_cast<int32_t>(frames_.size()); }
+    // Frame `number` (counting from 0) once its descriptor went by, else null.
+    const WatchedFrame *frame(int32_t number) const;
+    const std::vector<WatchedComment> &comments() const { return comments_; }
+    // Comment extensions seen, kept or not.
+    size_t comment_count() const { return comment_count_; }
 
   private:
     enum class State : uint8_t {
@@ -47,7 +70,7 @@ class StreamWatch {
         kCodeSize,    // the minimum code size byte before image data
         kStopped,     // trailer seen, or bytes that are not a well-formed block
     };
-    enum class Collecting : uint8_t { kHeader, kDescriptor, kAppHead, kAppFirst, kGce };
+    enum class Collecting : uint8_t { kHeader, kDescriptor, kGce, kComment };
 
     void on_byte(uint8_t b);
     void collect(Collecting what, size_t bytes);
@@ -61,14 +84,15 @@ class StreamWatch {
     size_t want_ = 0;
     size_t have_ = 0;
     uint8_t held_[255] = {0};
+    uint64_t at_ = 0; // bytes fed before the current buffer's next byte
     // What the next data sub-block holds that is worth collecting, if anything.
     bool pending_ = false;
-    Collecting pending_what_ = Collecting::kAppHead;
-    bool gce_transparent_ = false;
-    bool first_transparent_ = false;
-    bool has_loop_ = false;
-    uint16_t loop_count_ = 0;
-    int32_t descriptors_ = 0;
+    Collecting pending_what_ = Collecting::kGce;
+    bool in_comment_ = false; // every sub-block of the current extension is comment text
+    WatchedFrame next_;       // the graphic control read for the next descriptor
+    std::vector<WatchedFrame> frames_;
+    std::vector<WatchedComment> comments_;
+    size_t comment_count_ = 0;
     char version_[4] = {0};
 };
 

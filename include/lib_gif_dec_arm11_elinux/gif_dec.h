@@ -7,15 +7,24 @@
  * through the context's memory table and pulls the stream through the host's callback.
  *
  * ---- Decoding a stream ------------------------------------------------------------------
- *   0. Zero the context (memset, or "= {0}"), set read_data.
+ *   0. Zero the context (memset, or "= {0}"), set read_data and output_format (GIF_OUT_*):
+ *      the format fixes the picture's size, so it is chosen before the picture is allocated
+ *      and kept for the whole stream.
  *   1. GIF_query_dec_mem: reads the 13-byte head, writes the stream requests (entry 0, and
- *      entry 1 when the stream has a global colour table).
+ *      entry 1 when the stream has a global colour table) and publishes screen_width and
+ *      screen_height (also through GIF_get_stream_info), from which a host may choose a fit.
  *   2. Allocate each requested block, store its address in `base`, restart the input at the
  *      stream's first byte, set scale_enable / out_width / out_height, call GIF_decoder_init.
- *      Allocate the picture (scaled_width x scaled_height pixels, see "The picture").
+ *      Allocate the picture, computed in size_t so that it cannot wrap:
+ *          (size_t)scaled_width * (size_t)scaled_height * bytes_per_pixel(output_format)
+ *      bytes, where bytes_per_pixel is 2 for formats 1, 2, 5, 6 (the 565 and 555 formats),
+ *      3 for 0, 3, 4, 7 (the 888 and 666 formats) and 4 for 8, 9 (the 32-bit formats, whose
+ *      picture is 4-byte aligned, as malloc's blocks are). Put into it what pixels no frame
+ *      covers should show (see "The picture").
  *   3. Per frame: GIF_query_dec_mem_frame (GIFD_END_OF_STREAM at the trailer), allocate the
- *      frame entries it requested, GIF_decoder_init_frame, set output_format,
- *      GIF_decode(ctx, picture), which returns GIFD_FRAME_DONE.
+ *      frame entries it requested, GIF_decoder_init_frame, GIF_decode(ctx, picture), which
+ *      returns GIFD_FRAME_DONE. GIF_decode cannot see the picture's size: a picture smaller
+ *      than the formula above is written past its end.
  *
  * ---- Call order (checked) ---------------------------------------------------------------
  * Block 0 records where the stream stands; every setup and decode call checks it before it
@@ -58,6 +67,25 @@
  * aligned; may be 0 bytes) and, when the frame has one, its local colour table (6 to 768).
  * At most 9 entries are used; the tenth is never written. A block of size 0 still needs a
  * non-null base.
+ * Sizes, in bytes, from the published fields (f the reduction factor, 1 at full size; F the
+ * first frame entry):
+ *   entry 0      the stream record: the same for every stream of a build, 34796 on ARM11
+ *                (armel and armhf) and 43096 on x86-64 in this version (read it from
+ *                mem_blocks[0].size; it may change between versions, never between streams)
+ *   entry 1      3 x 2^(gct_size + 1), 6..768, with a global table
+ *   entry F      frame_width x frame_height of the descriptor (clipping to the screen does
+ *                not shrink it), 0..32767 x 32767
+ *   F+1 .. F+4   256, 8192, 4096, 4097: 16641 for every frame
+ *   F+5          12 x (frame_width / f), truncated; 12 x frame_width at full size
+ *   F+6          3 x 2^(lct_size + 1), 6..768, with a local table
+ * The picture: scaled_width x scaled_height x bpp bytes (bpp under "The picture"); work it
+ * out in size_t: it reaches 32767 x 32767 x 4 = 4294705156, beyond int32_t.
+ * Worst case for a screen of W x H at factor f (scaled_width W / f, scaled_height H / f), for a
+ * file whose frames lie within the screen: entry 0 + 768 + W x H + 16641 + 12 x (W / f) + 768
+ * + (W / f) x (H / f) x bpp, the frame entries counted once as they may be freed between frames
+ * (800 x 480 in RGB565 at full size on ARM11: 34796 + 768 + 384000 + 16641 + 9600 + 768 +
+ * 768000 = 1214573). A frame's descriptor may claim more than the screen (up to 32767 x 32767
+ * indices): a host that must bound its memory refuses a request above its budget.
  * Lifetimes: blocks 0 and 1 from GIF_decoder_init for as long as the host makes calls on
  * the stream (GIF_dispose_background and the calls after the end included), at the address
  * bound. The frame blocks from GIF_decoder_init_frame until that frame's GIF_decode has
@@ -71,11 +99,26 @@
  * ---- The picture ------------------------------------------------------------------------
  * scaled_width x scaled_height pixels in output_format, rows packed back to back (no stride,
  * no padding): row y starts at byte y x scaled_width x bpp, bpp 2 for the 565 and 555 formats,
- * 3 for the others. The same buffer for every GIF_decode of the stream. The library never
- * reads it and never clears it: before the first frame it holds what the host put there, and
- * every pixel no frame covers keeps that. A frame is drawn over what earlier frames left, only
- * inside its own rectangle clipped to the picture; disposal method 2 restores the frame's
- * rectangle to the background at the start of the next GIF_decode.
+ * 4 for GIF_OUT_XRGB8888 and GIF_OUT_ARGB8888, 3 for the others. A picture of 4-byte pixels
+ * starts at a 4-byte aligned address (malloc's and mmap's are); GIF_decode refuses another with
+ * GIFD_ERR_ALIGNMENT. The same buffer for every GIF_decode of the stream. The library never
+ * clears it: before the first frame it holds what the host put there, and every pixel no frame
+ * covers keeps that. In every format but GIF_OUT_ARGB8888 the library never reads it either.
+ * A frame is drawn over what earlier frames left, only inside its own rectangle clipped to the
+ * picture; disposal method 2 restores the frame's rectangle to the background at the start of
+ * the next GIF_decode. Disposal method 3 is left to the host (keep a copy of the rectangle
+ * before the frame is drawn and put it back before the next GIF_decode).
+ *
+ * GIF_OUT_XRGB8888 is GIF_OUT_RGB888's picture with each pixel widened to a word 0xFFRRGGBB
+ * (restores included, and reduced squares, where transparent pixels count as black).
+ * GIF_OUT_ARGB8888 is the browser's view, premultiplied: zero the picture first (transparent),
+ * and it stays 0x00000000 wherever no frame draws. A frame's colour is 0xFFRRGGBB; a
+ * transparent index, or a pixel the code stream never reached, keeps what the picture holds;
+ * disposal method 2 (and GIF_dispose_background) restores to 0x00000000. Reduced by f, it is
+ * the one format whose pixels the library reads: each f x f square holding n opaque decoded
+ * pixels becomes, per channel and for alpha (255 for an opaque pixel), (the sum of their values
+ * + (f x f - n) x the picture pixel's value) / (f x f), truncated, so what is not drawn shows
+ * what lies under it, and a square with n = 0 keeps its pixel. No channel exceeds alpha.
  *
  * ---- Reaching host data from the callback -------------------------------------------------
  * There is no user pointer: embed the context as the FIRST member of a host struct, and cast
@@ -131,9 +174,10 @@ enum {
     GIFD_ERR_TRUNCATED = 63,        /* the file ends before its trailer */
     GIFD_ERR_TARGET_SIZE = 64,      /* the fit size has a width or height of 0 */
     GIFD_ERR_LZW_CODE = 65,         /* invalid LZW code in the image data */
-    GIFD_ERR_OUTPUT_FORMAT = 66,    /* unknown output format (not 0..7) */
+    GIFD_ERR_OUTPUT_FORMAT = 66,    /* unknown output format (not 0..9) */
     GIFD_ERR_FRAME_SIZE = 67,       /* a frame's width or height is above 32767 */
-    GIFD_ERR_ALIGNMENT = 68,        /* a memory block is not aligned for what it holds */
+    GIFD_ERR_ALIGNMENT = 68,        /* a memory block, or a picture of 4-byte pixels, is not
+                                       aligned for what it holds */
     GIFD_ERR_BLOCK_TYPE = 69,       /* unknown block type in the stream */
     GIFD_ERR_CALL_ORDER = 70,       /* call out of order */
     GIFD_ERR_RECORD_SIZE = 71       /* a record's size field is smaller than the library
@@ -242,7 +286,7 @@ typedef int32_t (*GIF_read_data_fn)(const uint8_t **input_data, int32_t *input_s
 typedef struct GIF_decoder_context {
     int32_t mem_count; /* query calls: entries of mem_blocks in use, 1..9 */
     GIF_mem_block mem_blocks[GIF_MEM_TABLE_ENTRIES]; /* query calls; `base` by the host */
-    int32_t output_format;    /* host: GIF_OUT_*, read by every GIF_decode and by
+    int32_t output_format;    /* host: GIF_OUT_* (0..9), read by every GIF_decode and by
                                  GIF_dispose_background */
     int32_t scale_enable;     /* host, read by GIF_decoder_init: nonzero to reduce the picture by
                                  the smallest integer factor that fits out_width x out_height */
@@ -353,11 +397,13 @@ GIF_DEC_API int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx);
  * decodes the frame's image data and composes it into `picture` (see "The picture"); publishes
  * frame_number + 1, frame_left/top/width/height, transparent_flag, disposal_method,
  * interlace_pass/pos.
- * Requires: FRAME READY; output_format 0..7; the stream and frame blocks where they were
- * bound; `picture` of scaled_width x scaled_height pixels, the same for the whole stream.
- * A picture of no pixels (scaled_width or scaled_height 0) is never written and may be null.
+ * Requires: FRAME READY; output_format 0..9; the stream and frame blocks where they were
+ * bound; `picture` of scaled_width x scaled_height pixels, the same for the whole stream,
+ * 4-byte aligned in formats 8 and 9. A picture of no pixels (scaled_width or scaled_height 0)
+ * is never written and may be null.
  * Returns: GIFD_FRAME_DONE (FRAME DECODED). Refusals: GIFD_ERR_NULL_BLOCK (null picture of
- * some pixels, a block moved), GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_CALL_ORDER. Failures, the stream is
+ * some pixels, a block moved), GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_ALIGNMENT (a misaligned
+ * picture of 4-byte pixels), GIFD_ERR_CALL_ORDER. Failures, the stream is
  * over: GIFD_ERR_CODE_SIZE, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE and GIFD_ERR_TRUNCATED (both
  * after composing what was decoded), the callback's status. Once the stream is over it
  * returns the status that ended it. */
@@ -380,10 +426,11 @@ GIF_DEC_API uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32
  * them: the latest frame), mapped by the reduction factor and clipped to the picture the
  * library knows, with the background colour in output_format: the global table's
  * background entry, or red 236 green 233 blue 216 when transparent_flag is set, the stream
- * has no global table or the index lies past it. GIF_decode does this itself for disposal 2.
+ * has no global table or the index lies past it; in GIF_OUT_ARGB8888 with 0x00000000
+ * (transparent) whatever the background. GIF_decode does this itself for disposal 2.
  * Requires a bound stream (from GIF_decoder_init on, also once it is over) with blocks 0 and 1
- * where they were bound; otherwise, with a null context or picture, an unknown format, or from
- * inside the callback, it does nothing. */
+ * where they were bound; otherwise, with a null context or picture, an unknown format, a
+ * misaligned picture of 4-byte pixels, or from inside the callback, it does nothing. */
 GIF_DEC_API void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *picture);
 
 /* ---- Stream facts ------------------------------------------------------------------------

@@ -11,20 +11,21 @@
 namespace {
 
 // A run of the fill pixel, copied into the picture a piece at a time. Its length is a multiple
-// of both pixel sizes, so every piece starts on a pixel. (Built apart rather than copied from
+// of every pixel size, so every piece starts on a pixel. (Built apart rather than copied from
 // the picture's first filled row: the picture may be memory that is slow to read.)
 //
 // On a 32-bit target the C library's copy measures at about half an instruction a byte here,
 // so a row is filled by doubleword stores from registers instead: bytes up to an 8-byte
-// boundary, then the 24 bytes that repeat from there (a whole number of pixels of both sizes)
+// boundary, then the 24 bytes that repeat from there (a whole number of pixels of every size)
 // stored four turns at a time, then a copy of the rest. The pattern then needs the bytes up to
 // the boundary and four turns after them.
 #if __SIZEOF_POINTER__ == 4
-constexpr size_t kPatternBytes = 108; // at least 7 + 96, a whole number of pixels of both sizes
+constexpr size_t kPatternBytes = 108; // at least 7 + 96, a whole number of pixels of each size
 #else
 constexpr size_t kPatternBytes = 192;
 #endif
-static_assert(kPatternBytes % 2 == 0 && kPatternBytes % 3 == 0, "pieces start on a pixel");
+static_assert(kPatternBytes % 2 == 0 && kPatternBytes % 3 == 0 && kPatternBytes % 4 == 0,
+              "pieces start on a pixel");
 
 // Fills `count` bytes from `out`, which starts on a pixel, with the pattern.
 inline void fill_row(uint8_t *out, size_t count, const uint8_t (&pattern)[kPatternBytes]) {
@@ -81,6 +82,10 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
     if (bytes == 0) {
         return; // no such output format
     }
+    if (format == GIF_OUT_ARGB8888) {
+        // The browser's view: a restored rectangle shows what lies behind the picture.
+        memset(pixel, 0, sizeof pixel);
+    }
     uint8_t pattern[kPatternBytes];
     for (size_t at = 0; at < kPatternBytes; at += static_cast<size_t>(bytes)) {
         memcpy(pattern + at, pixel, static_cast<size_t>(bytes));
@@ -101,6 +106,10 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
 extern "C" void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *picture) {
     const gif_stream_state *st = gif_bound_record(ctx);
     if (st == nullptr || picture == nullptr || st->phase == GIF_PHASE_BUSY) {
+        return;
+    }
+    if (!gif_format_is_valid(ctx->output_format) ||
+        !gif_picture_is_aligned(ctx->output_format, picture)) {
         return;
     }
     if (st->own.gct_flag && !gif_blocks_in_place(ctx, st, 1, 1)) {

@@ -22,7 +22,7 @@ struct gif_frame_indices {
 };
 
 // Where it goes: `rect` is the visible part in picture pixels, rows `row_pixels` long, each
-// pixel in output format `format` (0..7).
+// pixel in output format `format` (0..9; a picture of 4-byte pixels word aligned).
 struct gif_picture_target {
     uint8_t *picture;
     int32_t row_pixels;

@@ -227,6 +227,9 @@ void gif_compose_full(const gif_frame_indices *frame, const gif_picture_target *
     case 3:
         compose_rows<3>(frame, target);
         break;
+    case 4:
+        compose_rows<4>(frame, target);
+        break;
     default:
         break; // no such format
     }

@@ -13,6 +13,13 @@
 // accumulator planes, which the format's accumulator row writer turns into pixels. At factor 2,
 // the usual one, rows are instead written straight from their indices into the picture, all but
 // the last, so that the accumulators end up holding what they would have held.
+//
+// GIF_OUT_ARGB8888 is the one format whose squares need the picture: a square of n opaque
+// decoded pixels becomes, per channel and alpha, (their sum + (f^2 - n) x the picture's pixel)
+// / f^2, so what is not drawn shows what lies under it. A frame without a transparent colour
+// whose every pixel was decoded has n = f^2 in every square, and that is the same as
+// GIF_OUT_XRGB8888's average, so it takes XRGB8888's paths; any other frame is summed with a
+// count per square and blended with the picture (blend_row).
 #include "decode/compose.h"
 
 #include <string.h>
@@ -20,6 +27,7 @@
 #include "decode/square_divide.h"
 #include "pixels/pixel_group.h"
 #include "pixels/pixel_layout.h"
+#include "pixels/row_writers.h"
 
 namespace {
 
@@ -177,6 +185,7 @@ void write_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom
                       const uint32_t *packed, int32_t key, uint8_t *dest) {
     constexpr size_t bytes = gif_format_bytes<Format>;
     constexpr size_t n = gif_group_pixels<bytes>;
+    constexpr uint32_t kBlack = gif_pixel_value<Format>(0, 0, 0);
     const bool keyed = key >= 0 && key <= 255;
     const uint64_t keys = 0x0101010101010101u * static_cast<uint8_t>(keyed ? key : 0);
     int32_t x = 0;
@@ -184,7 +193,7 @@ void write_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom
         for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += n * bytes) {
             gif_group_word v[n];
             if (keyed && all_keys(top + 2 * x, bottom + 2 * x, 2 * n, keys)) {
-                for (size_t k = 0; k < n; ++k) v[k] = 0; // black in every format
+                for (size_t k = 0; k < n; ++k) v[k] = kBlack;
             } else {
 #pragma GCC unroll 8
                 for (size_t k = 0; k < n; ++k) {
@@ -294,7 +303,7 @@ template <typename P, int32_t Factor>
 void reduce_packed(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
     typename P::word *const packed = static_cast<typename P::word *>(job.packed);
     pack_palette<P>(job.frame, packed);
-    const GIF_convert_fn write_row = gif_arrayFPOutputformat[target->format];
+    const GIF_convert_fn write_row = gif_convert_rows[target->format];
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
@@ -327,20 +336,173 @@ void reduce_by_two(RowJob &job, const gif_picture_target *target) {
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
         reduce_row_packed<Packed2, 2>(job, out_row, columns, packed);
-        gif_arrayFPOutputformat[Format](job.planes, dest, columns);
+        gif_convert_rows[Format](job.planes, dest, columns);
     }
 }
 
 typedef void (*reduce_fn)(RowJob &job, const gif_picture_target *target);
 
 const reduce_fn kReduceByTwo[GIF_FORMAT_COUNT] = {
-    reduce_by_two<GIF_OUT_RGB888>, reduce_by_two<GIF_OUT_RGB565>, reduce_by_two<GIF_OUT_RGB555>,
-    reduce_by_two<GIF_OUT_RGB666>, reduce_by_two<GIF_OUT_BGR888>, reduce_by_two<GIF_OUT_BGR565>,
-    reduce_by_two<GIF_OUT_BGR555>, reduce_by_two<GIF_OUT_BGR666>,
+    reduce_by_two<GIF_OUT_RGB888>,   reduce_by_two<GIF_OUT_RGB565>, reduce_by_two<GIF_OUT_RGB555>,
+    reduce_by_two<GIF_OUT_RGB666>,   reduce_by_two<GIF_OUT_BGR888>, reduce_by_two<GIF_OUT_BGR565>,
+    reduce_by_two<GIF_OUT_BGR555>,   reduce_by_two<GIF_OUT_BGR666>, reduce_by_two<GIF_OUT_XRGB8888>,
+    reduce_by_two<GIF_OUT_XRGB8888>, // see the file's head
 };
 
+// GIF_OUT_ARGB8888 over the picture: output columns of a chunk at a time, each with the sums of
+// its square's opaque decoded pixels, per channel, and their count.
+constexpr int32_t kBlendChunk = 192;
+static_assert(GIF_REDUCE_SUMS_BYTES >= 4 * 8 * kBlendChunk + 7, "room for a chunk's sums");
+
+// The four channels of a 32-bit pixel word, blue lowest.
+inline uint32_t word_channel(uint32_t word, uint32_t which) {
+    return (word >> (8 * which)) & 0xFFu;
+}
+
+// Output row `out_row`'s first `columns` pixels at `dest` (word aligned), each square blended
+// with what the picture holds; a square without an opaque decoded pixel is not written.
+void blend_row(const RowJob &job, int32_t out_row, int32_t columns, uint8_t *dest) {
+    const int32_t f = job.factor;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    const uint8_t *const palette = job.frame->palette; // [B, G, R]
+    const int32_t key = job.frame->transparent_key;
+    // Planes in word order: blue, green, red, then the count of opaque pixels.
+    uint64_t *const sums[4] = {job.sums, job.sums + kBlendChunk, job.sums + 2 * kBlendChunk,
+                               job.sums + 3 * kBlendChunk};
+    for (int32_t first = 0; first < columns; first += kBlendChunk) {
+        const int32_t chunk = columns - first < kBlendChunk ? columns - first : kBlendChunk;
+        memset(job.sums, 0, sizeof(uint64_t) * 4 * kBlendChunk);
+        for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
+            const int32_t row = out_row * f + i;
+            const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
+            const int32_t count = summed_pixels(job, row);
+            int32_t x = 0;
+            int32_t in_square = 0;
+            for (int32_t at = first * f; at < count && x < chunk; ++at) {
+                const int32_t index = source[at];
+                if (index != key) {
+                    const uint8_t *entry = palette + 3 * index;
+                    sums[0][x] += entry[0];
+                    sums[1][x] += entry[1];
+                    sums[2][x] += entry[2];
+                    sums[3][x] += 1;
+                }
+                if (++in_square == f) {
+                    in_square = 0;
+                    ++x;
+                }
+            }
+        }
+        uint8_t *out = dest + 4 * static_cast<size_t>(first);
+        for (int32_t x = 0; x < chunk; ++x, out += 4) {
+            const uint64_t opaque = sums[3][x];
+            if (opaque == 0) continue; // (0 + f^2 x the pixel) / f^2 is the pixel
+            uint32_t under;
+            memcpy(&under, out, sizeof under);
+            const uint64_t rest = job.divisor.square - opaque; // pixels showing what lies under
+            uint32_t word = 0;
+            for (uint32_t c = 0; c < 4; ++c) {
+                const uint64_t drawn = c < 3 ? sums[c][x] : 255 * opaque;
+                const uint64_t total = drawn + rest * word_channel(under, c);
+                word |= gif_divide_wide_square_sum(total, job.divisor) << (8 * c);
+            }
+            memcpy(out, &word, sizeof word);
+        }
+    }
+}
+
+// Factor 2 with a transparent key: the key's packed entry counts instead of adding a colour,
+// in the two bits above the three channel fields, so a square's sum carries how many of its
+// pixels are transparent, t, modulo 4 (t = 4 wraps to a sum of 0, as four opaque black pixels
+// give; the square's first index tells them apart).
+constexpr uint32_t kKeyShift = 30;
+constexpr uint32_t kChannelBits = (1u << kKeyShift) - 1;
+static_assert(3 * Packed2::kField == kKeyShift && 255u * 4u <= Packed2::kMask,
+              "the count sits above the sums");
+
+// One factor-2 square of a row pair, both wholly decoded, over the pixel at `dest`.
+inline void blend_square_of_two(const uint32_t *packed, const uint8_t *top, const uint8_t *bottom,
+                                int32_t x, uint8_t key, uint8_t *dest) {
+    const uint32_t sum = square_of_two(packed, top, bottom, x);
+    const uint32_t transparent = sum >> kKeyShift;
+    uint32_t word;
+    if (transparent == 0) {
+        if (sum == 0 && top[2 * x] == key) return; // four transparent pixels: kept
+        word = average_of_two<GIF_OUT_XRGB8888>(sum);
+    } else {
+        uint32_t under;
+        memcpy(&under, dest, sizeof under);
+        // Packed2 holds red lowest; the word blue lowest.
+        word = ((255 * (4 - transparent) + transparent * word_channel(under, 3)) >> 2) << 24 |
+               ((Packed2::channel(sum, 0) + transparent * word_channel(under, 2)) >> 2) << 16 |
+               ((Packed2::channel(sum, 1) + transparent * word_channel(under, 1)) >> 2) << 8 |
+               ((Packed2::channel(sum, 2) + transparent * word_channel(under, 0)) >> 2);
+    }
+    memcpy(dest, &word, sizeof word);
+}
+
+// Factor 2 with a transparent key (packed as counted above), both source rows wholly decoded:
+// four output pixels at a time, from a doubleword of indices in each row. Without the key
+// among them they are opaque averages, stored as a group; all keys leave the picture as it
+// is; otherwise square by square.
+void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
+                      const uint32_t *packed, uint8_t key, uint8_t *dest) {
+    constexpr uint64_t kLow = 0x0101010101010101u;
+    constexpr uint64_t kHigh = kLow * 0x80;
+    constexpr size_t n = gif_group_pixels<4>;
+    static_assert(2 * n == sizeof(uint64_t), "a group's squares span a doubleword per row");
+    const uint64_t keys = kLow * key;
+    int32_t x = 0;
+    for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += 4 * n) {
+        const uint64_t t = load64(top + 2 * x) ^ keys;
+        const uint64_t b = load64(bottom + 2 * x) ^ keys;
+        if ((((t - kLow) & ~t) | ((b - kLow) & ~b)) & kHigh) {
+            if ((t | b) == 0) continue;
+            for (size_t k = 0; k < n; ++k) {
+                blend_square_of_two(packed, top, bottom, x + static_cast<int32_t>(k), key,
+                                    dest + 4 * k);
+            }
+            continue;
+        }
+        gif_group_word v[n];
+        for (size_t k = 0; k < n; ++k) {
+            v[k] = average_of_two<GIF_OUT_XRGB8888>(
+                square_of_two(packed, top, bottom, x + static_cast<int32_t>(k)));
+        }
+        gif_store_group<4>(dest, v);
+    }
+    for (; x < columns; ++x, dest += 4) blend_square_of_two(packed, top, bottom, x, key, dest);
+}
+
+void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
+    const int32_t key = job.frame->transparent_key;
+    const bool keyed = key >= 0 && key <= 255;
+    uint32_t *const packed = static_cast<uint32_t *>(job.packed);
+    if (job.factor == 2) pack_palette<Packed2>(job.frame, packed);
+    if (job.factor == 2 && keyed) packed[key] = 1u << kKeyShift;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
+        uint8_t *dest = output_row(target, out_row, 4);
+        // As in reduce_by_two: the second row decoded means the first one is.
+        if (job.factor == 2 && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
+            const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
+            if (keyed) {
+                blend_row_by_two(job.columns, top, top + stride, packed, static_cast<uint8_t>(key),
+                                 dest);
+            } else {
+                write_row_by_two<GIF_OUT_XRGB8888>(job.columns, top, top + stride, packed, -1,
+                                                   dest);
+            }
+            continue;
+        }
+        const int32_t columns = row_columns(job, out_row);
+        if (columns == 0) continue;
+        blend_row(job, out_row, columns, dest);
+    }
+}
+
 void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
-    const GIF_convert_fn write_row = gif_arrayFPOutputformat[target->format];
+    const GIF_convert_fn write_row = gif_convert_rows[target->format];
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
@@ -372,7 +534,10 @@ void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_targe
     job.divisor = gif_square_divisor_for(factor);
     job.packed = aligned_room(scratch->palette);
     job.sums = static_cast<uint64_t *>(aligned_room(scratch->sums));
-    if (factor == 2) {
+    const bool keyed = frame->transparent_key >= 0 && frame->transparent_key <= 255;
+    if (target->format == GIF_OUT_ARGB8888 && (keyed || !job.complete)) {
+        reduce_over_picture(job, target);
+    } else if (factor == 2) {
         kReduceByTwo[target->format](job, target);
     } else if (factor == 3) {
         reduce_packed<Packed64, 3>(job, target, bytes_per_pixel);

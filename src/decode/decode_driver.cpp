@@ -70,6 +70,9 @@ int32_t check_decode(const GIF_decoder_context *ctx, const gif_stream_state *st,
     const bool has_pixels = st->own.picture_width > 0 && st->own.picture_height > 0;
     if (picture == nullptr && has_pixels) return GIFD_ERR_NULL_BLOCK;
     if (!gif_format_is_valid(ctx->output_format)) return GIFD_ERR_OUTPUT_FORMAT;
+    if (has_pixels && !gif_picture_is_aligned(ctx->output_format, picture)) {
+        return GIFD_ERR_ALIGNMENT;
+    }
     const int32_t first = st->own.first_frame_entry;
     if (!gif_blocks_in_place(ctx, st, 0, first + st->own.frame_entries)) {
         return GIFD_ERR_NULL_BLOCK; // a block moved (or was freed) since it was bound

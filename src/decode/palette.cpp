@@ -43,10 +43,11 @@ const uint8_t *gif_load_frame_palette(gif_stream_state *st) {
 void gif_encode_palette(int32_t format, const uint8_t *palette, uint8_t *out) {
     typedef void (*encode_fn)(const uint8_t *palette, uint8_t *out);
     static const encode_fn kEncoders[GIF_FORMAT_COUNT] = {
-        encode_entries<GIF_OUT_RGB888>, encode_entries<GIF_OUT_RGB565>,
-        encode_entries<GIF_OUT_RGB555>, encode_entries<GIF_OUT_RGB666>,
-        encode_entries<GIF_OUT_BGR888>, encode_entries<GIF_OUT_BGR565>,
-        encode_entries<GIF_OUT_BGR555>, encode_entries<GIF_OUT_BGR666>,
+        encode_entries<GIF_OUT_RGB888>,   encode_entries<GIF_OUT_RGB565>,
+        encode_entries<GIF_OUT_RGB555>,   encode_entries<GIF_OUT_RGB666>,
+        encode_entries<GIF_OUT_BGR888>,   encode_entries<GIF_OUT_BGR565>,
+        encode_entries<GIF_OUT_BGR555>,   encode_entries<GIF_OUT_BGR666>,
+        encode_entries<GIF_OUT_XRGB8888>, encode_entries<GIF_OUT_ARGB8888>,
     };
     if (gif_format_is_valid(format)) {
         kEncoders[format](palette, out);

@@ -18,13 +18,13 @@ struct gif_stream_state;
 // all of them when the frame has neither a local nor a global table, are black (0, 0, 0).
 const uint8_t *gif_load_frame_palette(gif_stream_state *st);
 
-// Bytes per entry of an encoded palette: the largest pixel (3 bytes) padded to a word, so that
-// a pixel can be taken with one fixed-size load.
+// Bytes per entry of an encoded palette: a word, the largest pixel (4 bytes) and the smaller
+// ones padded, so that a pixel can be taken with one fixed-size load.
 enum { GIF_PIXEL_ENTRY_BYTES = 4 };
 
-// Encodes the 256 [B, G, R] entries of `palette` in output format `format` (0..7) into `out`
+// Encodes the 256 [B, G, R] entries of `palette` in output format `format` (0..9) into `out`
 // (256 x GIF_PIXEL_ENTRY_BYTES bytes): entry i holds, from byte 4 x i on, the pixel's bytes as
-// they are stored in the picture, then zeros. A format outside 0..7 leaves `out` as it was.
+// they are stored in the picture, then zeros. A format outside 0..9 leaves `out` as it was.
 void gif_encode_palette(int32_t format, const uint8_t *palette, uint8_t *out);
 
 #endif

@@ -1,8 +1,10 @@
 // Accumulator row writers: one row of averaged colours, held in three planes (red, green,
-// blue, each `count` values long), into pixels. Every pixel of the run is written, a group of
-// pixels per few wide stores where the machine allows (pixel_group.h).
+// blue, each `count` values long), into pixels: the exported ones of formats 0..7 and the
+// library's own of the 32-bit formats (row_writers.h). Every pixel of the run is written, a group
+// of pixels per few wide stores where the machine allows (pixel_group.h).
 #include "pixels/pixel_group.h"
 #include "pixels/pixel_layout.h"
+#include "pixels/row_writers.h"
 
 namespace {
 
@@ -41,6 +43,12 @@ int32_t convert_row(const int32_t *planes, void *dest, int32_t count) {
         gif_store_pixel<Format>(out, low_byte(red[i]), low_byte(green[i]), low_byte(blue[i]));
     }
     return count;
+}
+
+// The 32-bit formats' pixels are opaque averages in both: what a square wholly of decoded,
+// opaque pixels becomes in either.
+int32_t convert_xrgb8888(const int32_t *planes, void *dest, int32_t count) {
+    return convert_row<GIF_OUT_XRGB8888>(planes, dest, count);
 }
 
 } // namespace
@@ -86,3 +94,9 @@ const GIF_convert_fn gif_arrayFPOutputformat[8] = {
 };
 
 } // extern "C"
+
+const GIF_convert_fn gif_convert_rows[GIF_FORMAT_COUNT] = {
+    GIF_Convert_RGB888, GIF_Convert_RGB565, GIF_Convert_RGB555, GIF_Convert_RGB666,
+    GIF_Convert_BGR888, GIF_Convert_BGR565, GIF_Convert_BGR555, GIF_Convert_BGR666,
+    convert_xrgb8888,   convert_xrgb8888,
+};

@@ -23,7 +23,8 @@ inline constexpr bool gif_pixel_groups = true;
 inline constexpr bool gif_pixel_groups = false;
 #endif
 
-// Pixels in a group of pixels `Bytes` (2 or 3) bytes wide.
+// Pixels in a group of pixels `Bytes` (2, 3 or 4) bytes wide. 4-byte pixels are whole words
+// already: their group is four word stores (two doubleword ones on a 64-bit target).
 template <size_t Bytes>
 inline constexpr size_t gif_group_pixels = Bytes == 3 ? 8 : 4;
 
@@ -36,8 +37,11 @@ inline void gif_store32(uint8_t *dest, uint32_t v) { memcpy(dest, &v, sizeof v);
 
 template <size_t Bytes>
 inline void gif_store_group(uint8_t *dest, const uint64_t (&v)[gif_group_pixels<Bytes>]) {
-    static_assert(Bytes == 2 || Bytes == 3, "pixels are 2 or 3 bytes");
-    if constexpr (Bytes == 3) {
+    static_assert(Bytes >= 2 && Bytes <= 4, "pixels are 2, 3 or 4 bytes");
+    if constexpr (Bytes == 4) {
+        gif_store64(dest, v[0] | v[1] << 32);
+        gif_store64(dest + 8, v[2] | v[3] << 32);
+    } else if constexpr (Bytes == 3) {
         gif_store64(dest, v[0] | v[1] << 24 | v[2] << 48);
         gif_store64(dest + 8, v[2] >> 16 | v[3] << 8 | v[4] << 32 | v[5] << 56);
         gif_store64(dest + 16, v[5] >> 8 | v[6] << 16 | v[7] << 40);
@@ -49,8 +53,10 @@ inline void gif_store_group(uint8_t *dest, const uint64_t (&v)[gif_group_pixels<
 // The 32-bit form: words of 32 bits (on a 64-bit target the 64-bit form is the one taken).
 template <size_t Bytes>
 inline void gif_store_group(uint8_t *dest, const uint32_t (&v)[gif_group_pixels<Bytes>]) {
-    static_assert(Bytes == 2 || Bytes == 3, "pixels are 2 or 3 bytes");
-    if constexpr (Bytes == 3) {
+    static_assert(Bytes >= 2 && Bytes <= 4, "pixels are 2, 3 or 4 bytes");
+    if constexpr (Bytes == 4) {
+        for (size_t k = 0; k < gif_group_pixels<Bytes>; ++k) gif_store32(dest + 4 * k, v[k]);
+    } else if constexpr (Bytes == 3) {
         for (size_t k = 0; k < gif_group_pixels<Bytes>; k += 4, dest += 12) {
             gif_store32(dest, v[k] | v[k + 1] << 24);
             gif_store32(dest + 4, v[k + 1] >> 8 | v[k + 2] << 16);

@@ -6,10 +6,11 @@ namespace {
 typedef void (*store_fn)(uint8_t *dest, uint32_t red, uint32_t green, uint32_t blue);
 
 const store_fn kStores[GIF_FORMAT_COUNT] = {
-    gif_store_pixel<GIF_OUT_RGB888>, gif_store_pixel<GIF_OUT_RGB565>,
-    gif_store_pixel<GIF_OUT_RGB555>, gif_store_pixel<GIF_OUT_RGB666>,
-    gif_store_pixel<GIF_OUT_BGR888>, gif_store_pixel<GIF_OUT_BGR565>,
-    gif_store_pixel<GIF_OUT_BGR555>, gif_store_pixel<GIF_OUT_BGR666>,
+    gif_store_pixel<GIF_OUT_RGB888>,   gif_store_pixel<GIF_OUT_RGB565>,
+    gif_store_pixel<GIF_OUT_RGB555>,   gif_store_pixel<GIF_OUT_RGB666>,
+    gif_store_pixel<GIF_OUT_BGR888>,   gif_store_pixel<GIF_OUT_BGR565>,
+    gif_store_pixel<GIF_OUT_BGR555>,   gif_store_pixel<GIF_OUT_BGR666>,
+    gif_store_pixel<GIF_OUT_XRGB8888>, gif_store_pixel<GIF_OUT_ARGB8888>,
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-// The eight output pixel formats, defined once.
+// The output pixel formats, defined once.
 //
 // Everything that writes a pixel into the picture (the index row writers, the accumulator row
 // writers, background restore, composition, a palette encoded ahead in the output format) goes
@@ -12,40 +12,58 @@
 //   565: 16 bits: first >> 3 in bits 15-11, green >> 2 in bits 10-5, last >> 3 in bits 4-0.
 //   555: 16 bits: first >> 3 in bits 15-11, green >> 3 in bits 10-6, last >> 3 in bits 5-1;
 //        bit 0 stays 0.
+//   8888: one 32-bit word 0xAARRGGBB in the machine's byte order (bytes B, G, R, A on a
+//        little-endian machine), alpha 0xFF for every pixel a frame's colour gives; the two
+//        32-bit formats differ only in what a restore or a reduced square leaves (background.cpp,
+//        compose_reduced.cpp), not in their pixels.
 // Channels are reduced by truncation. 16-bit pixels are stored little-endian one byte at a
 // time: a picture row may start at an odd address, and ARM11 faults on some unaligned
-// halfword accesses.
+// halfword accesses. 32-bit pictures are word aligned (gif_picture_is_aligned), so their pixels
+// are whole words.
 #ifndef GIFDEC_SRC_PIXELS_PIXEL_LAYOUT_H
 #define GIFDEC_SRC_PIXELS_PIXEL_LAYOUT_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include "gif_dec.h"
 
-enum gif_pixel_packing { GIF_PACK_888, GIF_PACK_565, GIF_PACK_555, GIF_PACK_666 };
+enum gif_pixel_packing { GIF_PACK_888, GIF_PACK_565, GIF_PACK_555, GIF_PACK_666, GIF_PACK_8888 };
 
 struct gif_pixel_layout {
     uint8_t packing;         // gif_pixel_packing
     uint8_t blue_first;      // 1: blue takes red's place and red blue's (the BGR formats)
-    uint8_t bytes_per_pixel; // 2 or 3
+    uint8_t bytes_per_pixel; // 2, 3 or 4
 };
 
-enum { GIF_FORMAT_COUNT = 8, GIF_MAX_BYTES_PER_PIXEL = 3 };
+enum { GIF_FORMAT_COUNT = 10, GIF_MAX_BYTES_PER_PIXEL = 4 };
+
+// Alignment of a picture of 4-byte pixels: a word, so that every pixel is one aligned word.
+enum { GIF_WORD_PICTURE_ALIGNMENT = 4 };
 
 // Indexed by output format code (GIF_OUT_*).
 inline constexpr gif_pixel_layout gif_pixel_layouts[GIF_FORMAT_COUNT] = {
-    {GIF_PACK_888, 0, 3}, // GIF_OUT_RGB888
-    {GIF_PACK_565, 0, 2}, // GIF_OUT_RGB565
-    {GIF_PACK_555, 0, 2}, // GIF_OUT_RGB555
-    {GIF_PACK_666, 0, 3}, // GIF_OUT_RGB666
-    {GIF_PACK_888, 1, 3}, // GIF_OUT_BGR888
-    {GIF_PACK_565, 1, 2}, // GIF_OUT_BGR565
-    {GIF_PACK_555, 1, 2}, // GIF_OUT_BGR555
-    {GIF_PACK_666, 1, 3}, // GIF_OUT_BGR666
+    {GIF_PACK_888, 0, 3},  // GIF_OUT_RGB888
+    {GIF_PACK_565, 0, 2},  // GIF_OUT_RGB565
+    {GIF_PACK_555, 0, 2},  // GIF_OUT_RGB555
+    {GIF_PACK_666, 0, 3},  // GIF_OUT_RGB666
+    {GIF_PACK_888, 1, 3},  // GIF_OUT_BGR888
+    {GIF_PACK_565, 1, 2},  // GIF_OUT_BGR565
+    {GIF_PACK_555, 1, 2},  // GIF_OUT_BGR555
+    {GIF_PACK_666, 1, 3},  // GIF_OUT_BGR666
+    {GIF_PACK_8888, 0, 4}, // GIF_OUT_XRGB8888
+    {GIF_PACK_8888, 0, 4}, // GIF_OUT_ARGB8888
 };
 
 inline constexpr bool gif_format_is_valid(int32_t format) {
     return format >= 0 && format < GIF_FORMAT_COUNT;
+}
+
+// True when `picture` suits format `format` (0..9): any address for 2- and 3-byte pixels, a
+// word-aligned one for 4-byte pixels.
+inline bool gif_picture_is_aligned(int32_t format, const uint8_t *picture) {
+    return gif_pixel_layouts[format].bytes_per_pixel != 4 ||
+           reinterpret_cast<uintptr_t>(picture) % GIF_WORD_PICTURE_ALIGNMENT == 0;
 }
 
 // Bytes per pixel of a format known at compile time.
@@ -53,7 +71,9 @@ template <int32_t Format>
 inline constexpr int32_t gif_format_bytes = gif_pixel_layouts[Format].bytes_per_pixel;
 
 // The bytes of a pixel of red, green, blue (each 0..255) in format `Format`, as a number whose
-// lowest byte is the pixel's first byte in memory; the bytes above the pixel's size are 0.
+// lowest byte is the pixel's first byte in memory; the bytes above the pixel's size are 0. A
+// 4-byte pixel is the word itself, 0xFFRRGGBB (its first byte in memory on a little-endian
+// machine).
 template <int32_t Format>
 inline constexpr uint32_t gif_pixel_value(uint32_t red, uint32_t green, uint32_t blue) {
     static_assert(gif_format_is_valid(Format), "no such output format");
@@ -64,6 +84,8 @@ inline constexpr uint32_t gif_pixel_value(uint32_t red, uint32_t green, uint32_t
         return first | green << 8 | last << 16;
     } else if constexpr (layout.packing == GIF_PACK_666) {
         return (first & 0xFCu) | (green & 0xFCu) << 8 | (last & 0xFCu) << 16;
+    } else if constexpr (layout.packing == GIF_PACK_8888) {
+        return 0xFF000000u | red << 16 | green << 8 | blue;
     } else if constexpr (layout.packing == GIF_PACK_565) {
         return (first >> 3) << 11 | (green >> 2) << 5 | (last >> 3);
     } else {
@@ -71,10 +93,15 @@ inline constexpr uint32_t gif_pixel_value(uint32_t red, uint32_t green, uint32_t
     }
 }
 
-// Stores a pixel value (as gif_pixel_value gives it) of `Bytes` (2 or 3) bytes at `dest`, one
-// byte at a time.
+// Stores a pixel value (as gif_pixel_value gives it) of `Bytes` (2, 3 or 4) bytes at `dest`,
+// one byte at a time, a 4-byte pixel as one word in the machine's byte order (`dest` of any
+// alignment: it may be a pixel of the picture or a byte array).
 template <int32_t Bytes>
 inline void gif_store_pixel_value(uint8_t *dest, uint32_t value) {
+    if constexpr (Bytes == 4) {
+        memcpy(dest, &value, sizeof value);
+        return;
+    }
     dest[0] = static_cast<uint8_t>(value);
     dest[1] = static_cast<uint8_t>(value >> 8);
     if constexpr (Bytes == 3) {
@@ -92,7 +119,7 @@ inline void gif_store_pixel(uint8_t *dest, uint32_t red, uint32_t green, uint32_
 
 // Runtime forms for code that handles the format once rather than per pixel (the background
 // colour, a palette encoded ahead). gif_encode_pixel writes gif_bytes_per_pixel(format) bytes
-// to `out` and returns that count; a format outside 0..7 writes nothing and gives 0, as does
+// to `out` and returns that count; a format outside 0..9 writes nothing and gives 0, as does
 // gif_bytes_per_pixel.
 int32_t gif_bytes_per_pixel(int32_t format);
 int32_t gif_encode_pixel(int32_t format, uint8_t red, uint8_t green, uint8_t blue,

@@ -110,7 +110,7 @@ struct gif_stream_state {
 struct gif_stream_tables {
     uint8_t palette[GIF_PALETTE_ENTRIES * 3]; // [B, G, R] entries, like the stream tables
     // The frame's palette already in the output format: each entry the pixel's bytes as they go
-    // into the picture (2 or 3), padded to 4 so that an entry is one fixed-size load.
+    // into the picture (2, 3 or 4), padded to 4 so that an entry is one fixed-size load.
     uint8_t pixel_palette[GIF_PALETTE_ENTRIES * 4];
     gif_lzw_strings lzw_strings; // where each code's string lies while a frame is decoded
 };

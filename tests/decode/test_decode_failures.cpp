@@ -61,7 +61,7 @@ TEST_P(DecodeFailures, OutputFormatOutsideRangeChangesNothingAndCanBeRepeated) {
     ASSERT_EQ(s.next_frame(), GIFD_OK);
     const std::vector<uint8_t> before = picture;
     const size_t taken = s.taken();
-    for (int32_t format : {8, -1, 1000}) {
+    for (int32_t format : {10, -1, 1000}) {
         s.ctx.output_format = format;
         EXPECT_EQ(GIF_decode(&s.ctx, picture.data()), GIFD_ERR_OUTPUT_FORMAT);
         EXPECT_EQ(s.ctx.frame_number, 0);

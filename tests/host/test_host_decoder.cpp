@@ -279,7 +279,7 @@ TEST(HostDecoder, RefusalsBeforeAnyFrame) {
         int32_t want;
     };
     const Case cases[] = {
-        {"unknown format", gif, 8, 0, 0, GIFD_ERR_OUTPUT_FORMAT},
+        {"unknown format", gif, 10, 0, 0, GIFD_ERR_OUTPUT_FORMAT},
         {"fit without a height", gif, GIF_OUT_RGB888, 10, 0, GIFD_ERR_TARGET_SIZE},
         {"bad signature", not_gif, GIF_OUT_RGB888, 0, 0, GIFD_ERR_SIGNATURE},
     };

@@ -2,6 +2,8 @@
 // of the sample, which must equal the RGB888 picture with each channel cut to the format's bits.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -45,10 +47,23 @@ TEST(PixelExpand, HandMadePixels) {
 
 TEST(PixelExpand, UnknownFormatWritesNothing) {
     uint8_t in[3] = {1, 2, 3}, out[3] = {9, 9, 9};
-    EXPECT_FALSE(gifhost::expand_to_rgb888(in, 1, 8, out));
+    EXPECT_FALSE(gifhost::expand_to_rgb888(in, 1, 10, out));
     EXPECT_FALSE(gifhost::expand_to_rgb888(in, 1, -1, out));
     EXPECT_EQ(out[0], 9);
-    EXPECT_TRUE(gifhost::to_rgb888(in, 1, 8).empty());
+    EXPECT_TRUE(gifhost::to_rgb888(in, 1, 10).empty());
+}
+
+// The 32-bit formats: 0xAARRGGBB words in the machine's byte order; alpha is dropped (a
+// premultiplied colour is the colour over black).
+TEST(PixelExpand, ThirtyTwoBitWords) {
+    for (int32_t format : {GIF_OUT_XRGB8888, GIF_OUT_ARGB8888}) {
+        const uint32_t word = 0x80102030u;
+        uint8_t in[4];
+        memcpy(in, &word, sizeof in);
+        std::vector<uint8_t> rgb = gifhost::to_rgb888(in, 1, format);
+        ASSERT_EQ(rgb.size(), 3u);
+        EXPECT_EQ(rgb, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+    }
 }
 
 TEST(PixelExpand, LibraryPicturesInEveryFormat) {

@@ -1,5 +1,6 @@
-// The host layer's view of what the library does not publish: the loop extension as stored,
-// the version, the first frame's transparency; and partial frames and the alpha plane.
+// The host layer's view of the stream: the loop extension from the library's stream facts;
+// what the library does not publish (the version, each frame's graphic control as stored, its
+// code size and place, comments); partial frames, where a stream stopped, the alpha plane.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,8 +24,9 @@ std::vector<uint8_t> app_extension(const char *name, std::vector<uint8_t> first)
     return w.take();
 }
 
-// Streams fed whole and a byte at a time give the same answers.
-TEST(StreamWatch, FindsTheLoopExtension) {
+// The session's loop facts are the library's: the last loop extension, as browsers take it.
+// The watch, fed whole or a byte at a time, still finds every frame.
+TEST(StreamWatch, LoopExtensionFromTheLibrary) {
     struct Case {
         const char *what;
         int loop; // the encoder's NETSCAPE2.0 extension, -1 for none
@@ -40,7 +42,7 @@ TEST(StreamWatch, FindsTheLoopExtension) {
         {"twice more", 2, {}, {}, true, 2},
         {"largest", 65535, {}, {}, true, 65535},
         {"ANIMEXTS1.0", -1, app_extension("ANIMEXTS1.0", {1, 9, 1}), {}, true, 265},
-        {"the first one counts", 4, {}, app_extension("NETSCAPE2.0", {1, 9, 0}), true, 4},
+        {"the last one counts", 4, {}, app_extension("NETSCAPE2.0", {1, 9, 0}), true, 9},
         {"after the first frame", -1, {}, app_extension("NETSCAPE2.0", {1, 9, 0}), true, 9},
         {"other names are no loop", -1, app_extension("XMP DataXMP", {1, 9, 0}), {}, false, 0},
         {"sub-block id 2 is no loop", -1, app_extension("NETSCAPE2.0", {2, 9, 0}), {}, false, 0},
@@ -68,20 +70,88 @@ TEST(StreamWatch, FindsTheLoopExtension) {
             for (size_t at = 0; at < gif.size(); at += chunk) {
                 w.feed(gif.data() + at, std::min(chunk, gif.size() - at));
             }
-            EXPECT_EQ(w.has_loop(), c.has_loop) << chunk;
-            EXPECT_EQ(w.loop_count(), c.count) << chunk;
             EXPECT_STREQ(w.version(), "89a");
             EXPECT_EQ(w.descriptors(), 2) << chunk;
         }
-        // The session says the same once the first frame is set up.
         gifhost::MemorySource src(gif);
         gifhost::Decoder dec;
         ASSERT_EQ(dec.open(src, gifhost::Options{}), 0);
         ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
         ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
+        ASSERT_EQ(dec.next_frame(), GIFD_END_OF_STREAM);
         EXPECT_EQ(dec.stream().loop_extension, c.has_loop);
         EXPECT_EQ(dec.stream().loop_count, c.count);
     }
+}
+
+// Each frame's graphic control as stored (none, or its delay), its code size and place, and the
+// comments between the blocks, whole or fed in pieces; the session hands them on per frame.
+TEST(StreamWatch, FramesAndComments) {
+    gifhost::GifFrame bare = hosttest::solid(0, 0, 2, 2, 2);
+    bare.has_gce = false;
+    gifhost::GifFrame timed = hosttest::solid(0, 0, 8, 8, 1);
+    timed.delay = 7;
+    gifhost::GifFrame wide = hosttest::solid(0, 0, 2, 2, 3);
+    wide.min_code_size = 5;
+    ByteWriter c1, c2;
+    c1.u8(0x21).u8(0xFE).sub_blocks(std::vector<uint8_t>{'h', 'i'});
+    c2.u8(0x21).u8(0xFE).sub_blocks(std::vector<uint8_t>(300, 'x'));
+    timed.raw_before = c1.data();
+    wide.raw_before = c2.data();
+    GifStream s = hosttest::small_stream({timed, bare, wide});
+    const std::vector<uint8_t> gif = gifhost::encode_gif(s);
+    for (size_t chunk : {gif.size(), size_t(1), size_t(5)}) {
+        SCOPED_TRACE(chunk);
+        StreamWatch w;
+        for (size_t at = 0; at < gif.size(); at += chunk) {
+            w.feed(gif.data() + at, std::min(chunk, gif.size() - at));
+        }
+        ASSERT_EQ(w.descriptors(), 3);
+        EXPECT_TRUE(w.frame(0)->graphic_control);
+        EXPECT_EQ(w.frame(0)->delay, 7);
+        EXPECT_FALSE(w.frame(1)->graphic_control);
+        EXPECT_EQ(w.frame(2)->min_code_size, 5);
+        EXPECT_EQ(w.frame(3), nullptr);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(gif[w.frame(i)->offset], 0x2C);
+        ASSERT_EQ(w.comments().size(), 2u);
+        EXPECT_EQ(w.comments()[0].text, "hi");
+        EXPECT_EQ(w.comments()[0].before_frame, 0);
+        EXPECT_EQ(w.comments()[1].text, std::string(300, 'x'));
+        EXPECT_EQ(w.comments()[1].before_frame, 2);
+    }
+    hosttest::Decoded d = hosttest::host_decode(gif, gifhost::Options{});
+    ASSERT_EQ(d.info.size(), 3u);
+    EXPECT_EQ(d.info[0].stored_delay, 7);
+    EXPECT_EQ(d.info[0].browser_delay, 7);
+    EXPECT_EQ(d.info[1].stored_delay, -1);
+    EXPECT_FALSE(d.info[1].graphic_control);
+    EXPECT_EQ(d.info[1].delay, 10); // what the library publishes for a frame without one
+    EXPECT_EQ(d.info[1].browser_delay, 10);
+}
+
+// A stream that fails says where: the step, the frame and its descriptor's place.
+TEST(StreamWatch, WhereTheStreamStopped) {
+    GifStream s =
+        hosttest::small_stream({hosttest::solid(0, 0, 8, 8, 1), hosttest::solid(0, 0, 2, 2, 2)});
+    s.frames[1].raw_image_data = {12, 1, 0, 0}; // a code size the library refuses
+    const std::vector<uint8_t> gif = gifhost::encode_gif(s);
+    gifhost::MemorySource src(gif);
+    gifhost::Decoder dec;
+    ASSERT_EQ(dec.open(src, gifhost::Options{}), 0);
+    EXPECT_EQ(dec.stop().step, gifhost::Step::kNone);
+    ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
+    ASSERT_EQ(dec.next_frame(), GIFD_ERR_CODE_SIZE);
+    EXPECT_EQ(dec.stop().step, gifhost::Step::kImageData);
+    EXPECT_EQ(dec.stop().status, GIFD_ERR_CODE_SIZE);
+    EXPECT_EQ(dec.stop().frame, 1);
+    ASSERT_GE(dec.stop().offset, 0);
+    EXPECT_EQ(gif[static_cast<size_t>(dec.stop().offset)], 0x2C);
+    EXPECT_EQ(gifhost::stop_text(dec.stop()), "frame 1's image data (image descriptor at byte " +
+                                                  std::to_string(dec.stop().offset) + ")");
+    const std::vector<uint8_t> cut(gif.begin(), gif.begin() + 8);
+    gifhost::MemorySource src2(cut);
+    EXPECT_EQ(dec.open(src2, gifhost::Options{}), GIFD_ERR_TRUNCATED);
+    EXPECT_EQ(dec.stop().step, gifhost::Step::kOpen);
 }
 
 TEST(StreamWatch, LoopText) {
@@ -102,7 +172,7 @@ TEST(StreamWatch, GivesUpOnNonsense) {
     for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 37 + 11);
     StreamWatch w;
     w.feed(junk.data(), junk.size());
-    EXPECT_FALSE(w.has_loop());
+    EXPECT_EQ(w.descriptors(), 0);
     GifStream s = hosttest::small_stream({hosttest::solid(0, 0, 8, 8, 1)});
     s.frames[0].raw_before = {0x77}; // no block: the library's own rule applies from here
     s.loop_count = -1;
@@ -111,7 +181,6 @@ TEST(StreamWatch, GivesUpOnNonsense) {
     gif.insert(gif.end() - 1, tail.begin(), tail.end());
     StreamWatch w2;
     w2.feed(gif.data(), gif.size());
-    EXPECT_FALSE(w2.has_loop());
     EXPECT_EQ(w2.descriptors(), 0);
 }
 
@@ -197,6 +266,42 @@ TEST(HostAlpha, PlaneFollowsTheFrames) {
     ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
     EXPECT_EQ(dec.alpha()[1 * 4 + 1], 255);
     EXPECT_EQ(dec.alpha()[3 * 4 + 3], 0);
+
+    // A code stream that ends before the frame is full (a 4 x 1 screen, one coded pixel, then
+    // the end code): the pixels it never reached are not drawn, with and without the browser's
+    // restore.
+    const std::vector<uint8_t> short_code = {
+        0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x01, 0x00, 0x81, 0x00, 0x00, 0xff,
+        0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x2c, 0x00, 0x00,
+        0x00, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x4c, 0x01, 0x00, 0x3b};
+    for (bool browser : {false, true}) {
+        SCOPED_TRACE(browser);
+        gifhost::Options so;
+        so.keep_alpha = true;
+        so.browser_restore = browser;
+        gifhost::MemorySource ssrc(short_code);
+        ASSERT_EQ(dec.open(ssrc, so), 0);
+        ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
+        const uint8_t want[4] = {255, 0, 0, 0};
+        EXPECT_EQ(std::vector<uint8_t>(dec.alpha(), dec.alpha() + 4),
+                  std::vector<uint8_t>(want, want + 4));
+    }
+
+    // Interlaced and ended after three rows in stream order (display rows 0, 4 and 2): only
+    // those rows are drawn.
+    gifhost::GifFrame rows = hosttest::solid(0, 0, 8, 8, 1);
+    rows.interlaced = true;
+    rows.indices.resize(24);
+    const std::vector<uint8_t> three_rows = gifhost::encode_gif(hosttest::small_stream({rows}));
+    gifhost::MemorySource isrc(three_rows);
+    gifhost::Options io;
+    io.keep_alpha = true;
+    ASSERT_EQ(dec.open(isrc, io), 0);
+    ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
+    for (int y = 0; y < 8; ++y) {
+        const uint8_t want = (y == 0 || y == 2 || y == 4) ? 255 : 0;
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(dec.alpha()[y * 8 + x], want) << x << "," << y;
+    }
 
     // Not asked for: no plane.
     gifhost::MemorySource src3(gif);

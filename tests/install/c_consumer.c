@@ -31,7 +31,8 @@ int main(void) {
     uint8_t picture[10 * 10 * 3];
     int i, ok;
     memset(&ctx, 0, sizeof ctx);
-    ctx.read_data = whole_buffer; /* hands out the whole stream from byte 0 on every call */
+    ctx.read_data = whole_buffer;       /* hands out the whole stream from byte 0 on every call */
+    ctx.output_format = GIF_OUT_RGB888; /* the picture above: 10 x 10 pixels of 3 bytes */
     ok = GIF_query_dec_mem(&ctx) == GIFD_OK && bind_blocks(&ctx, 0, blocks) &&
          GIF_decoder_init(&ctx) == GIFD_OK && GIF_query_dec_mem_frame(&ctx) == GIFD_OK &&
          bind_blocks(&ctx, 2, blocks) && GIF_decoder_init_frame(&ctx) == GIFD_OK &&

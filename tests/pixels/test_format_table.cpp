@@ -1,10 +1,13 @@
-// The eight output formats, held against their worked examples through every path that
+// The output formats, held against their worked examples through every path that
 // produces a pixel: the index row writers, the accumulator row writers and the runtime
 // encoder.
+#include <string.h>
+
 #include <gtest/gtest.h>
 
 #include "format_examples.h"
 #include "pixels/pixel_layout.h"
+#include "pixels/row_writers.h"
 
 namespace {
 
@@ -53,16 +56,41 @@ TEST(FormatTable, EveryPathGivesTheWorkedExamples) {
     }
 }
 
+// The 32-bit formats: one word 0xAARRGGBB in the machine's byte order, alpha 0xFF for a colour,
+// through the encoder and the library's own accumulator row writers (they have no exported
+// writers).
+TEST(FormatTable, WordFormatsAreOneOpaqueWordInMachineOrder) {
+    for (int32_t format : {GIF_OUT_XRGB8888, GIF_OUT_ARGB8888}) {
+        SCOPED_TRACE(format);
+        const struct {
+            Rgb color;
+            uint32_t word;
+        } cases[] = {{pixeltest::kSample, 0xFF123456u},
+                     {pixeltest::kWhite, 0xFFFFFFFFu},
+                     {pixeltest::kDefaultBackground, 0xFFECE9D8u},
+                     {{0, 0, 0}, 0xFF000000u}};
+        for (const auto &c : cases) {
+            Bytes want(4);
+            memcpy(want.data(), &c.word, 4);
+            EXPECT_EQ(encode_one(format, c.color), want);
+            const int32_t planes[3] = {c.color.red, c.color.green, c.color.blue};
+            alignas(4) uint8_t out[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+            EXPECT_EQ(gif_convert_rows[format](planes, out, 1), 1);
+            EXPECT_EQ(Bytes(out, out + 4), want);
+        }
+    }
+}
+
 TEST(FormatTable, BytesPerPixel) {
-    const int32_t expected[8] = {3, 2, 2, 3, 3, 2, 2, 3};
-    for (int32_t format = 0; format < 8; ++format) {
+    const int32_t expected[10] = {3, 2, 2, 3, 3, 2, 2, 3, 4, 4};
+    for (int32_t format = 0; format < 10; ++format) {
         EXPECT_EQ(gif_bytes_per_pixel(format), expected[format]) << "format " << format;
     }
-    for (int32_t bad : {-1, 8, INT32_MIN, INT32_MAX}) {
+    for (int32_t bad : {-1, 10, INT32_MIN, INT32_MAX}) {
         EXPECT_EQ(gif_bytes_per_pixel(bad), 0) << "format " << bad;
-        uint8_t out[3] = {0xAA, 0xAA, 0xAA};
+        uint8_t out[GIF_MAX_BYTES_PER_PIXEL] = {0xAA, 0xAA, 0xAA, 0xAA};
         EXPECT_EQ(gif_encode_pixel(bad, 1, 2, 3, out), 0);
-        EXPECT_EQ(Bytes(out, out + 3), Bytes(3, 0xAA));
+        EXPECT_EQ(Bytes(out, out + GIF_MAX_BYTES_PER_PIXEL), Bytes(GIF_MAX_BYTES_PER_PIXEL, 0xAA));
     }
 }
 

@@ -66,6 +66,7 @@ int main(void) {
     int first, i;
     memset(&h, 0, sizeof h); /* a zeroed context: no stream bound */
     h.ctx.read_data = read_piece;
+    h.ctx.output_format = GIF_OUT_RGB888; /* before the picture is sized: 3 bytes a pixel */
     h.bytes = kGif;
     h.size = sizeof kGif;
 
@@ -80,7 +81,6 @@ int main(void) {
     expect(GIF_decoder_init(&h.ctx) == GIFD_ERR_CALL_ORDER, "init twice");
     expect(h.ctx.scaled_width == 10 && h.ctx.scaled_height == 10, "picture size");
     memset(picture, 0x11, sizeof picture); /* the library never clears it */
-    h.ctx.output_format = GIF_OUT_RGB888;
     expect(GIF_decode(&h.ctx, picture) == GIFD_ERR_CALL_ORDER, "decode before a frame query");
     expect(GIF_query_dec_mem_frame(&h.ctx) == GIFD_OK, "frame query");
     first = h.ctx.gct_flag ? 2 : 1;

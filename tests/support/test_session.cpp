@@ -117,6 +117,7 @@ size_t Session::taken() const {
 }
 
 int bytes_per_pixel(int32_t format) {
+    if (format == GIF_OUT_XRGB8888 || format == GIF_OUT_ARGB8888) return 4;
     return (format == GIF_OUT_RGB565 || format == GIF_OUT_RGB555 || format == GIF_OUT_BGR565 ||
             format == GIF_OUT_BGR555)
                ? 2

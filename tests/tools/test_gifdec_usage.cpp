@@ -154,11 +154,12 @@ TEST(GifdecInfo, JsonForSeveralFiles) {
     EXPECT_EQ(count(r.out, "\"number\":"), 12);
     EXPECT_EQ(count(r.out, "\"loop\": \"forever\""), 2);
     // The stored delay and what a browser waits, in hundredths of a second.
-    EXPECT_NE(r.out.find("\"number\": 4, \"left\": 44, \"top\": 34, \"width\": 12, \"height\": 12, "
-                         "\"delay\": 1, \"browser_delay\": 10, \"disposal\": 2, "
-                         "\"disposal_name\": \"background\", \"transparent\": true, "
-                         "\"transparent_index\": 15"),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find("\"number\": 4, \"left\": 44, \"top\": 34, \"width\": 12, \"height\": 12, "
+                   "\"delay\": 1, \"library_delay\": 1, \"browser_delay\": 10, \"disposal\": 2, "
+                   "\"disposal_name\": \"background\", \"transparent\": true, "
+                   "\"transparent_index\": 15"),
+        std::string::npos);
     EXPECT_NE(r.err.find("notes.txt: not a GIF file (bad signature) (status 57)"),
               std::string::npos);
 }
@@ -183,7 +184,8 @@ TEST(GifdecDecode, FailuresAndTheMissingTrailer) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string out = "frames-" + c.file;
+        std::string out = "frames-" + c.file; // a directory: no dot that reads as a file type
+        out[out.rfind('.')] = '-';
         tooltest::Run r = gifdec({"decode", c.file, "-o", out}, in.dir);
         EXPECT_EQ(r.exit_code, c.exit_code);
         EXPECT_NE(r.err.find(std::string("gifdec: ") + c.says), std::string::npos) << r.err;

@@ -334,7 +334,9 @@ TEST(GifdecInfo, StoredValuesAndStillImages) {
         << r.out;
     tooltest::Run j = gifdec({"info", "--json", "far.gif"}, dir);
     EXPECT_NE(j.out.find("\"left\": 65535, \"top\": 40000"), std::string::npos) << j.out;
-    EXPECT_NE(j.out.find("\"delay\": 1, \"browser_delay\": 10,"), std::string::npos) << j.out;
+    EXPECT_NE(j.out.find("\"delay\": 1, \"library_delay\": 1, \"browser_delay\": 10,"),
+              std::string::npos)
+        << j.out;
 
     GifStream still = screen({solid(0, 0, 8, 8, 1, 0)});
     still.frames[0].delay = 0;
@@ -343,7 +345,9 @@ TEST(GifdecInfo, StoredValuesAndStillImages) {
     EXPECT_NE(t.out.find("    0     0     0     8      8  -      "), std::string::npos) << t.out;
     EXPECT_EQ(t.out.find(" ms"), std::string::npos) << t.out;
     tooltest::Run sj = gifdec({"info", "--json", "still.gif"}, dir);
-    EXPECT_NE(sj.out.find("\"delay\": 0, \"browser_delay\": null,"), std::string::npos) << sj.out;
+    EXPECT_NE(sj.out.find("\"delay\": 0, \"library_delay\": 0, \"browser_delay\": null,"),
+              std::string::npos)
+        << sj.out;
 }
 
 // The sheet reduces each frame to fit its cell: 160 x 160 by default, --cell to change.

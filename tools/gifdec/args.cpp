@@ -11,8 +11,8 @@
 
 namespace gifdec {
 
-const char *const kFormatNames[8] = {"rgb888", "rgb565", "rgb555", "rgb666",
-                                     "bgr888", "bgr565", "bgr555", "bgr666"};
+const char *const kFormatNames[10] = {"rgb888", "rgb565", "rgb555", "rgb666",   "bgr888",
+                                      "bgr565", "bgr555", "bgr666", "xrgb8888", "argb8888"};
 
 const char *tool_version() { return "gifdec " GIFDEC_TOOL_VERSION; }
 
@@ -22,11 +22,16 @@ const char *usage_text() {
            "Decodes GIF files with lib_gif_dec_arm11_elinux. FILE \"-\" reads standard input.\n"
            "\n"
            "commands:\n"
-           "  info FILE... [--json]    stream attributes and a table of the frames\n"
+           "  info FILE... [--json]    stream attributes, comments and a table of the frames;\n"
+           "                           for a damaged file, where and why it stopped\n"
+           "      [--memory]           the bytes the library requests: stream blocks, the\n"
+           "                           largest frame's blocks, the picture, in all\n"
+           "      [--fit WxH] [--format F]  (with --memory) for that fit and format\n"
            "  decode FILE -o DIR       the picture after each frame: DIR/frame-NNN.png\n"
+           "  decode FILE -o OUT.png   the picture after the last frame (of the range) only\n"
            "      [--format F]         output format: rgb888 (default), rgb565, rgb555, rgb666,\n"
-           "                           bgr888, bgr565, bgr555, bgr666, in any case (PNGs show\n"
-           "                           the channel cut)\n"
+           "                           bgr888, bgr565, bgr555, bgr666, xrgb8888, argb8888,\n"
+           "                           in any case (PNGs show the channel cut)\n"
            "      [--fit WxH]          reduce by the smallest integer factor that fits WxH\n"
            "      [--raw]              write the exact picture bytes: DIR/frame-NNN.raw\n"
            "      [--frames RANGE]     only some frames, counted from 0: \"N\" (frame N), \"A-B\"\n"
@@ -34,7 +39,8 @@ const char *usage_text() {
            "                           past the last frame is an error\n"
            "      [--browser]          compose as a web browser does: disposal \"previous\"\n"
            "                           restores the earlier picture (else the library's own)\n"
-           "      [--alpha]            PNGs with alpha: never-drawn pixels are transparent, and\n"
+           "      [--alpha]            PNGs with alpha: pixels no frame drew (the code stream\n"
+           "                           ended before them included) are transparent, and\n"
            "                           with --browser so are areas restored to the background\n"
            "  sheet FILE -o OUT.png    every frame side by side, labelled with number and delay\n"
            "      [--cell WxH]         reduce each frame to fit WxH (default 160x160)\n"
@@ -96,7 +102,7 @@ bool parse_frames(const std::string &text, Args *args) {
 bool parse_format(const std::string &text, Args *args) {
     std::string lower = text;
     for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
         if (lower == kFormatNames[i]) {
             args->format = i;
             return true;
@@ -114,7 +120,7 @@ struct CommandSpec {
 };
 
 const CommandSpec kCommands[] = {
-    {"info", " --json --limit ", false, false},
+    {"info", " --json --memory --fit --format --limit ", false, false},
     {"decode", " -o --format --fit --raw --frames --browser --alpha --limit ", true, true},
     {"sheet", " -o --format --cell --browser --alpha --limit ", true, true},
 };
@@ -132,8 +138,10 @@ bool apply(const std::string &opt, const std::string &value, Args *args, std::st
         ok = !value.empty();
     } else if (opt == "--format") {
         ok = parse_format(value, args);
+        args->format_given = true;
     } else if (opt == "--fit") {
         ok = parse_size(value, &args->fit_width, &args->fit_height);
+        args->fit_given = true;
     } else if (opt == "--cell") {
         ok = parse_size(value, &args->cell_width, &args->cell_height);
     } else if (opt == "--frames") {
@@ -149,12 +157,59 @@ bool apply(const std::string &opt, const std::string &value, Args *args, std::st
         args->browser = true;
     } else if (opt == "--alpha") {
         args->alpha = true;
+    } else if (opt == "--memory") {
+        args->memory = true;
     }
     if (!ok) *error = "bad value for " + opt + ": \"" + value + "\"";
     return ok;
 }
 
+// The extension of the last path component, lower-case, without the dot ("" when none).
+std::string extension(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    std::string ext = name.substr(dot + 1);
+    for (char &c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Image file types other than PNG: a name with one of these promises what gifdec does not write.
+bool names_other_image(const std::string &ext) {
+    static const char *const kOther[] = {"jpg",  "jpeg", "gif", "bmp", "webp", "tif",
+                                         "tiff", "ppm",  "pgm", "pnm", "tga",  "avif",
+                                         "heic", "jxl",  "ico", "qoi", "exr",  "svg"};
+    for (const char *o : kOther) {
+        if (ext == o) return true;
+    }
+    return false;
+}
+
+// sheet writes one PNG: its name must say so. decode writes a directory of frames, or with a
+// name ending in .png the picture after the last frame of the range.
+bool check_output_name(const Args &args, std::string *error) {
+    if (args.output.empty()) return true;
+    const std::string ext = extension(args.output);
+    if (args.command == "sheet" && ext != "png") {
+        *error = "sheet writes PNG: the output name must end in .png (\"" + args.output + "\")";
+        return false;
+    }
+    if (args.command == "decode" && names_other_image(ext)) {
+        *error = "decode writes PNG (or raw) files: -o names a ." + ext +
+                 " file; give a directory, or a name ending in .png for the last frame";
+        return false;
+    }
+    if (args.command == "decode" && ext == "png" && args.raw) {
+        *error = "--raw writes raw pictures, not the PNG that -o names";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool names_png(const std::string &path) { return extension(path) == "png"; }
 
 bool parse_args(int argc, char **argv, Args *args, std::string *error) {
     *args = Args{};
@@ -219,6 +274,11 @@ bool parse_args(int argc, char **argv, Args *args, std::string *error) {
         *error = "--alpha writes PNGs; it does not go with --raw";
         return false;
     }
+    if (args->command == "info" && !args->memory && (args->fit_given || args->format_given)) {
+        *error = "info takes --fit and --format only with --memory (they change nothing else)";
+        return false;
+    }
+    return check_output_name(*args, error);
     return true;
 }
 

@@ -34,6 +34,7 @@ int main() {
     std::vector<std::unique_ptr<max_align_t[]>> blocks(GIF_MEM_TABLE_ENTRIES);
     std::vector<uint8_t> picture(10 * 10 * 3);
     ctx.read_data = whole_buffer;
+    ctx.output_format = GIF_OUT_RGB888; // the picture above: 10 x 10 pixels of 3 bytes
     bool ok = GIF_query_dec_mem(&ctx) == GIFD_OK;
     if (ok) bind(ctx, 0, blocks);
     ok = ok && GIF_decoder_init(&ctx) == GIFD_OK && GIF_query_dec_mem_frame(&ctx) == GIFD_OK;
