@@ -85,8 +85,8 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
     for (size_t at = 0; at < kPatternBytes; at += static_cast<size_t>(bytes)) {
         memcpy(pattern + at, pixel, static_cast<size_t>(bytes));
     }
-    const gif_picture_rect rect =
-        gif_map_frame_rect(frame, st->scale_factor, st->own.picture_width, st->own.picture_height);
+    const gif_picture_rect rect = gifdec::gif_map_frame_rect(
+        frame, st->scale_factor, st->own.picture_width, st->own.picture_height);
     const size_t row_bytes = static_cast<size_t>(rect.width) * static_cast<size_t>(bytes);
     for (int32_t row = 0; row < rect.height; ++row) {
         uint8_t *out =
