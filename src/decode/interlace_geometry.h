@@ -68,13 +68,14 @@ constexpr int32_t interlace_rows_in_pass(int32_t pass, int32_t height) {
         interlace_step_shifts.shift[pass]);
 }
 
-// The pass of display row `row` (>= 0): the first pass whose rows include it. The last pass
-// takes every row the others leave (checked below), so it is never tested. The passes are
-// tried in turn at compile time, each one's entries constants.
-template <int32_t Pass = 0>
+// The pass of display row `row` (>= 0). The passes share out every row (checked below), so
+// whichever order they are tried in finds the same one; the later passes hold more rows (their
+// steps are smaller), so they are tried first, and pass 0, taking what is left, is never
+// tested. The passes are tried in turn at compile time, each one's entries constants.
+template <int32_t Pass = GIF_INTERLACE_PASSES - 1>
 constexpr int32_t interlace_pass_of_row(int32_t row) {
-    if constexpr (Pass < GIF_INTERLACE_PASSES - 1) {
-        if (!interlace_row_in_pass(Pass, row)) return interlace_pass_of_row<Pass + 1>(row);
+    if constexpr (Pass > 0) {
+        if (!interlace_row_in_pass(Pass, row)) return interlace_pass_of_row<Pass - 1>(row);
     }
     return Pass;
 }

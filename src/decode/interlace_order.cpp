@@ -53,28 +53,30 @@ PassRows pass_rows(int32_t height) {
 // constants there, so a row costs a few compares, masks and shifts.
 #define GIF_ROW_INLINE inline __attribute__((always_inline))
 
-// The pass of stream row j (0 <= j < height), and its display row: the passes in turn.
-template <int32_t Pass = 0>
+// The pass of stream row j (0 <= j < height), and its display row: the passes in turn from
+// the last, which holds the most rows.
+template <int32_t Pass = GIF_INTERLACE_PASSES - 1>
 GIF_ROW_INLINE int32_t pass_of(const PassRows &p, int32_t j) {
-    if constexpr (Pass < GIF_INTERLACE_PASSES - 1) {
-        if (j >= p.end[Pass]) return pass_of<Pass + 1>(p, j);
+    if constexpr (Pass > 0) {
+        if (j < p.template start<Pass>()) return pass_of<Pass - 1>(p, j);
     }
     return Pass;
 }
 
-template <int32_t Pass = 0>
+template <int32_t Pass = GIF_INTERLACE_PASSES - 1>
 GIF_ROW_INLINE int32_t display_row(const PassRows &p, int32_t j) {
-    if constexpr (Pass < GIF_INTERLACE_PASSES - 1) {
-        if (j >= p.end[Pass]) return display_row<Pass + 1>(p, j);
+    if constexpr (Pass > 0) {
+        if (j < p.template start<Pass>()) return display_row<Pass - 1>(p, j);
     }
     return gifdec::interlace_display_row_of(Pass, j - p.template start<Pass>());
 }
 
-// The stream row of display row d (0 <= d < height).
-template <int32_t Pass = 0>
+// The stream row of display row d (0 <= d < height), its pass found as
+// interlace_pass_of_row finds it.
+template <int32_t Pass = GIF_INTERLACE_PASSES - 1>
 GIF_ROW_INLINE int32_t stream_row(const PassRows &p, int32_t d) {
-    if constexpr (Pass < GIF_INTERLACE_PASSES - 1) {
-        if (!gifdec::interlace_row_in_pass(Pass, d)) return stream_row<Pass + 1>(p, d);
+    if constexpr (Pass > 0) {
+        if (!gifdec::interlace_row_in_pass(Pass, d)) return stream_row<Pass - 1>(p, d);
     }
     return p.template start<Pass>() + gifdec::interlace_index_in_pass(Pass, d);
 }
