@@ -20,14 +20,10 @@ unsigned screen_dimension(const uint8_t *data, size_t size, size_t at) {
 } // namespace
 
 const LibConfig kLibConfigs[] = {
-    {"lib", GIF_OUT_RGB888, false, true},
-    {"lib565", GIF_OUT_RGB565, false, true},
-    {"lib666", GIF_OUT_BGR666, false, false},
-    {"libfit", GIF_OUT_RGB888, true, true},
-    {"libxrgb", GIF_OUT_XRGB8888, false, true},
-    {"libargb", GIF_OUT_ARGB8888, false, true},
-    {"libfitxrgb", GIF_OUT_XRGB8888, true, true},
-    {"libfitargb", GIF_OUT_ARGB8888, true, true},
+    {"lib", GIF_OUT_RGB888, false, true},         {"lib565", GIF_OUT_RGB565, false, true},
+    {"lib666", GIF_OUT_BGR666, false, false},     {"libfit", GIF_OUT_RGB888, true, true},
+    {"libxrgb", GIF_OUT_XRGB8888, false, true},   {"libargb", GIF_OUT_ARGB8888, false, true},
+    {"libfitxrgb", GIF_OUT_XRGB8888, true, true}, {"libfitargb", GIF_OUT_ARGB8888, true, true},
 };
 const int kLibConfigCount = int(sizeof kLibConfigs / sizeof kLibConfigs[0]);
 static_assert(sizeof kLibConfigs / sizeof kLibConfigs[0] >= kLibModes, "a LibMode without config");

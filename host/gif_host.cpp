@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "decode/picture_rect.h"
 #include "gif_source.h"
 
 namespace gifhost {
@@ -22,35 +23,10 @@ constexpr int32_t kFullCodeSize = 8;
 constexpr int32_t kFullTable = 256;
 constexpr int32_t kDisposeBackground = 2, kDisposePrevious = 3;
 
-int32_t ceil_div(int32_t a, int32_t b) { return (a + b - 1) / b; }
-
-// The reduction factor the library fixes for the stream: the smallest integer that fits the
-// screen into the target on both axes.
+// The reduction factor the library fixed for the stream, by the library's own rule.
 int32_t reduction_factor(const GIF_decoder_context &ctx) {
-    if (!ctx.scale_enable || ctx.out_width == 0 || ctx.out_height == 0) return 1;
-    int32_t fw = ceil_div(ctx.screen_width, ctx.out_width);
-    int32_t fh = ceil_div(ctx.screen_height, ctx.out_height);
-    int32_t f = fw > fh ? fw : fh;
-    return f < 1 ? 1 : f;
-}
-
-struct Rect {
-    int32_t left, top, width, height;
-};
-
-// Where the library draws a frame: its rectangle divided by the factor, clipped to the picture.
-// Offsets of 32768 or more lie beyond any screen; sizes that large are refused earlier.
-Rect picture_rect(int32_t left, int32_t top, int32_t width, int32_t height, int32_t factor,
-                  int32_t picture_width, int32_t picture_height) {
-    const Rect nothing = {0, 0, 0, 0};
-    if (left > INT16_MAX || top > INT16_MAX) return nothing;
-    Rect r = {left / factor, top / factor, width / factor, height / factor};
-    if (r.width <= 0 || r.height <= 0 || r.left >= picture_width || r.top >= picture_height) {
-        return nothing;
-    }
-    if (r.width > picture_width - r.left) r.width = picture_width - r.left;
-    if (r.height > picture_height - r.top) r.height = picture_height - r.top;
-    return r;
+    return gifdec::gif_reduction_factor(ctx.scale_enable != 0, ctx.screen_width, ctx.screen_height,
+                                        ctx.out_width, ctx.out_height);
 }
 
 void release(Decoder::Block &block) {
@@ -477,8 +453,11 @@ void Decoder::describe_frame(FrameInfo *f) const {
     f->top = static_cast<uint16_t>(ctx.frame_top);
     f->width = static_cast<uint16_t>(ctx.frame_width);
     f->height = static_cast<uint16_t>(ctx.frame_height);
-    Rect r =
-        picture_rect(f->left, f->top, f->width, f->height, stream_.scale_factor, width(), height());
+    // Where the library draws the frame, by the library's own mapping and clipping.
+    const gif_screen_rect frame = {ctx.frame_left, ctx.frame_top, ctx.frame_width,
+                                   ctx.frame_height};
+    const gif_picture_rect r =
+        gifdec::gif_map_frame_rect(&frame, stream_.scale_factor, width(), height());
     f->picture_left = r.left;
     f->picture_top = r.top;
     f->picture_width = r.width;

@@ -90,12 +90,12 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
     for (size_t at = 0; at < kPatternBytes; at += static_cast<size_t>(bytes)) {
         memcpy(pattern + at, pixel, static_cast<size_t>(bytes));
     }
-    const gif_picture_rect rect =
-        gif_map_frame_rect(frame, st->scale_factor, st->own.picture_width, st->own.picture_height);
+    const gif_picture_rect rect = gifdec::gif_map_frame_rect(
+        frame, st->scale_factor, st->own.picture_width, st->own.picture_height);
     const size_t row_bytes = static_cast<size_t>(rect.width) * static_cast<size_t>(bytes);
+    const int32_t row_pixels = st->own.picture_width;
     for (int32_t row = 0; row < rect.height; ++row) {
-        uint8_t *out =
-            picture + gif_picture_offset(st->own.picture_width, rect.left, rect.top + row, bytes);
+        uint8_t *out = picture + gif_picture_offset(row_pixels, rect.left, rect.top + row, bytes);
         fill_row(out, row_bytes, pattern);
     }
 }

@@ -51,7 +51,8 @@ void compose(gif_stream_state *st, int32_t format, uint8_t *picture,
     target.row_pixels = st->own.picture_width;
     target.format = format;
     const gif_screen_rect rect = rect_of(shown);
-    target.rect = gif_map_frame_rect(&rect, factor, st->own.picture_width, st->own.picture_height);
+    target.rect =
+        gifdec::gif_map_frame_rect(&rect, factor, st->own.picture_width, st->own.picture_height);
     if (factor >= 2) {
         const gif_reduce_scratch scratch = gif_image_data_spare_room(st);
         gif_compose_reduced(&frame, &target, factor, st->accumulators, &scratch);

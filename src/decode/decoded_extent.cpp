@@ -1,23 +1,9 @@
 // Which pixels of a frame the code stream reached (see decoded_extent.h).
 #include "decode/decoded_extent.h"
 
-#include "decode/interlace.h"
+#include "decode/interlace_geometry.h"
 
-namespace {
-
-// The pass that places display row `row`: the first pass whose rows include it.
-int32_t pass_of_row(int32_t row) {
-    for (int32_t pass = 0; pass < GIF_INTERLACE_PASSES; ++pass) {
-        const int32_t first = interlace_first_row[pass];
-        const int32_t step = interlace_row_skip[pass] + 1;
-        if (row >= first && (row - first) % step == 0) {
-            return pass;
-        }
-    }
-    return GIF_INTERLACE_PASSES; // not reached: pass 3 takes every row the others leave
-}
-
-} // namespace
+using gifdec::GIF_INTERLACE_PASSES;
 
 bool gif_extent_is_complete(const gif_decoded_extent *e) {
     if (e->width <= 0 || e->height <= 0) {
@@ -40,15 +26,18 @@ int32_t gif_decoded_row_end(const gif_decoded_extent *e) {
         const int32_t rows = e->pixels / e->width + (e->pixels % e->width != 0 ? 1 : 0);
         return rows < e->height ? rows : e->height;
     }
-    if (e->pass >= GIF_INTERLACE_PASSES || e->pass > 0) {
-        // Pass 0 is done: every 8th row from row 0 was decoded, down to the frame's end.
+    static_assert(gifdec::interlace_first_row[0] == 0, "pass 0 starts at the top row");
+    if (e->pass > 0) {
+        // Pass 0 is done: its rows, one step apart from row 0, were decoded down to the frame's
+        // end, so every row may hold decoded pixels.
         return e->height;
     }
     if (e->pass < 0 || e->pos <= 0) {
         return 0;
     }
     // Within pass 0 the placement moves down its rows; pos is the next pixel to place.
-    // Rows of the pass above the position's row are decoded, and that row is in part.
+    // Rows of the pass above the position's row are decoded, and that row is in part: no row
+    // from the end found here on holds a decoded pixel.
     const int32_t row = e->pos / e->width;
     const int32_t end = e->pos % e->width != 0 ? row + 1 : row;
     return end < e->height ? end : e->height;
@@ -72,7 +61,7 @@ int32_t gif_decoded_in_row(const gif_decoded_extent *e, int32_t row) {
     if (e->pass < 0 || e->pos < 0) {
         return 0;
     }
-    const int32_t pass = pass_of_row(row);
+    const int32_t pass = gifdec::interlace_pass_of_row(row);
     if (pass != e->pass) {
         return pass < e->pass ? e->width : 0;
     }

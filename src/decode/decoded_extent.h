@@ -22,9 +22,11 @@ struct gif_decoded_extent {
 // True when every pixel of the frame was decoded.
 bool gif_extent_is_complete(const gif_decoded_extent *extent);
 
-// One past the last display row that holds decoded pixels (0 when none does): composition
-// never needs to look at the rows from there on. For an interlaced frame the rows before it
-// may still include rows not decoded, but at most 7 between two decoded ones.
+// A display row from which on no row holds decoded pixels (0 when none does): composition
+// never needs to look at the rows from there on. It is one past the last row holding decoded
+// pixels for a sequential frame; for an interlaced one the rows before it may still include
+// rows not decoded (fewer than the first pass's step between two decoded ones, and after the
+// first pass every row of the frame counts).
 int32_t gif_decoded_row_end(const gif_decoded_extent *extent);
 
 // Number of leading pixels of display row `row` (0 <= row < height) that hold decoded

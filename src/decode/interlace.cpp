@@ -1,4 +1,5 @@
-// Interlaced row placement: GIF_send_data and its two tables.
+// Interlaced row placement: GIF_send_data. Its two tables come from the caller; the
+// library's own are the interlace geometry's (interlace_geometry.h).
 //
 // The placement state lives in the context (interlace_pass, interlace_pos) so that it carries
 // over from one string to the next. Every pixel is stored at interlace_base + interlace_pos, and
@@ -9,13 +10,11 @@
 // The library's own decoding does not come through here: it decodes an interlaced frame in
 // stream order and reorders the rows afterwards (interlace_order.h), leaving the same pass and
 // position behind. GIF_send_data serves hosts that place strings themselves.
-#include "decode/interlace.h"
-
+#include "decode/interlace_geometry.h"
 #include "gif_dec.h"
 #include "setup/stream_state.h"
 
-const uint8_t interlace_row_skip[GIF_INTERLACE_TABLE_SIZE] = {7, 7, 3, 1, 0, 0, 0, 0};
-const uint8_t interlace_first_row[GIF_INTERLACE_TABLE_SIZE] = {0, 4, 2, 1, 0, 0, 0, 0};
+using gifdec::GIF_INTERLACE_PASSES;
 
 extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
                                   const uint8_t *pixels, const uint8_t *row_skip,

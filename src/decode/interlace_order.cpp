@@ -14,44 +14,71 @@
 
 #include <string.h>
 
-#include "decode/interlace.h"
+#include "decode/interlace_geometry.h"
 
 namespace {
 
-// Rows of each pass in a frame of `height` rows, and where each pass starts in stream order.
+using gifdec::GIF_INTERLACE_PASSES;
+
+// Where each pass ends in stream order in a frame of a given height: end[p] is the stream row
+// after the last row of pass p, and so where pass p + 1 starts (pass 0 starts at row 0).
 struct PassRows {
-    int32_t start1; // stream row of the first row of pass 1
-    int32_t start2;
-    int32_t start3;
+    int32_t end[GIF_INTERLACE_PASSES];
+    template <int32_t Pass>
+    int32_t start() const {
+        if constexpr (Pass == 0) {
+            return 0;
+        } else {
+            return end[Pass - 1];
+        }
+    }
 };
+
+// The passes in turn at compile time, each one's entries constants.
+template <int32_t Pass = 0>
+void count_pass_rows(PassRows &p, int32_t height, int32_t rows_before) {
+    p.end[Pass] = rows_before + gifdec::interlace_rows_in_pass(Pass, height);
+    if constexpr (Pass + 1 < GIF_INTERLACE_PASSES) {
+        count_pass_rows<Pass + 1>(p, height, p.end[Pass]);
+    }
+}
 
 PassRows pass_rows(int32_t height) {
     PassRows p;
-    p.start1 = (height + 7) / 8;            // rows 0, 8, 16, ...
-    p.start2 = p.start1 + (height + 3) / 8; // rows 4, 12, ...
-    p.start3 = p.start2 + (height + 1) / 4; // rows 2, 6, ...
+    count_pass_rows(p, height, 0);
     return p;
 }
 
-int32_t display_row(const PassRows &p, int32_t j) {
-    if (j < p.start1) return 8 * j;
-    if (j < p.start2) return 8 * (j - p.start1) + 4;
-    if (j < p.start3) return 4 * (j - p.start2) + 2;
-    return 2 * (j - p.start3) + 1;
+// Called for every row the reordering moves: inlined into its loops, each pass's entries
+// constants there, so a row costs a few compares, masks and shifts.
+#define GIF_ROW_INLINE inline __attribute__((always_inline))
+
+// The pass of stream row j (0 <= j < height), and its display row: the passes in turn from
+// the last, which holds the most rows.
+template <int32_t Pass = GIF_INTERLACE_PASSES - 1>
+GIF_ROW_INLINE int32_t pass_of(const PassRows &p, int32_t j) {
+    if constexpr (Pass > 0) {
+        if (j < p.template start<Pass>()) return pass_of<Pass - 1>(p, j);
+    }
+    return Pass;
 }
 
-int32_t stream_row(const PassRows &p, int32_t d) {
-    if ((d & 7) == 0) return d >> 3;
-    if ((d & 7) == 4) return p.start1 + (d >> 3);
-    if ((d & 3) == 2) return p.start2 + (d >> 2);
-    return p.start3 + (d >> 1);
+template <int32_t Pass = GIF_INTERLACE_PASSES - 1>
+GIF_ROW_INLINE int32_t display_row(const PassRows &p, int32_t j) {
+    if constexpr (Pass > 0) {
+        if (j < p.template start<Pass>()) return display_row<Pass - 1>(p, j);
+    }
+    return gifdec::interlace_display_row_of(Pass, j - p.template start<Pass>());
 }
 
-int32_t pass_of(const PassRows &p, int32_t j) {
-    if (j < p.start1) return 0;
-    if (j < p.start2) return 1;
-    if (j < p.start3) return 2;
-    return 3;
+// The stream row of display row d (0 <= d < height), its pass found as
+// interlace_pass_of_row finds it.
+template <int32_t Pass = GIF_INTERLACE_PASSES - 1>
+GIF_ROW_INLINE int32_t stream_row(const PassRows &p, int32_t d) {
+    if constexpr (Pass > 0) {
+        if (!gifdec::interlace_row_in_pass(Pass, d)) return stream_row<Pass - 1>(p, d);
+    }
+    return p.template start<Pass>() + gifdec::interlace_index_in_pass(Pass, d);
 }
 
 // The columns [first, first + count) of the frame's rows.

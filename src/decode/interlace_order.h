@@ -7,8 +7,8 @@
 // moved, so a frame cut short costs what its decoded rows do.
 //
 // Stream row j of a frame of height h lies at display row interlace_display_row(j, h): the
-// rows of pass 0 (every 8th from 0), then pass 1 (every 8th from 4), pass 2 (every 4th from 2),
-// pass 3 (every 2nd from 1).
+// rows of pass 0, then those of pass 1, 2 and 3, each pass's rows as the interlace geometry
+// gives them (interlace_geometry.h).
 #ifndef GIFDEC_SRC_DECODE_INTERLACE_ORDER_H
 #define GIFDEC_SRC_DECODE_INTERLACE_ORDER_H
 

@@ -1,6 +1,7 @@
 // Stream setup: the stream-level memory request and the binding of the stream blocks.
 #include <string.h>
 
+#include "decode/picture_rect.h"
 #include "gif_dec.h"
 #include "reader/color_table.h"
 #include "setup/call_order.h"
@@ -34,17 +35,6 @@ int32_t query_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
     gif_request_block(ctx, static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES));
     if (st->screen.gct_flag) gif_request_block(ctx, gif_color_table_bytes(st->screen.gct_size));
     return GIFD_OK;
-}
-
-// Ceiling of a / b for a >= 1, b >= 1 (a at most 32767, b at most 65535: no overflow).
-int32_t ceil_quotient(int32_t a, int32_t b) { return (a + b - 1) / b; }
-
-// The smallest integer factor that fits the screen into the target; never below 1.
-int32_t reduction_factor(const GIF_decoder_context *ctx, const gif_screen_header *s) {
-    if (!ctx->scale_enable) return 1;
-    int32_t w = ceil_quotient(s->width, ctx->out_width);
-    int32_t h = ceil_quotient(s->height, ctx->out_height);
-    return w > h ? w : h;
 }
 
 void publish_screen(GIF_decoder_context *ctx, const gif_screen_header *s) {
@@ -119,7 +109,9 @@ int32_t init_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
                              gif_color_table_entries(st->screen.gct_size), GIF_COLOR_COMPONENTS);
         if (status != GIFD_OK) return status;
     }
-    st->scale_factor = reduction_factor(ctx, &st->screen);
+    st->scale_factor =
+        gifdec::gif_reduction_factor(ctx->scale_enable != 0, st->screen.width, st->screen.height,
+                                     ctx->out_width, ctx->out_height);
     keep_screen(&st->own, &st->screen, st->scale_factor);
     ctx->scaled_width = st->own.picture_width;
     ctx->scaled_height = st->own.picture_height;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "decode/interlace.h"
+#include "decode/interlace_geometry.h"
 #include "gif_dec.h"
 #include "setup/stream_state.h"
 #include "test_session.h"
@@ -38,7 +38,7 @@ struct Placement {
             std::vector<uint8_t> reversed(pixels.begin() + at, pixels.begin() + at + n);
             std::reverse(reversed.begin(), reversed.end());
             next = GIF_send_data(&ctx, next, static_cast<int32_t>(n), reversed.data(),
-                                 interlace_row_skip, interlace_first_row);
+                                 gifdec::interlace_row_skip, gifdec::interlace_first_row);
         }
     }
 };

@@ -13,7 +13,7 @@
 #include "decode/compose.h"
 #include "decode/palette.h"
 #include "gif_dec.h"
-#include "pixels/pixel_layout.h"
+#include "pixel_rules.h"
 #include "test_session.h"
 
 namespace {
@@ -59,17 +59,41 @@ struct Picture {
     Bytes storage; // guard, pixels, guard
 
     Picture(int32_t w, int32_t h, int32_t fmt)
-        : width(w), height(h), format(fmt), bytes(gif_bytes_per_pixel(fmt)),
-          storage(2 * kGuard + static_cast<size_t>(w) * h * gif_bytes_per_pixel(fmt),
-                  kPictureFill) {}
+        : width(w), height(h), format(fmt), bytes(rule().bytes),
+          storage(2 * kGuard + static_cast<size_t>(w) * h * rule().bytes, kPictureFill) {}
+    const pixelrules::FormatRule &rule() const { return *pixelrules::rule_of(format); }
     uint8_t *pixels() { return storage.data() + kGuard; }
     void put(int32_t x, int32_t y, uint32_t r, uint32_t g, uint32_t b) {
-        uint8_t pixel[GIF_MAX_BYTES_PER_PIXEL];
-        gif_encode_pixel(format, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                         static_cast<uint8_t>(b), pixel);
-        std::copy(pixel, pixel + bytes, pixels() + (static_cast<size_t>(y) * width + x) * bytes);
+        pixelrules::store(rule(), r, g, b, pixels() + (static_cast<size_t>(y) * width + x) * bytes);
     }
 };
+
+// The decoded pixels of each display row, from what the extent means: for a sequential frame
+// the first `pixels` pixels of the buffer; for an interlaced one every row of the passes before
+// `pass`, and the rows of `pass` up to position `pos` (the last one in part). The passes as the
+// format lays them out: every 8th row from row 0, every 8th from 4, every 4th from 2, every 2nd
+// from 1.
+std::vector<int32_t> decoded_per_row(const gif_decoded_extent &e) {
+    std::vector<int32_t> decoded(static_cast<size_t>(std::max(e.height, 0)), 0);
+    if (e.width <= 0) return decoded;
+    const auto part = [&](int64_t done_before_row_start, int32_t row) {
+        const int64_t n = done_before_row_start - static_cast<int64_t>(row) * e.width;
+        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(n, 0), e.width));
+    };
+    if (!e.interlaced) {
+        for (int32_t row = 0; row < e.height; ++row) decoded[row] = part(e.pixels, row);
+        return decoded;
+    }
+    const int32_t first_row[4] = {0, 4, 2, 1};
+    const int32_t step[4] = {8, 8, 4, 2};
+    for (int32_t pass = 0; pass < 4; ++pass) {
+        for (int32_t row = first_row[pass]; row < e.height; row += step[pass]) {
+            if (pass < e.pass) decoded[row] = e.width;
+            if (pass == e.pass) decoded[row] = part(e.pos, row);
+        }
+    }
+    return decoded;
+}
 
 struct Case {
     int32_t frame_width, frame_height;
@@ -95,13 +119,14 @@ std::string describe(const Case &c, int32_t format, int32_t factor) {
 // averages in the accumulators (planes red, green, blue).
 void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_t factor,
                Picture &p, std::vector<int32_t> *last_row) {
+    const std::vector<int32_t> decoded_in_row = decoded_per_row(c.extent);
     for (int32_t y = 0; y < c.rect.height; ++y) {
         for (int32_t x = 0; x < c.rect.width; ++x) {
             uint64_t sum[3] = {0, 0, 0};
             bool drawn = false;
             bool reached = false;
             for (int32_t sy = y * factor; sy < (y + 1) * factor; ++sy) {
-                const int32_t decoded = gif_decoded_in_row(&c.extent, sy);
+                const int32_t decoded = decoded_in_row[static_cast<size_t>(sy)];
                 for (int32_t sx = x * factor; sx < (x + 1) * factor; ++sx) {
                     const uint8_t index = indices[static_cast<size_t>(sy) * c.frame_width + sx];
                     if (sx >= decoded) continue;
@@ -190,7 +215,8 @@ Case placed(int32_t width, int32_t height, int32_t factor, gif_decoded_extent ex
 
 TEST(ComposePaths, FullSizeMatchesTheRuleInEveryFormat) {
     uint32_t seed = 1;
-    for (int32_t format = 0; format < 8; ++format) {
+    for (const pixelrules::FormatRule &rule : pixelrules::format_rules()) {
+        const int32_t format = rule.format;
         for (int32_t width = 1; width <= 40; ++width) {
             for (int32_t key : {-1, static_cast<int32_t>(kKey), 250}) {
                 const int32_t height = 1 + width % 4;
@@ -235,7 +261,8 @@ TEST(ComposePaths, ClippedRectangleWritesOnlyItsColumnsAndRows) {
 TEST(ComposePaths, ReducedMatchesTheRuleForPackedAndWideSums) {
     uint32_t seed = 300;
     for (int32_t factor : {2, 3, 4, 5, 90, 91}) {
-        for (int32_t format = 0; format < 8; ++format) {
+        for (const pixelrules::FormatRule &rule : pixelrules::format_rules()) {
+            const int32_t format = rule.format;
             if (factor > 2 && format % 2 == 1) continue; // other factors: half the formats
             for (int32_t key : {-1, static_cast<int32_t>(kKey)}) {
                 // Odd sizes drop the partial squares; wide enough for several output chunks at
@@ -290,9 +317,10 @@ namespace {
 
 // The first row from which on no row holds a decoded pixel, by looking at every row.
 int32_t decoded_row_end_by_rows(const gif_decoded_extent &e) {
+    const std::vector<int32_t> decoded = decoded_per_row(e);
     int32_t end = 0;
     for (int32_t row = 0; row < e.height; ++row) {
-        if (gif_decoded_in_row(&e, row) > 0) end = row + 1;
+        if (decoded[static_cast<size_t>(row)] > 0) end = row + 1;
     }
     return end;
 }
@@ -309,23 +337,48 @@ void check_row_end(const gif_decoded_extent &e, const std::string &what) {
 
 } // namespace
 
-TEST(DecodedExtent, RowEndCoversEveryDecodedRowAndLittleMore) {
+namespace {
+
+// Every extent of frames 1, 3 and 8 wide, 1 to 40 high: each sequential pixel count, each
+// interlaced pass and position.
+template <typename Check>
+void for_each_extent(Check check) {
     for (int32_t width : {1, 3, 8}) {
         for (int32_t height : {1, 2, 5, 9, 17, 40}) {
             const int32_t all = width * height;
             for (int32_t pixels = 0; pixels <= all; ++pixels) {
-                check_row_end(sequential(width, height, pixels),
-                              "sequential " + std::to_string(width) + "x" + std::to_string(height) +
-                                  " pixels " + std::to_string(pixels));
+                check(sequential(width, height, pixels), "sequential " + std::to_string(width) +
+                                                             "x" + std::to_string(height) +
+                                                             " pixels " + std::to_string(pixels));
             }
             for (int32_t pass = 0; pass <= 4; ++pass) {
                 for (int32_t pos = 0; pos < all; ++pos) {
-                    check_row_end(interlaced(width, height, pass, pos),
-                                  "interlaced " + std::to_string(width) + "x" +
-                                      std::to_string(height) + " pass " + std::to_string(pass) +
-                                      " pos " + std::to_string(pos));
+                    check(interlaced(width, height, pass, pos),
+                          "interlaced " + std::to_string(width) + "x" + std::to_string(height) +
+                              " pass " + std::to_string(pass) + " pos " + std::to_string(pos));
                 }
             }
         }
     }
+}
+
+} // namespace
+
+TEST(DecodedExtent, RowEndCoversEveryDecodedRowAndLittleMore) { for_each_extent(check_row_end); }
+
+TEST(DecodedExtent, DecodedPixelsOfEachRowAndCompleteness) {
+    for_each_extent([](const gif_decoded_extent &e, const std::string &what) {
+        const std::vector<int32_t> decoded = decoded_per_row(e);
+        bool all = true;
+        for (int32_t row = 0; row < e.height; ++row) {
+            EXPECT_EQ(gif_decoded_in_row(&e, row), decoded[static_cast<size_t>(row)])
+                << what << " row " << row;
+            all = all && decoded[static_cast<size_t>(row)] == e.width;
+        }
+        EXPECT_EQ(gif_decoded_in_row(&e, -1), 0) << what;
+        EXPECT_EQ(gif_decoded_in_row(&e, e.height), 0) << what;
+        // Complete only when every row is whole (an extent the placement never leaves, with
+        // rows left in its pass, may count as not complete though its rows are).
+        EXPECT_TRUE(!gif_extent_is_complete(&e) || all) << what;
+    });
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "decode/interlace.h"
+#include "decode/interlace_geometry.h"
 #include "gif_dec.h"
 #include "send_data_placement.h"
 #include "test_session.h"
@@ -50,7 +50,7 @@ TEST(Interlace, RowsLandInDisplayOrderForHeights1To10) {
                             << " stored row " << j;
                     }
                 }
-                EXPECT_EQ(p.ctx.interlace_pass, GIF_INTERLACE_PASSES) << height;
+                EXPECT_EQ(p.ctx.interlace_pass, gifdec::GIF_INTERLACE_PASSES) << height;
                 EXPECT_TRUE(p.buffer.guards_intact());
             }
         }
@@ -73,7 +73,8 @@ TEST(Interlace, CountZeroStoresNothingAndReturnsTheAddress) {
     const int32_t pass = p.ctx.interlace_pass;
     const int32_t pos = p.ctx.interlace_pos;
     const uint8_t pixel = 9;
-    EXPECT_EQ(GIF_send_data(&p.ctx, p.next, 0, &pixel, interlace_row_skip, interlace_first_row),
+    EXPECT_EQ(GIF_send_data(&p.ctx, p.next, 0, &pixel, gifdec::interlace_row_skip,
+                            gifdec::interlace_first_row),
               p.next);
     EXPECT_EQ(p.ctx.interlace_pass, pass);
     EXPECT_EQ(p.ctx.interlace_pos, pos);
@@ -119,6 +120,41 @@ TEST(Interlace, PositionSetFromOutsideIsHonoured) {
         }
         // The reference itself: the first pixel where the start says, the row's rest in order.
         EXPECT_EQ(reference.buffer.data()[start.row * width + start.column], 1);
+    }
+}
+
+// The geometry every interlace user derives its rows from, against the passes worked out by
+// hand: every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+TEST(InterlaceGeometry, PassOfEachRowAndRowsOfEachPass) {
+    const int32_t pass_of_row[16] = {0, 3, 2, 3, 1, 3, 2, 3, 0, 3, 2, 3, 1, 3, 2, 3};
+    // Within its pass: rows 0, 8, 16 are 0, 1, 2 of pass 0; 4, 12 are 0, 1 of pass 1; ...
+    const int32_t index_in_pass[16] = {0, 0, 0, 1, 0, 2, 1, 3, 1, 4, 2, 5, 1, 6, 3, 7};
+    const int32_t rows_per_16[4] = {2, 2, 4, 8};
+    for (int32_t row = 0; row < 48; ++row) {
+        const int32_t pass = gifdec::interlace_pass_of_row(row);
+        const int32_t index = gifdec::interlace_index_in_pass(pass, row);
+        EXPECT_EQ(pass, pass_of_row[row % 16]) << "row " << row;
+        EXPECT_EQ(index, index_in_pass[row % 16] + row / 16 * rows_per_16[pass]) << "row " << row;
+        EXPECT_EQ(gifdec::interlace_display_row_of(pass, index), row) << "row " << row;
+        for (int32_t other = 0; other < gifdec::GIF_INTERLACE_PASSES; ++other) {
+            EXPECT_EQ(gifdec::interlace_row_in_pass(other, row), other == pass)
+                << "row " << row << " pass " << other;
+        }
+    }
+    struct Rows {
+        int32_t height;
+        int32_t per_pass[4];
+    };
+    const Rows rows[] = {{0, {0, 0, 0, 0}},  {1, {1, 0, 0, 0}},
+                         {2, {1, 0, 0, 1}},  {3, {1, 0, 1, 1}},
+                         {4, {1, 0, 1, 2}},  {5, {1, 1, 1, 2}},
+                         {8, {1, 1, 2, 4}},  {9, {2, 1, 2, 4}},
+                         {17, {3, 2, 4, 8}}, {32767, {4096, 4096, 8192, 16383}}};
+    for (const Rows &r : rows) {
+        for (int32_t pass = 0; pass < gifdec::GIF_INTERLACE_PASSES; ++pass) {
+            EXPECT_EQ(gifdec::interlace_rows_in_pass(pass, r.height), r.per_pass[pass])
+                << "height " << r.height << " pass " << pass;
+        }
     }
 }
 

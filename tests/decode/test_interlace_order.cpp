@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "decode/interlace.h"
+#include "decode/interlace_geometry.h"
 #include "decode/interlace_order.h"
 #include "decode/lzw_decoder.h"
 #include "gif_dec.h"

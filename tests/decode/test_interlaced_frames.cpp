@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/interlace.h"
+#include "decode/interlace_geometry.h"
 #include "decode_rig.h"
 #include "gif_dec.h"
 #include "gif_encoder.h"
@@ -177,7 +177,7 @@ TEST_P(InterlacedFrames, PictureEqualsTheSequentialFrameAtEveryFactorAndClipped)
             EXPECT_TRUE(b.guards_intact) << what;
             EXPECT_EQ(b.indices, display) << what;
             EXPECT_EQ(b.picture, a.picture) << what;
-            EXPECT_EQ(b.pass, GIF_INTERLACE_PASSES) << what;
+            EXPECT_EQ(b.pass, gifdec::GIF_INTERLACE_PASSES) << what;
         }
     }
 }

@@ -77,6 +77,73 @@ TEST(HostDecoder, SampleFrameAttributes) {
     }
 }
 
+// Where the session says a frame lies in the picture, under reduction and clipping, against
+// rectangles worked out by hand: factor f = the larger of ceil(screen / fit) on each axis (1
+// without a fit), picture = screen / f, rectangle = frame / f (truncating) cut at the picture's
+// right and bottom edges, nothing for an offset of 32768 or more. The frame is drawn exactly
+// there and nowhere else.
+TEST(HostDecoder, PictureRectangleUnderReductionAndClipping) {
+    struct Case {
+        const char *name;
+        uint16_t screen_w, screen_h, fit_w, fit_h;
+        uint16_t left, top, width, height;
+        int32_t factor, picture_w, picture_h;
+        int32_t rect_left, rect_top, rect_w, rect_h;
+    };
+    const Case cases[] = {
+        {"full size", 100, 80, 0, 0, 10, 20, 30, 40, 1, 100, 80, 10, 20, 30, 40},
+        {"full size, clipped", 100, 80, 0, 0, 90, 70, 30, 40, 1, 100, 80, 90, 70, 10, 10},
+        {"full size, past the right edge", 100, 80, 0, 0, 100, 0, 10, 10, 1, 100, 80, 0, 0, 0, 0},
+        {"offset 32768 or more", 100, 80, 0, 0, 40000, 0, 10, 10, 1, 100, 80, 0, 0, 0, 0},
+        {"never enlarged", 50, 40, 200, 200, 5, 5, 10, 10, 1, 50, 40, 5, 5, 10, 10},
+        {"half", 100, 80, 50, 40, 10, 20, 30, 40, 2, 50, 40, 5, 10, 15, 20},
+        {"half, truncating", 100, 80, 50, 40, 11, 21, 31, 41, 2, 50, 40, 5, 10, 15, 20},
+        {"quarter by the width", 100, 80, 33, 80, 90, 70, 30, 40, 4, 25, 20, 22, 17, 3, 3},
+        {"quarter, smaller than a square", 100, 80, 30, 30, 0, 0, 3, 3, 4, 25, 20, 0, 0, 0, 0},
+        {"third, clipped on both axes", 90, 60, 30, 30, 80, 50, 20, 20, 3, 30, 20, 26, 16, 4, 4},
+        {"third by the height", 60, 90, 30, 30, 3, 6, 9, 12, 3, 20, 30, 1, 2, 3, 4},
+    };
+    constexpr uint8_t kFill = 0x5A;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GifStream stream;
+        stream.width = c.screen_w;
+        stream.height = c.screen_h;
+        stream.global_table = {kBlack, kRed};
+        stream.frames = {hosttest::solid(c.left, c.top, c.width, c.height, 1)};
+        Options o;
+        o.fit_width = c.fit_w;
+        o.fit_height = c.fit_h;
+        o.fill = kFill;
+        const std::vector<uint8_t> gif = gifhost::encode_gif(stream);
+        MemorySource src(gif);
+        Decoder dec;
+        ASSERT_EQ(dec.open(src, o), 0);
+        EXPECT_EQ(dec.stream().scale_factor, c.factor);
+        ASSERT_EQ(dec.width(), c.picture_w);
+        ASSERT_EQ(dec.height(), c.picture_h);
+        FrameInfo f;
+        ASSERT_EQ(dec.next_frame(&f), GIFD_FRAME_DONE);
+        EXPECT_EQ(f.picture_left, c.rect_left);
+        EXPECT_EQ(f.picture_top, c.rect_top);
+        EXPECT_EQ(f.picture_width, c.rect_w);
+        EXPECT_EQ(f.picture_height, c.rect_h);
+        const std::vector<uint8_t> rgb(dec.picture(),
+                                       dec.picture() + 3 * c.picture_w * c.picture_h);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < c.picture_h; ++y) {
+            for (int32_t x = 0; x < c.picture_w; ++x) {
+                const bool inside = x >= c.rect_left && x < c.rect_left + c.rect_w &&
+                                    y >= c.rect_top && y < c.rect_top + c.rect_h;
+                const gifhost::Rgb p = hosttest::pixel(rgb, c.picture_w, x, y);
+                const gifhost::Rgb want = inside ? kRed : gifhost::Rgb{kFill, kFill, kFill};
+                if (p.r != want.r || p.g != want.g || p.b != want.b) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // The session's picture equals the bare protocol's in every format, at full size and reduced,
 // whatever the buffer sizes the source hands out.
 TEST(HostDecoder, PictureEqualsBareProtocol) {

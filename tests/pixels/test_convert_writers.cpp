@@ -1,8 +1,7 @@
-// Accumulator row writers: the plane layout, the low-byte rule, run lengths and destinations
-// at odd addresses, for every format.
+// Accumulator row writers: the plane layout, the low-byte rule and destinations at odd
+// addresses, for every format (run lengths: test_writer_runs.cpp).
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 
 #include "format_examples.h"
@@ -74,36 +73,6 @@ TEST(ConvertWriters, ZeroPlanesGiveBlack) {
         const Bytes buffer = convert(ex, std::vector<int32_t>(3 * 4, 0), &result);
         EXPECT_EQ(result, 4);
         EXPECT_EQ(buffer, guarded(std::vector<Bytes>(4, Bytes(ex.sample.size(), 0))));
-    }
-}
-
-TEST(ConvertWriters, NoCountWritesNothingAndReturnsZero) {
-    for (const FormatExample &ex : pixeltest::format_examples()) {
-        SCOPED_TRACE(ex.name);
-        const std::vector<int32_t> planes(12, 255);
-        for (int32_t count : {0, -1, -32768, INT32_MIN}) {
-            Bytes buffer(16, kUntouched);
-            const GIF_convert_fn write = gif_arrayFPOutputformat[ex.format];
-            EXPECT_EQ(write(planes.data(), buffer.data() + 1, count), 0) << "count " << count;
-            EXPECT_EQ(buffer, Bytes(16, kUntouched)) << "count " << count;
-        }
-    }
-}
-
-TEST(ConvertWriters, LongRowsWriteExactlyCountPixels) {
-    for (const FormatExample &ex : pixeltest::format_examples()) {
-        SCOPED_TRACE(ex.name);
-        const int32_t count = 40000;
-        std::vector<int32_t> planes(3 * count, 255); // white, except the last pixel
-        planes[count - 1] = 0x12;
-        planes[2 * count - 1] = 0x34;
-        planes[3 * count - 1] = 0x56;
-        int32_t result = 0;
-        const Bytes buffer = convert(ex, planes, &result);
-        EXPECT_EQ(result, count);
-        std::vector<Bytes> pixels(count, ex.white);
-        pixels.back() = ex.sample;
-        EXPECT_TRUE(buffer == guarded(pixels));
     }
 }
 

@@ -1,8 +1,8 @@
-// Index row writers: transparency, run lengths and destinations at odd addresses, for every
-// format. Pixel bytes come from the worked examples, so the layouts are not restated here.
+// Index row writers: transparency and destinations at odd addresses, for every format (run
+// lengths: test_writer_runs.cpp). Pixel bytes come from the worked examples, so the layouts are
+// not restated here.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 
 #include "format_examples.h"
@@ -83,43 +83,6 @@ TEST(MergeWriters, TransparentPixelsKeepThePictureAndTheOthersTheirPlaces) {
                 c.indices.data(), table.data(), c.key, buffer.data() + 1, count);
             EXPECT_EQ(end, c.indices.data() + count);
             EXPECT_EQ(buffer, expected_buffer(ex, c.expect));
-        }
-    }
-}
-
-TEST(MergeWriters, NoCountWritesNothingAndReturnsTheRowUnchanged) {
-    for (const FormatExample &ex : pixeltest::format_examples()) {
-        SCOPED_TRACE(ex.name);
-        const Bytes table = test_table();
-        const Bytes indices = {1, 1, 1, 1};
-        for (int32_t count : {0, -1, -32768, INT32_MIN}) {
-            Bytes buffer(16, kUntouched);
-            const uint8_t *end = gif_arrayFPOutputformat_merge[ex.format](
-                indices.data(), table.data(), -1, buffer.data() + 1, count);
-            EXPECT_EQ(end, indices.data()) << "count " << count;
-            EXPECT_EQ(buffer, Bytes(16, kUntouched)) << "count " << count;
-        }
-    }
-}
-
-// Runs longer than a 16-bit counter reaches: exactly `count` pixels, each at its own place.
-TEST(MergeWriters, LongRunsWriteExactlyCountPixels) {
-    for (const FormatExample &ex : pixeltest::format_examples()) {
-        SCOPED_TRACE(ex.name);
-        const Bytes table = test_table();
-        for (int32_t count : {32767, 32768, 70001}) {
-            SCOPED_TRACE(::testing::Message() << "count " << count);
-            Bytes indices(count);
-            std::string codes(count, '-');
-            for (int32_t i = 0; i < count; ++i) {
-                indices[i] = static_cast<uint8_t>(i % 3 == 0 ? 1 : 0); // 0 is transparent
-                codes[i] = i % 3 == 0 ? 'W' : '-';
-            }
-            Bytes buffer(2 + count * ex.sample.size(), kUntouched);
-            const uint8_t *end = gif_arrayFPOutputformat_merge[ex.format](
-                indices.data(), table.data(), 0, buffer.data() + 1, count);
-            EXPECT_EQ(end, indices.data() + count);
-            EXPECT_TRUE(buffer == expected_buffer(ex, codes));
         }
     }
 }

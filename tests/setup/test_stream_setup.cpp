@@ -109,11 +109,18 @@ TEST(StreamQuery, RefusalsLeaveTheTableAndTakeOnlyWhatWasNeeded) {
 }
 
 TEST(StreamInit, ReadsTheHeadAgainAndTheGlobalTable) {
+    // The packed byte's fields as the screen descriptor lays them out, worked out by hand:
+    // bit 7 the table flag (published as 128), bits 6-4 the colour resolution, bit 3 the sort
+    // flag (published as 8), bits 2-0 the table size.
     struct Case {
         uint8_t packed;
         int entries;
+        uint8_t flag, resolution, sort, size;
     };
-    const Case cases[] = {{0x00, 0}, {0x80, 2}, {0xF7, 256}, {0x2B, 0}};
+    const Case cases[] = {
+        {0x00, 0, 0, 0, 0, 0}, {0x80, 2, 128, 0, 0, 0}, {0xF7, 256, 128, 7, 0, 7},
+        {0x2B, 0, 0, 2, 8, 3}, {0x9A, 8, 128, 1, 8, 2}, {0x7F, 0, 0, 7, 8, 7},
+    };
     for (const Case &c : cases) {
         for (size_t chunk : {size_t{1}, size_t{5}, kWhole}) {
             SCOPED_TRACE(testing::Message() << int(c.packed) << ", chunk " << chunk);
@@ -126,11 +133,11 @@ TEST(StreamInit, ReadsTheHeadAgainAndTheGlobalTable) {
             EXPECT_EQ(static_cast<void *>(s.ctx.state), s.ctx.mem_blocks[0].base);
             EXPECT_EQ(s.ctx.screen_width, 300);
             EXPECT_EQ(s.ctx.screen_height, 200);
-            EXPECT_EQ(s.ctx.gct_flag, c.packed & 0x80);
-            EXPECT_EQ(s.ctx.gct_size, c.packed & 0x07);
-            EXPECT_EQ(s.ctx.gct_sort, c.packed & 0x08);
-            EXPECT_EQ(s.ctx.color_resolution, (c.packed >> 4) & 0x07);
-            EXPECT_EQ(s.ctx.color_resolution_copy, (c.packed >> 4) & 0x07);
+            EXPECT_EQ(s.ctx.gct_flag, c.flag);
+            EXPECT_EQ(s.ctx.gct_size, c.size);
+            EXPECT_EQ(s.ctx.gct_sort, c.sort);
+            EXPECT_EQ(s.ctx.color_resolution, c.resolution);
+            EXPECT_EQ(s.ctx.color_resolution_copy, c.resolution);
             EXPECT_EQ(s.ctx.background_index, 9);
             EXPECT_EQ(s.ctx.aspect_ratio, 0x31);
             EXPECT_EQ(s.ctx.frame_number, -1);

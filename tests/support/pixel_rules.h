@@ -1,0 +1,80 @@
+// The output formats as the public header describes them, written out here on their own so
+// that tests can hold the library's pixels against them: one line per format.
+#ifndef GIFDEC_TESTS_SUPPORT_PIXEL_RULES_H
+#define GIFDEC_TESTS_SUPPORT_PIXEL_RULES_H
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "gif_dec.h"
+
+namespace pixelrules {
+
+// A format's pixel for 8-bit red, green, blue: `bytes` bytes. The 3-byte formats are stored
+// byte by byte from the value's lowest byte up; wider ones as one 16- or 32-bit value in the
+// machine's byte order (on a little-endian machine: the bytes the header lists).
+struct FormatRule {
+    int32_t format;
+    const char *name;
+    int32_t bytes;
+    uint32_t (*value)(uint32_t red, uint32_t green, uint32_t blue);
+};
+
+inline uint32_t three(uint32_t first, uint32_t second, uint32_t third) {
+    return first | second << 8 | third << 16;
+}
+inline uint32_t five_six_five(uint32_t first, uint32_t green, uint32_t last) {
+    return (first >> 3) << 11 | (green >> 2) << 5 | (last >> 3);
+}
+inline uint32_t five_five_five(uint32_t first, uint32_t green, uint32_t last) {
+    return (first >> 3) << 11 | (green >> 3) << 6 | (last >> 3) << 1;
+}
+
+inline const std::vector<FormatRule> &format_rules() {
+    static const std::vector<FormatRule> rules = {
+        {GIF_OUT_RGB888, "RGB888", 3,
+         [](uint32_t r, uint32_t g, uint32_t b) { return three(r, g, b); }},
+        {GIF_OUT_RGB565, "RGB565", 2,
+         [](uint32_t r, uint32_t g, uint32_t b) { return five_six_five(r, g, b); }},
+        {GIF_OUT_RGB555, "RGB555", 2,
+         [](uint32_t r, uint32_t g, uint32_t b) { return five_five_five(r, g, b); }},
+        {GIF_OUT_RGB666, "RGB666", 3,
+         [](uint32_t r, uint32_t g, uint32_t b) { return three(r & 0xFC, g & 0xFC, b & 0xFC); }},
+        {GIF_OUT_BGR888, "BGR888", 3,
+         [](uint32_t r, uint32_t g, uint32_t b) { return three(b, g, r); }},
+        {GIF_OUT_BGR565, "BGR565", 2,
+         [](uint32_t r, uint32_t g, uint32_t b) { return five_six_five(b, g, r); }},
+        {GIF_OUT_BGR555, "BGR555", 2,
+         [](uint32_t r, uint32_t g, uint32_t b) { return five_five_five(b, g, r); }},
+        {GIF_OUT_BGR666, "BGR666", 3,
+         [](uint32_t r, uint32_t g, uint32_t b) { return three(b & 0xFC, g & 0xFC, r & 0xFC); }},
+    };
+    return rules;
+}
+
+// The rule of `format`, or null for a code no line names.
+inline const FormatRule *rule_of(int32_t format) {
+    for (const FormatRule &rule : format_rules()) {
+        if (rule.format == format) return &rule;
+    }
+    return nullptr;
+}
+
+// Stores the pixel of `rule` for red, green, blue at `dest` (rule.bytes bytes).
+inline void store(const FormatRule &rule, uint32_t red, uint32_t green, uint32_t blue,
+                  uint8_t *dest) {
+    const uint32_t value = rule.value(red, green, blue);
+    if (rule.bytes == 2) {
+        const uint16_t half = static_cast<uint16_t>(value);
+        std::memcpy(dest, &half, sizeof half);
+    } else if (rule.bytes == 4) {
+        std::memcpy(dest, &value, sizeof value);
+    } else {
+        for (int32_t i = 0; i < rule.bytes; ++i) dest[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+} // namespace pixelrules
+
+#endif
