@@ -3,7 +3,7 @@
 # need, when any is missing. As root it runs apt-get; otherwise it prints the command.
 set -eu
 packages="make cmake g++ gcc pkg-config binutils libgtest-dev googletest
-  g++-arm-linux-gnueabi g++-arm-linux-gnueabihf qemu-user python3
+  g++-arm-linux-gnueabi g++-arm-linux-gnueabihf g++-s390x-linux-gnu qemu-user python3
   libgif-dev libstb-dev libpng-dev
   clang libclang-rt-14-dev clang-format-14 valgrind"
 missing=""

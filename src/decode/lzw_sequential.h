@@ -13,6 +13,7 @@
 void gif_lzw_strings_begin(gif_lzw_decoder *decoder);
 
 // gif_lzw_decode for a decoder with a string table and sequential output.
-int32_t gif_lzw_decode_strings(gif_lzw_decoder *decoder, const uint8_t *bytes, int32_t length);
+gif_lzw_result gif_lzw_decode_strings(gif_lzw_decoder *decoder, const uint8_t *bytes,
+                                      int32_t length);
 
 #endif
