@@ -40,18 +40,20 @@
 
 #if defined(GIFDEC_PORTABLE) || !defined(__GNUC__) || !defined(__BYTE_ORDER__)
 #define GIF_TARGET GIF_TARGET_PORTABLE
-#elif __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == 8 && UINTPTR_MAX == UINT64_MAX
+#elif __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == 8 &&                      \
+    UINTPTR_MAX == UINT64_MAX
 #define GIF_TARGET GIF_TARGET_WIDE64_LE
-#elif __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == 4 && UINTPTR_MAX == UINT32_MAX
+#elif __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == 4 &&                      \
+    UINTPTR_MAX == UINT32_MAX
 #define GIF_TARGET GIF_TARGET_WORD32_LE
 #else
 #define GIF_TARGET GIF_TARGET_PORTABLE
 #endif
 
 // The common LZW loop (lzw_sequential.cpp) and its bit buffer.
-#define GIF_LZW_LOOP_PLAIN 0  // one loop for all widths, 32-bit bit buffer
-#define GIF_LZW_LOOP_WIDE 1   // a loop per width, 64-bit bit buffer, 8- and 16-byte moves
-#define GIF_LZW_LOOP_SLOTS 2  // a loop per width walking paired slots, 32-bit bit buffer
+#define GIF_LZW_LOOP_PLAIN 0 // one loop for all widths, 32-bit bit buffer
+#define GIF_LZW_LOOP_WIDE 1  // a loop per width, 64-bit bit buffer, 8- and 16-byte moves
+#define GIF_LZW_LOOP_SLOTS 2 // a loop per width walking paired slots, 32-bit bit buffer
 #if GIF_TARGET == GIF_TARGET_WIDE64_LE
 #define GIF_LZW_LOOP GIF_LZW_LOOP_WIDE
 #elif GIF_TARGET == GIF_TARGET_WORD32_LE

@@ -1,6 +1,7 @@
 // A frame's image data into its index buffer (see image_data.h). The bytes come through the
-// sub-block reader, one sub-block at a time into block_buffer (the last one as far as it
-// arrived), and the LZW decoder works on that copy.
+// sub-block reader one sub-block at a time, and the LZW decoder works on each where it lies
+// whole in the host's input buffer, otherwise on its copy in block_buffer (the last one as far
+// as it arrived).
 //
 // The decoder writes every frame in stream order; an interlaced frame's rows are then put into
 // display order in place (interlace_order.h), with the suffix table as the row marks and the

@@ -26,6 +26,8 @@ enum {
     GIF_LZW_MAX_CODES = 4096,   // entries of prefix_table and suffix_table
     GIF_LZW_STACK_BYTES = 4097  // bytes of pixel_stack
 };
+static_assert(uint32_t{GIF_LZW_FULL_TABLE} == uint32_t{GIF_LZW_MAX_CODES},
+              "a full table fills prefix_table");
 
 // Results of gif_lzw_begin and gif_lzw_decode: a type of their own, so that none is taken for a
 // public status; gif_lzw_status gives the status each one reports.

@@ -12,8 +12,8 @@
 #include <stdint.h>
 
 enum : uint32_t {
-    GIF_LZW_MAX_WIDTH = 12,     // bits of the widest code
-    GIF_LZW_FULL_TABLE = 4096   // the table's next slot once it is full
+    GIF_LZW_MAX_WIDTH = 12,   // bits of the widest code
+    GIF_LZW_FULL_TABLE = 4096 // the table's next slot once it is full
 };
 
 // The code table's size and the width of the next code.

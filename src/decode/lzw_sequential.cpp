@@ -11,7 +11,7 @@
 // string followed by its first byte.
 //
 // The clear and end codes, and roots not met yet, have the length GIF_STRING_UNSET in the table
-// (0, or on a 32-bit target the largest length), so one unsigned comparison of the length (or
+// (0, or with the paired slots the largest length), so one unsigned comparison of the length (or
 // length - 1) with the room left sends them, and a string that does not fit, off the common
 // path.
 //

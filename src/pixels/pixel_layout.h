@@ -12,9 +12,11 @@
 //   565: 16 bits: first >> 3 in bits 15-11, green >> 2 in bits 10-5, last >> 3 in bits 4-0.
 //   555: 16 bits: first >> 3 in bits 15-11, green >> 3 in bits 10-6, last >> 3 in bits 5-1;
 //        bit 0 stays 0.
-// Channels are reduced by truncation. 16-bit pixels are stored little-endian one byte at a
-// time: a picture row may start at an odd address, and ARM11 faults on some unaligned
-// halfword accesses.
+// Channels are reduced by truncation. 16-bit pixels are stored little-endian on every machine,
+// whatever its byte order. A pixel row may start at any address: gif_store_pixel_value stores
+// byte by byte, and the faster writers (pixel_group.h, composition) store through fixed-size
+// memcpy, which the compiler makes unaligned word or halfword stores where the target allows
+// them (ARMv6 does; its doubleword and multiple stores, which need alignment, are not used).
 #ifndef GIFDEC_SRC_PIXELS_PIXEL_LAYOUT_H
 #define GIFDEC_SRC_PIXELS_PIXEL_LAYOUT_H
 
