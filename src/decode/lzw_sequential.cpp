@@ -478,6 +478,8 @@ GIF_NOINLINE uint32_t common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &co
             last = length;
             dst += length;
         }
+        // gif_lzw_count_entry with the width a constant: the widening is left to the caller
+        // (gif_lzw_widen), which goes on in the next width's loop.
         if (Width < kMaxWidth) {
             if (++next > kMask) {
                 stop = kWidened;
@@ -559,6 +561,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t &code
         *slot = {dst - last, last + 1};
         last = length;
         dst += length;
+        // gif_lzw_count_entry by slot address, the widening left to the caller.
         if (slot == last_slot) {
             if (Width < kMaxWidth) {
                 ++slot;
