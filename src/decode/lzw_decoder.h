@@ -67,8 +67,8 @@ struct gif_lzw_decoder {
     int32_t last_length;   // of the previous code's string, which ends at the output position
     uint8_t first_pending; // no previous code yet (at the start or after a clear)
     uint8_t long_strings;  // the wide loop's: the last bytes gave long strings (target_forms.h)
-    // The output takes no more pixels (index buffer full, last pass done, or no pixels at all):
-    // the rest of the codes is only checked. Both paths set and use it.
+    // The output takes no more pixels (index buffer full, or no pixels at all): the rest of the
+    // codes is only checked. Both paths set and use it.
     uint8_t full;
 };
 

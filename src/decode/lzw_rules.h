@@ -25,9 +25,13 @@ struct gif_lzw_table {
 
 inline uint32_t gif_lzw_clear_code(uint32_t min_code_size) { return 1u << min_code_size; }
 
+inline uint32_t gif_lzw_end_code(uint32_t clear) { return clear + 1; }
+
 inline bool gif_lzw_is_clear(uint32_t code, uint32_t clear) { return code == clear; }
 
-inline bool gif_lzw_is_end(uint32_t code, uint32_t clear) { return code == clear + 1; }
+inline bool gif_lzw_is_end(uint32_t code, uint32_t clear) {
+    return code == gif_lzw_end_code(clear);
+}
 
 // At the start and at every clear code: only the roots and the two codes above them, codes one
 // bit wider than the minimum code size, and the next code is a first code.

@@ -320,7 +320,7 @@ GIF_ALWAYS_INLINE Step special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
 
 // The common codes: in the table, neither clear nor end, with room for their string. Returns
 // false when the bytes ran out; true with `code` set to the code it stopped at.
-inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
+GIF_ALWAYS_INLINE bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
     for (;;) {
         if (!fill(r.b, r.t.width)) return false;
         code = take(r.b, r.t);
@@ -688,10 +688,11 @@ void gif_lzw_strings_begin(gif_lzw_decoder *d) {
     const uint32_t clear = d->clear_code;
     // A root's string is set the first time the root is met (special_code): until then its
     // unset length sends it off the common path, like the clear and end codes, which never reach a
-    // copy. So a code stream pays for the roots it uses, not for all of them.
-    gif_clear_string_lengths(s, clear + 2);
+    // copy. So a code stream pays for the roots it uses, not for all of them. (The table has
+    // just been restarted: the codes below its next slot are the roots, clear and end.)
+    gif_clear_string_lengths(s, d->table.next);
     gif_set_string(s, clear, kRoots.byte, GIF_STRING_UNSET);
-    gif_set_string(s, clear + 1, kRoots.byte, GIF_STRING_UNSET);
+    gif_set_string(s, gif_lzw_end_code(clear), kRoots.byte, GIF_STRING_UNSET);
 }
 
 gif_lzw_result gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {

@@ -513,6 +513,40 @@ TEST(LzwDecoder, FullOutputOnlyChecksTheCodes) {
 
 namespace {
 
+// The table's rules on their own, against what the format names: after a restart the next slot
+// is clear + 2 and codes are one bit wider than the minimum code size; each later code's entry
+// moves the slot on, codes are as wide as the slot number needs (the code read after the entry
+// that fills the last slot of a width is a bit wider), at most 12 bits, and a full table stays
+// at 4096.
+TEST(LzwRules, TableGrowsAsTheFormatNamesIt) {
+    const auto bits_for = [](uint32_t value) {
+        uint32_t bits = 0;
+        for (; value != 0; value >>= 1) ++bits;
+        return bits;
+    };
+    for (uint32_t mcs = GIF_LZW_MIN_CODE_SIZE; mcs <= GIF_LZW_MAX_CODE_SIZE; ++mcs) {
+        const uint32_t clear = 1u << mcs;
+        EXPECT_EQ(gif_lzw_clear_code(mcs), clear);
+        EXPECT_TRUE(gif_lzw_is_clear(clear, clear));
+        EXPECT_TRUE(gif_lzw_is_end(clear + 1, clear));
+        EXPECT_FALSE(gif_lzw_is_end(clear, clear) || gif_lzw_is_clear(clear + 1, clear));
+        EXPECT_TRUE(gif_lzw_first_code_valid(clear - 1, clear));
+        EXPECT_FALSE(gif_lzw_first_code_valid(clear + 2, clear));
+        gif_lzw_table t{0, 0, 0};
+        gif_lzw_restart(t, mcs);
+        for (uint32_t entries = 0; entries < 5000; ++entries) {
+            const uint32_t next = std::min<uint32_t>(clear + 2 + entries, 4096);
+            const uint32_t width = std::min<uint32_t>(bits_for(next), 12);
+            ASSERT_EQ(t.next, next) << mcs << ", " << entries;
+            ASSERT_EQ(t.width, width) << mcs << ", " << entries;
+            ASSERT_EQ(t.mask, (1u << width) - 1) << mcs << ", " << entries;
+            EXPECT_TRUE(gif_lzw_code_valid(next, t));
+            EXPECT_FALSE(gif_lzw_code_valid(next + 1, t));
+            gif_lzw_count_entry(t);
+        }
+    }
+}
+
 // Each result reports the public status its meaning names; no fault passes for success.
 TEST(LzwDecoder, ResultsReportTheirStatus) {
     EXPECT_EQ(gif_lzw_status(gif_lzw_result::more), GIFD_OK);
