@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := all
 include mk/*.mk
 
-.PHONY: all deps build test test-native test-asan test-arm11 test-arm11hf clean
+.PHONY: all deps build test test-native test-asan test-portable test-arm11 test-arm11hf test-s390x clean
 all: build
 
 # DEPS_FOR: what to install for (scripts/deps.sh: demo, build, format, test, bench, all).
@@ -40,11 +40,19 @@ test-native:
 test-asan:
 	$(call build_and_test,asan)
 
+# The portable forms of the decoding loops (src/target_forms.h) on this machine.
+test-portable:
+	$(call build_and_test,portable)
+
 test-arm11:
 	$(call build_and_test,arm11)
 
 test-arm11hf:
 	$(call build_and_test,arm11hf)
+
+# Big-endian with 64-bit words: the portable forms, under qemu-s390x.
+test-s390x:
+	$(call build_and_test,s390x)
 
 # The builds run one after the other, each using every core. The summary at the end gives one
 # line per build that ran (every build whose ctest run goes through build_and_test, and the
@@ -54,8 +62,10 @@ test: format-check
 	@rm -rf $(TEST_SUMMARY_DIR)
 	$(MAKE) test-native
 	$(MAKE) test-asan
+	$(MAKE) test-portable
 	$(MAKE) test-arm11
 	$(MAKE) test-arm11hf
+	$(MAKE) test-s390x
 	@for t in $(EXTRA_TEST_TARGETS); do $(MAKE) $$t || exit 1; done
 	@echo "make test: all builds passed"
 	@$(SUMMARY) report $(TEST_SUMMARY_DIR)

@@ -9,7 +9,7 @@
 #           the installed tree
 #   format  make format, make format-check
 #   test    make test: every build (native, ASan+UBSan, both ARM11 cross builds under qemu,
-#           ThreadSanitizer) with its tests, the peers the tests compare with, the fuzz smoke run
+#           s390x, ThreadSanitizer) with its tests, the peers the tests compare with, the fuzz smoke run
 #   bench   make bench, make bench-arm, make bench-shapes
 #   all     every purpose
 set -eu
@@ -17,7 +17,7 @@ demo="make cmake gcc g++ libpng-dev"
 build="$demo pkg-config binutils"
 format="clang-format-14"
 test="$build $format libgtest-dev googletest python3 libgif-dev
-  g++-arm-linux-gnueabi g++-arm-linux-gnueabihf qemu-user
+  g++-arm-linux-gnueabi g++-arm-linux-gnueabihf g++-s390x-linux-gnu qemu-user
   clang libclang-rt-14-dev"
 bench="$build libgif-dev libstb-dev valgrind python3 g++-arm-linux-gnueabi qemu-user"
 

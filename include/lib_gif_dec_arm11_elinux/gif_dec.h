@@ -186,6 +186,9 @@ enum {
 
 /* ---- Output pixel formats: the value of output_format and the index of both writer tables -- */
 
+/* The 16-bit formats are stored little-endian on every machine, whatever its own byte order: low
+   byte at the lower address, so RGB565's default colour (236, 233, 216) is the bytes 5B EF, the
+   value 0xEF5B read byte by byte (a big-endian machine reading it as a uint16_t gets 0x5BEF). */
 enum {
     GIF_OUT_RGB888 = 0,   /* 3 bytes: R, G, B */
     GIF_OUT_RGB565 = 1,   /* 16-bit little-endian: R5 G6 B5 */

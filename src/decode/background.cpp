@@ -7,6 +7,7 @@
 #include "pixels/pixel_layout.h"
 #include "reader/color_table.h"
 #include "setup/call_order.h"
+#include "target_forms.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace {
 // boundary, then the 24 bytes that repeat from there (a whole number of pixels of every size)
 // stored four turns at a time, then a copy of the rest. The pattern then needs the bytes up to
 // the boundary and four turns after them.
-#if __SIZEOF_POINTER__ == 4
+#if GIF_MOVE_BY_WORDS
 constexpr size_t kPatternBytes = 108; // at least 7 + 96, a whole number of pixels of each size
 #else
 constexpr size_t kPatternBytes = 192;
@@ -29,7 +30,7 @@ static_assert(kPatternBytes % 2 == 0 && kPatternBytes % 3 == 0 && kPatternBytes 
 
 // Fills `count` bytes from `out`, which starts on a pixel, with the pattern.
 inline void fill_row(uint8_t *out, size_t count, const uint8_t (&pattern)[kPatternBytes]) {
-#if __SIZEOF_POINTER__ == 4
+#if GIF_MOVE_BY_WORDS
     size_t head = (0u - reinterpret_cast<uintptr_t>(out)) & 7;
     head = head < count ? head : count;
     for (size_t i = 0; i < head; ++i) out[i] = pattern[i];

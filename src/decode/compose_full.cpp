@@ -94,10 +94,10 @@ void draw_run(const uint8_t *indices, size_t count, const uint8_t *palette, uint
     put_exact<Bytes>(dest, palette, indices[last]);
 }
 
-// The rows are looked at a machine word of indices at a time: 8 on a 64-bit target, 4 on a
-// 32-bit one, where a 64-bit word costs pairs of instructions and, with four constants that no
-// instruction can hold, more than two words of four.
-using KeyWord = uintptr_t;
+// The rows are looked at a machine word of indices at a time (target_forms.h): 8 on a 64-bit
+// target, 4 on a 32-bit one, where a 64-bit word costs pairs of instructions and, with four
+// constants that no instruction can hold, more than two words of four.
+using KeyWord = gif_machine_word;
 constexpr size_t kWordIndices = sizeof(KeyWord);
 constexpr KeyWord kLowBytes = ~KeyWord{0} / 0xFF; // 0x0101...
 constexpr KeyWord kHighBits = kLowBytes * 0x80;   // 0x8080...

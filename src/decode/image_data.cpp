@@ -1,6 +1,7 @@
 // A frame's image data into its index buffer (see image_data.h). The bytes come through the
-// sub-block reader, one sub-block at a time into block_buffer (the last one as far as it
-// arrived), and the LZW decoder works on that copy.
+// sub-block reader one sub-block at a time, and the LZW decoder works on each where it lies
+// whole in the host's input buffer, otherwise on its copy in block_buffer (the last one as far
+// as it arrived).
 //
 // The decoder writes every frame in stream order; an interlaced frame's rows are then put into
 // display order in place (interlace_order.h), with the suffix table as the row marks and the
@@ -86,12 +87,12 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
         return GIFD_ERR_NO_IMAGE_DATA;
     }
     while (length != 0) {
-        const int32_t result = gif_lzw_decode(decoder, block, length);
-        if (result == GIF_LZW_END_CODE) {
+        const gif_lzw_result result = gif_lzw_decode(decoder, block, length);
+        if (result == gif_lzw_result::end_code) {
             return after_end_code(ctx, status);
         }
-        if (result != GIF_LZW_MORE) {
-            return result;
+        if (result != gif_lzw_result::more) {
+            return gif_lzw_status(result);
         }
         if (status != GIFD_OK) {
             return status;
@@ -115,7 +116,7 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
         if (min_code_size <= GIF_LZW_MAX_CODE_SIZE && decoder.out.capacity < (1 << min_code_size)) {
             decoder.strings = nullptr;
         }
-        status = gif_lzw_begin(&decoder, min_code_size);
+        status = gif_lzw_status(gif_lzw_begin(&decoder, min_code_size));
     }
     if (status == GIFD_OK) {
         status = decode_sub_blocks(ctx, &decoder);

@@ -9,11 +9,12 @@
 #include "decode/decoded_extent.h"
 #include "gif_dec.h"
 
-// Decodes the image data at the input into the state's index_buffer: row after row, or in
-// display order through GIF_send_data when the context's `interlace` flag is set. The frame's
-// size and interlacing are the stream record's latched copies (own.shown); interlace_base and
-// interlace_pos must be set. After the end code, the sub-blocks that still follow and their
-// terminator are skipped, so the input stands at the next block.
+// Decodes the image data at the input into the state's index_buffer, in stream order; an
+// interlaced frame's rows are then moved into display order in place, and the context's
+// interlace_pass and interlace_pos set to where GIF_send_data would have left them. The
+// frame's size and interlacing are the stream record's latched copies (own.shown), never the
+// context's fields. After the end code, the sub-blocks that still follow and their terminator
+// are skipped, so the input stands at the next block.
 //
 // Returns GIFD_OK when the code stream ended normally (end code or terminator, and also when
 // the input ends while the sub-blocks after the end code are skipped); GIFD_ERR_CODE_SIZE,

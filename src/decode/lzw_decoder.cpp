@@ -18,17 +18,19 @@
 #include "decode/lzw_decoder.h"
 
 #include "decode/lzw_sequential.h"
+#include "gif_dec.h" // status codes
 
 namespace {
 
 // With a string table the decoder copies strings from the output.
 bool uses_strings(const gif_lzw_decoder *d) { return d->strings != nullptr; }
 
-void restart_table(gif_lzw_decoder *d) {
-    d->next_code = d->clear_code + 2;
-    d->code_width = d->min_code_size + 1;
-    d->code_mask = (1 << d->code_width) - 1;
-    d->old_code = GIF_LZW_MAX_CODES;
+// No previous code: the next one is a first code.
+const uint32_t kNoCode = GIF_LZW_MAX_CODES;
+
+void restart(gif_lzw_decoder *d) {
+    gif_lzw_restart(d->table, d->min_code_size);
+    d->old_code = kNoCode;
 }
 
 // True once the output takes no more pixels.
@@ -36,8 +38,7 @@ bool output_is_full(const gif_lzw_output *out) { return out->written >= out->cap
 
 // Hands out one string held on the stack bottom-up in reverse order (last pixel at index 0).
 // Returns true once the output takes no more pixels.
-inline __attribute__((always_inline)) bool emit(gif_lzw_output *out, const uint8_t *stack,
-                                                int32_t depth) {
+GIF_ALWAYS_INLINE bool emit(gif_lzw_output *out, const uint8_t *stack, int32_t depth) {
     const int32_t room = out->capacity - out->written;
     const int32_t count = depth < room ? depth : room; // the surplus is dropped
     uint8_t *dest = out->pixels + out->written;
@@ -48,25 +49,12 @@ inline __attribute__((always_inline)) bool emit(gif_lzw_output *out, const uint8
     return out->written >= out->capacity;
 }
 
-// Counts the entry a code adds: the code after the entry that fills the last slot of a width is
-// one bit wider; a full table adds nothing and keeps 12 bits.
-inline void count_entry(gif_lzw_decoder *d) {
-    if (d->next_code < GIF_LZW_MAX_CODES) {
-        ++d->next_code;
-        if ((d->next_code & d->code_mask) == 0 && d->next_code < GIF_LZW_MAX_CODES) {
-            ++d->code_width;
-            d->code_mask += d->next_code;
-        }
-    }
-}
-
 // One code that is neither the clear code nor the end code.
-int32_t handle_code(gif_lzw_decoder *d, int32_t code) {
+gif_lzw_result handle_code(gif_lzw_decoder *d, uint32_t code) {
     uint8_t *stack = d->pixel_stack;
-    if (d->old_code == GIF_LZW_MAX_CODES) {
-        // The first code of the stream or after a clear: it must be a root and adds no entry.
-        if (code >= d->clear_code) {
-            return GIFD_ERR_LZW_CODE;
+    if (d->old_code == kNoCode) {
+        if (!gif_lzw_first_code_valid(code, d->clear_code)) {
+            return gif_lzw_result::bad_code;
         }
         d->first_pixel = static_cast<uint8_t>(code);
         d->old_code = code;
@@ -76,20 +64,20 @@ int32_t handle_code(gif_lzw_decoder *d, int32_t code) {
                 d->full = 1;
             }
         }
-        return GIF_LZW_MORE;
+        return gif_lzw_result::more;
     }
-    if (code > d->next_code) {
-        return GIFD_ERR_LZW_CODE;
+    if (!gif_lzw_code_valid(code, d->table)) {
+        return gif_lzw_result::bad_code;
     }
     if (d->full) {
         // Nothing more is placed, and no later code reads this entry's string.
-        count_entry(d);
+        gif_lzw_count_entry(d->table);
         d->old_code = code;
-        return GIF_LZW_MORE;
+        return gif_lzw_result::more;
     }
-    const int32_t read_code = code;
+    const uint32_t read_code = code;
     int32_t depth = 0;
-    if (code == d->next_code) {
+    if (code == d->table.next) {
         // Not in the table yet: the previous string followed by its own first pixel.
         stack[depth++] = d->first_pixel;
         code = d->old_code;
@@ -101,10 +89,10 @@ int32_t handle_code(gif_lzw_decoder *d, int32_t code) {
     d->first_pixel = static_cast<uint8_t>(code); // a root's string is its own low byte
     stack[depth++] = d->first_pixel;
 
-    // The entry goes to the slot next_code had before it is counted.
-    const int32_t slot = d->next_code;
-    const int32_t prefix = d->old_code;
-    count_entry(d);
+    // The entry goes to the slot next had before it is counted; a full table keeps none.
+    const uint32_t slot = d->table.next;
+    const uint32_t prefix = d->old_code;
+    gif_lzw_count_entry(d->table);
     d->old_code = read_code;
     if (slot < GIF_LZW_MAX_CODES) {
         d->prefix_table[slot] = static_cast<uint16_t>(prefix);
@@ -113,52 +101,62 @@ int32_t handle_code(gif_lzw_decoder *d, int32_t code) {
     if (emit(&d->out, stack, depth)) {
         d->full = 1;
     }
-    return GIF_LZW_MORE;
+    return gif_lzw_result::more;
 }
+
+// The status each result reports.
+const int32_t kStatusOf[] = {
+    GIFD_OK,            // more
+    GIFD_OK,            // end_code
+    GIFD_ERR_LZW_CODE,  // bad_code
+    GIFD_ERR_CODE_SIZE, // bad_code_size
+};
+static_assert(sizeof kStatusOf / sizeof kStatusOf[0] ==
+                  static_cast<size_t>(gif_lzw_result::bad_code_size) + 1,
+              "a status for every result");
 
 } // namespace
 
-int32_t gif_lzw_begin(gif_lzw_decoder *d, int32_t min_code_size) {
+gif_lzw_result gif_lzw_begin(gif_lzw_decoder *d, int32_t min_code_size) {
     if (min_code_size < GIF_LZW_MIN_CODE_SIZE || min_code_size > GIF_LZW_MAX_CODE_SIZE) {
-        return GIFD_ERR_CODE_SIZE;
+        return gif_lzw_result::bad_code_size;
     }
-    d->min_code_size = min_code_size;
-    d->clear_code = 1 << min_code_size;
-    d->end_code = d->clear_code + 1;
+    d->min_code_size = static_cast<uint32_t>(min_code_size);
+    d->clear_code = gif_lzw_clear_code(d->min_code_size);
     d->bit_buffer = 0;
     d->bit_count = 0;
     d->first_pixel = 0;
-    restart_table(d);
+    restart(d);
     d->full = output_is_full(&d->out) ? 1 : 0;
     if (uses_strings(d)) {
         gif_lzw_strings_begin(d);
     }
-    return GIFD_OK;
+    return gif_lzw_result::more;
 }
 
-int32_t gif_lzw_decode(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {
+gif_lzw_result gif_lzw_decode(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {
     if (uses_strings(d)) {
         return gif_lzw_decode_strings(d, bytes, length);
     }
     // At most 11 bits are left over after a code is taken, so 8 more always fit the buffer.
     uint32_t bits = d->bit_buffer;
-    int32_t count = d->bit_count;
-    int32_t result = GIF_LZW_MORE;
-    for (int32_t i = 0; i < length && result == GIF_LZW_MORE; ++i) {
+    uint32_t count = d->bit_count;
+    gif_lzw_result result = gif_lzw_result::more;
+    for (int32_t i = 0; i < length && result == gif_lzw_result::more; ++i) {
         bits |= static_cast<uint32_t>(bytes[i]) << count;
         count += 8;
-        while (count >= d->code_width) {
-            const int32_t code = static_cast<int32_t>(bits & static_cast<uint32_t>(d->code_mask));
-            bits >>= d->code_width;
-            count -= d->code_width;
-            if (code == d->end_code) {
-                result = GIF_LZW_END_CODE;
-            } else if (code == d->clear_code) {
-                restart_table(d);
+        while (count >= d->table.width) {
+            const uint32_t code = bits & d->table.mask;
+            bits >>= d->table.width;
+            count -= d->table.width;
+            if (gif_lzw_is_end(code, d->clear_code)) {
+                result = gif_lzw_result::end_code;
+            } else if (gif_lzw_is_clear(code, d->clear_code)) {
+                restart(d);
             } else {
                 result = handle_code(d, code);
             }
-            if (result != GIF_LZW_MORE) {
+            if (result != gif_lzw_result::more) {
                 break;
             }
         }
@@ -167,3 +165,5 @@ int32_t gif_lzw_decode(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length)
     d->bit_count = count;
     return result;
 }
+
+int32_t gif_lzw_status(gif_lzw_result result) { return kStatusOf[static_cast<size_t>(result)]; }

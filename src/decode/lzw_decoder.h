@@ -5,10 +5,7 @@
 // each sub-block in stream order (gif_lzw_decode once per sub-block), and it keeps the bit
 // buffer between calls, so a code may begin in one sub-block and end in the next.
 //
-// Codes are packed least significant bit first; the clear code (1 << min_code_size) and the end
-// code (clear + 1) sit above the roots; widths grow from min_code_size + 1 to 12 bits; the table
-// holds at most 4096 entries, and once it is full codes stay 12 bits wide against the full
-// table until the next clear code.
+// The code stream's rules (codes, widths, clear, end, first code) are those of lzw_rules.h.
 //
 // Output: the pixels in stream order into the buffer it is handed (one bounds check per string,
 // surplus pixels dropped); it knows no frame, picture or interlacing. With a string table
@@ -20,8 +17,8 @@
 
 #include <stdint.h>
 
+#include "decode/lzw_rules.h"
 #include "decode/lzw_strings.h"
-#include "gif_dec.h" // status codes
 
 enum {
     GIF_LZW_MIN_CODE_SIZE = 2,  // the smallest minimum code size accepted
@@ -29,11 +26,16 @@ enum {
     GIF_LZW_MAX_CODES = 4096,   // entries of prefix_table and suffix_table
     GIF_LZW_STACK_BYTES = 4097  // bytes of pixel_stack
 };
+static_assert(uint32_t{GIF_LZW_FULL_TABLE} == uint32_t{GIF_LZW_MAX_CODES},
+              "a full table fills prefix_table");
 
-// Results of gif_lzw_decode besides GIFD_ERR_LZW_CODE.
-enum {
-    GIF_LZW_MORE = 0,    // every byte consumed: the code stream goes on in the next sub-block
-    GIF_LZW_END_CODE = 1 // the end code was read; the bytes after it were not looked at
+// Results of gif_lzw_begin and gif_lzw_decode: a type of their own, so that none is taken for a
+// public status; gif_lzw_status gives the status each one reports.
+enum class gif_lzw_result : uint8_t {
+    more,         // every byte consumed: the code stream goes on in the next sub-block
+    end_code,     // the end code was read; the bytes after it were not looked at
+    bad_code,     // a code above next_code, or a first code that is not a root
+    bad_code_size // gif_lzw_begin: a minimum code size outside 2..11
 };
 
 // Where decoded pixels go.
@@ -53,34 +55,35 @@ struct gif_lzw_decoder {
     // suffix_table and pixel_stack are then not used).
     gif_lzw_strings *strings;
 
-    int32_t min_code_size;
-    int32_t clear_code;
-    int32_t end_code;
-    int32_t next_code; // the slot the next entry goes to; GIF_LZW_MAX_CODES when full
-    int32_t code_width;
-    int32_t code_mask;
-    int32_t old_code; // the previous code; GIF_LZW_MAX_CODES when there is none
-    uint32_t bit_buffer;
-    int32_t bit_count;
-    uint8_t first_pixel; // first pixel of the string decoded last
+    uint32_t min_code_size;
+    uint32_t clear_code;
+    gif_lzw_table table;
+    uint32_t old_code;   // the stack decoder's previous code; GIF_LZW_MAX_CODES when there is none
+    uint32_t bit_buffer; // stream bits not taken yet, least significant first
+    uint32_t bit_count;  // how many: below 32
+    uint8_t first_pixel; // the stack decoder's first pixel of the string decoded last
 
     // The string table's decoding state.
     int32_t last_length;   // of the previous code's string, which ends at the output position
     uint8_t first_pending; // no previous code yet (at the start or after a clear)
-    uint8_t long_strings;  // the last bytes gave long strings (which way of copying suits)
-    // The output takes no more pixels (index buffer full, last pass done, or no pixels at all):
-    // the rest of the codes is only checked. Both paths set and use it.
+    uint8_t long_strings;  // the wide loop's: the last bytes gave long strings (target_forms.h)
+    // The output takes no more pixels (index buffer full, or no pixels at all): the rest of the
+    // codes is only checked. Both paths set and use it.
     uint8_t full;
 };
 
 // Starts a code stream. The three tables and `out` must be set; nothing is written into them.
-// Returns GIFD_OK, or GIFD_ERR_CODE_SIZE for a minimum code size outside 2..11 (nothing is
-// touched then).
-int32_t gif_lzw_begin(gif_lzw_decoder *decoder, int32_t min_code_size);
+// Returns more, or bad_code_size for a minimum code size outside 2..11 (nothing is touched
+// then).
+gif_lzw_result gif_lzw_begin(gif_lzw_decoder *decoder, int32_t min_code_size);
 
-// Decodes `length` bytes (0 or more) that continue the code stream. Returns GIF_LZW_MORE,
-// GIF_LZW_END_CODE, or GIFD_ERR_LZW_CODE for a code above next_code or a first code (at the
-// start or after a clear code) that is not a root; the strings before it have been emitted.
-int32_t gif_lzw_decode(gif_lzw_decoder *decoder, const uint8_t *bytes, int32_t length);
+// Decodes `length` bytes (0 or more) that continue the code stream. Returns more, end_code, or
+// bad_code for a code above next_code or a first code (at the start or after a clear code) that
+// is not a root; the strings before it have been emitted.
+gif_lzw_result gif_lzw_decode(gif_lzw_decoder *decoder, const uint8_t *bytes, int32_t length);
+
+// The public status a result reports: GIFD_OK for more and end_code, GIFD_ERR_LZW_CODE and
+// GIFD_ERR_CODE_SIZE for the two faults.
+int32_t gif_lzw_status(gif_lzw_result result);
 
 #endif

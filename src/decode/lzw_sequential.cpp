@@ -11,27 +11,31 @@
 // string followed by its first byte.
 //
 // The clear and end codes, and roots not met yet, have the length GIF_STRING_UNSET in the table
-// (0, or on a 32-bit target the largest length), so one unsigned comparison of the length (or
+// (0, or with the paired slots the largest length), so one unsigned comparison of the length (or
 // length - 1) with the room left sends them, and a string that does not fit, off the common
-// path. Codes come from a 32-bit bit buffer topped up a word at a time:
-// after a top-up it holds at least 24 bits, enough for two codes of up to 12 bits.
+// path.
 //
-// The common loop differs per target, each form kept by its measured numbers (make bench on
-// x86-64, make bench-arm's instruction counts on ARM11). On a 64-bit little-endian target a
-// short string is one 8-byte move whose surplus is put back (common_codes_fast). On a 32-bit
-// target, where a 64-bit word costs pairs of instructions and the core has few registers,
-// strings are copied with their exact length, long ones by a call, and the loop has one form
-// per code width, so that its state stays in registers (there the two forms of decode_codes
-// are the same code); it walks the table by slot address rather than by code.
+// The common loop differs per target (GIF_LZW_LOOP, target_forms.h), each form kept by its
+// measured numbers. The wide form (64-bit little-endian) takes its codes from a 64-bit bit
+// buffer topped up 8 bytes at a time and copies a short string as one 8-byte move whose surplus
+// is put back (common_codes_fast). The slot form (32-bit), where a 64-bit word costs pairs of
+// instructions and the core has few registers, copies strings with their exact length, long
+// ones by a call, and walks the table by slot address rather than by code. Both have one form
+// of the loop per code width, so that its state stays in registers. The plain form, right on
+// any machine, is common_codes alone. Outside the wide loop, codes come from a 32-bit bit
+// buffer topped up a word at a time: after a top-up it holds at least 24 bits, enough for two
+// codes of up to 12 bits.
 #include "decode/lzw_sequential.h"
 
 #include <string.h>
 
+#include "target_forms.h"
+
 namespace {
 
 enum : uint32_t {
-    kMaxWidth = 12,
-    kFullTable = GIF_LZW_MAX_CODES, // next_code of a full table
+    kMaxWidth = GIF_LZW_MAX_WIDTH,
+    kFullTable = GIF_LZW_FULL_TABLE, // next_code of a full table
     kRootCount = 256
 };
 
@@ -52,12 +56,8 @@ struct Bits {
     uint32_t count; // bits held, 0 to 32
 };
 
-// The code table's state, held in locals while codes are decoded.
-struct Table {
-    uint32_t next;
-    uint32_t width;
-    uint32_t mask;
-};
+// The code table's state (lzw_rules.h), held in locals while codes are decoded.
+using Table = gif_lzw_table;
 
 // The output side, likewise.
 struct Output {
@@ -73,13 +73,16 @@ struct Run {
     bool first_pending;
 };
 
+// Four stream bytes, the first lowest.
 inline uint32_t load_le32(const uint8_t *p) {
-    uint32_t word;
+#if GIF_TARGET == GIF_TARGET_PORTABLE
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+#else
+    uint32_t word; // a little-endian machine's word holds them in that order
     memcpy(&word, p, sizeof word);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap32(word);
-#endif
     return word;
+#endif
 }
 
 // Tops the buffer up once it holds fewer than `width` bits; false when these bytes do not have
@@ -110,32 +113,11 @@ inline uint32_t take(Bits &b, const Table &t) {
     return code;
 }
 
-inline void restart(Table &t, uint32_t min_code_size, uint32_t clear) {
-    t.next = clear + 2;
-    t.width = min_code_size + 1;
-    t.mask = (1u << t.width) - 1;
-}
-
-// Counts the entry just added and widens the codes when next_code has just reached
-// 1 << width: the code read after the entry that fills the last slot of a width is one bit
-// wider. A full table adds nothing more: next_code stays 4096 (the entry went to the spare
-// slot) and codes stay 12 bits wide.
-inline void count_entry(Table &t) {
-    if (++t.next > t.mask) {
-        if (t.width < kMaxWidth) {
-            ++t.width;
-            t.mask = 2 * t.mask + 1;
-        } else {
-            t.next = kFullTable;
-        }
-    }
-}
-
 // The new entry of a code other than the first: the previous string, which ends at the output
 // position, and the first byte of this code's string, which follows it.
 inline void add_entry(gif_lzw_strings *s, Run &r) {
     gif_set_string(s, r.t.next, r.o.dst - r.o.last_length, r.o.last_length + 1);
-    count_entry(r.t);
+    gif_lzw_count_entry(r.t);
 }
 
 inline void copy4(uint8_t *dst, const uint8_t *src) {
@@ -183,54 +165,63 @@ inline void copy_string(uint8_t *dst, const uint8_t *src, uint32_t length) {
     }
 }
 
-// Once the index buffer is full: reads the rest of the codes and checks them as decoding
-// would, so that the end code and invalid codes are found where the stack path finds them.
-int32_t check_codes(const gif_lzw_decoder *d, Run &r) {
-    const uint32_t clear = static_cast<uint32_t>(d->clear_code);
-    while (fill(r.b, r.t.width)) {
-        const uint32_t code = take(r.b, r.t);
-        if (code == clear) {
-            restart(r.t, static_cast<uint32_t>(d->min_code_size), clear);
-            r.first_pending = true;
-        } else if (code == clear + 1) {
-            return GIF_LZW_END_CODE;
-        } else if (r.first_pending) {
-            if (code > clear) return GIFD_ERR_LZW_CODE; // a first code must be a root
-            r.first_pending = false;
-        } else if (code > r.t.next) {
-            return GIFD_ERR_LZW_CODE;
-        } else {
-            count_entry(r.t);
-        }
-    }
-    return GIF_LZW_MORE;
+// The clear code: the table starts again, and the next code is a first code.
+inline void clear_table(const gif_lzw_decoder *d, Run &r) {
+    gif_lzw_restart(r.t, d->min_code_size);
+    r.first_pending = true;
 }
 
-// decode_codes' result when the index buffer has just become full.
-const int32_t kBufferFull = -1;
-
-// The first code of the stream or after a clear code: it must be a root, and adds no entry.
-// Returns GIF_LZW_MORE once it has been decoded (or when the bytes ran out first).
-// (Inlined into each form of the decoding loop, so that the run stays in its registers.)
-#define GIF_LZW_INLINE inline __attribute__((always_inline))
-GIF_LZW_INLINE int32_t first_code(const gif_lzw_decoder *d, Run &r) {
-    const uint32_t clear = static_cast<uint32_t>(d->clear_code);
+// Once the index buffer is full: reads the rest of the codes and checks them as decoding
+// would, so that the end code and invalid codes are found where the stack path finds them.
+gif_lzw_result check_codes(const gif_lzw_decoder *d, Run &r) {
+    const uint32_t clear = d->clear_code;
     while (fill(r.b, r.t.width)) {
         const uint32_t code = take(r.b, r.t);
-        if (code == clear) {
-            restart(r.t, static_cast<uint32_t>(d->min_code_size), clear);
+        if (gif_lzw_is_clear(code, clear)) {
+            clear_table(d, r);
+        } else if (gif_lzw_is_end(code, clear)) {
+            return gif_lzw_result::end_code;
+        } else if (r.first_pending) {
+            if (!gif_lzw_first_code_valid(code, clear)) return gif_lzw_result::bad_code;
+            r.first_pending = false;
+        } else if (!gif_lzw_code_valid(code, r.t)) {
+            return gif_lzw_result::bad_code;
+        } else {
+            gif_lzw_count_entry(r.t);
+        }
+    }
+    return gif_lzw_result::more;
+}
+
+// The decoding loop's results: gif_lzw_decode's, and buffer_full when the index buffer has
+// just become full (the rest of the codes is then only checked).
+enum class Step : uint8_t { more, end_code, bad_code, buffer_full };
+static_assert(static_cast<int>(Step::more) == static_cast<int>(gif_lzw_result::more) &&
+                  static_cast<int>(Step::end_code) == static_cast<int>(gif_lzw_result::end_code) &&
+                  static_cast<int>(Step::bad_code) == static_cast<int>(gif_lzw_result::bad_code),
+              "a step other than buffer_full is the result of the same name");
+
+// The first code of the stream or after a clear code. Returns more once it has been decoded
+// (or when the bytes ran out first). (Inlined into each form of the decoding loop, so that the
+// run stays in its registers.)
+GIF_ALWAYS_INLINE Step first_code(const gif_lzw_decoder *d, Run &r) {
+    const uint32_t clear = d->clear_code;
+    while (fill(r.b, r.t.width)) {
+        const uint32_t code = take(r.b, r.t);
+        if (gif_lzw_is_clear(code, clear)) {
+            clear_table(d, r);
             continue;
         }
-        if (code == clear + 1) return GIF_LZW_END_CODE;
-        if (code > clear) return GIFD_ERR_LZW_CODE;
+        if (gif_lzw_is_end(code, clear)) return Step::end_code;
+        if (!gif_lzw_first_code_valid(code, clear)) return Step::bad_code;
         r.first_pending = false;
-        if (r.o.dst == r.o.end) return kBufferFull;
+        if (r.o.dst == r.o.end) return Step::buffer_full;
         *r.o.dst = static_cast<uint8_t>(code);
         ++r.o.dst;
         r.o.last_length = 1;
-        return GIF_LZW_MORE;
+        return Step::more;
     }
-    return GIF_LZW_MORE;
+    return Step::more;
 }
 
 // The string of root `code`: its own low byte.
@@ -239,10 +230,10 @@ inline void set_root(gif_lzw_strings *s, uint32_t code) {
 }
 
 // Strings of more than 8 bytes are copied by a call, so that the loop's registers need not
-// make room for the wide copy. On a 32-bit target it moves words, four at a time, the last
+// make room for the wide copy. With GIF_MOVE_BY_WORDS it moves words, four at a time, the last
 // four ending at the string's end.
-__attribute__((noinline)) void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
-#if __SIZEOF_POINTER__ == 4
+GIF_NOINLINE void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
+#if GIF_MOVE_BY_WORDS
     if (length <= 16) {
         copy4(dst, src);
         copy4(dst + 4, src + 4);
@@ -271,10 +262,10 @@ inline void copy_short_or_call(uint8_t *dst, const uint8_t *src, uint32_t length
     }
 }
 
-// A copy off the common path: on a 32-bit target long strings by the call (copy_long's words
-// rather than copy_string's 16-byte moves, which go by the stack there).
+// A copy off the common path: with GIF_MOVE_BY_WORDS long strings by the call (copy_long's
+// words rather than copy_string's 16-byte moves, which go by the stack there).
 inline void copy_off_path(uint8_t *dst, const uint8_t *src, uint32_t length) {
-#if __SIZEOF_POINTER__ == 4
+#if GIF_MOVE_BY_WORDS
     copy_short_or_call(dst, src, length);
 #else
     copy_string(dst, src, length);
@@ -282,18 +273,17 @@ inline void copy_off_path(uint8_t *dst, const uint8_t *src, uint32_t length) {
 }
 
 // A code that left the common path: the clear or end code, the code equal to next_code,
-// an invalid code, or a string that does not fit. Returns GIF_LZW_MORE to go on.
-GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r,
+// an invalid code, or a string that does not fit. Returns more to go on.
+GIF_ALWAYS_INLINE Step special_code(const gif_lzw_decoder *d, gif_lzw_strings *s, Run &r,
                                     uint32_t code) {
-    const uint32_t clear = static_cast<uint32_t>(d->clear_code);
+    const uint32_t clear = d->clear_code;
     const uint8_t *src;
     uint32_t length;
-    if (code == clear) {
-        restart(r.t, static_cast<uint32_t>(d->min_code_size), clear);
-        r.first_pending = true;
-        return GIF_LZW_MORE;
+    if (gif_lzw_is_clear(code, clear)) {
+        clear_table(d, r);
+        return Step::more;
     }
-    if (code == clear + 1) return GIF_LZW_END_CODE;
+    if (gif_lzw_is_end(code, clear)) return Step::end_code;
     bool repeat_first = false;
     if (code < r.t.next) {
         if (code < clear && gif_string_length(s, code) == GIF_STRING_UNSET) {
@@ -307,7 +297,7 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
         length = r.o.last_length + 1;
         repeat_first = true;
     } else {
-        return GIFD_ERR_LZW_CODE;
+        return Step::bad_code; // not gif_lzw_code_valid
     }
     add_entry(s, r);
     const uint32_t room = static_cast<uint32_t>(r.o.end - r.o.dst);
@@ -315,7 +305,7 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
         // The surplus is dropped; for a repeated string the cut falls before its last byte.
         if (room > 0) memcpy(r.o.dst, src, room);
         r.o.dst = r.o.end;
-        return kBufferFull;
+        return Step::buffer_full;
     }
     if (repeat_first) {
         copy_off_path(r.o.dst, src, length - 1);
@@ -325,12 +315,12 @@ GIF_LZW_INLINE int32_t special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
     }
     r.o.last_length = length;
     r.o.dst += length;
-    return GIF_LZW_MORE;
+    return Step::more;
 }
 
 // The common codes: in the table, neither clear nor end, with room for their string. Returns
 // false when the bytes ran out; true with `code` set to the code it stopped at.
-inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
+GIF_ALWAYS_INLINE bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
     for (;;) {
         if (!fill(r.b, r.t.width)) return false;
         code = take(r.b, r.t);
@@ -344,7 +334,13 @@ inline bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
     }
 }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == 8
+#if GIF_LZW_LOOP != GIF_LZW_LOOP_PLAIN
+// The per-width loops' result besides 0 (the bytes ran out) and 1 (a code left the common
+// path): the width grew, and the loop of the next width goes on.
+const uint32_t kWidened = 2;
+#endif
+
+#if GIF_LZW_LOOP == GIF_LZW_LOOP_WIDE
 // Room the fast form of the loop keeps before the end of the index buffer: a string of up to 8
 // bytes is copied as one 8-byte move, and the 8 bytes beyond that are read.
 const ptrdiff_t kFastRoom = 16;
@@ -363,7 +359,6 @@ const ptrdiff_t kFastRoom = 16;
 // ending at the string's end (for up to 8 bytes it repeats the first). That second move makes
 // the store's place depend on the length, which slows short strings down, so only streams of
 // long strings take this form.
-const uint32_t kWidened = 2; // common_codes_fast: the width grew, no code was taken
 
 // The fast loop's bits: a 64-bit buffer topped up 8 bytes at a time, so that a top-up gives at
 // least 56 bits, four codes of 12 bits (a 32-bit one gives two). Like fill, a top-up takes only
@@ -386,7 +381,7 @@ inline Bits narrow_bits(const Bits64 &w) {
 }
 
 inline bool fill64(Bits64 &b, uint32_t width) {
-    if (__builtin_expect(b.count >= width, 1)) {
+    if (GIF_LIKELY(b.count >= width)) {
         return true;
     }
     if (b.end - b.p >= 8) {
@@ -403,8 +398,7 @@ inline bool fill64(Bits64 &b, uint32_t width) {
 }
 
 template <bool Long, uint32_t Width>
-__attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
-                                                     uint32_t &code_out) {
+GIF_NOINLINE uint32_t common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &code_out) {
     constexpr uint32_t kMask = (1u << Width) - 1;
     Bits64 b = wide_bits(r.b);
     uint8_t *dst = r.o.dst;
@@ -458,10 +452,10 @@ __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
                 // What lay at dst + length .. dst + length + 7: the rest of the old saved
                 // bytes, then the first bytes read ahead. (A shift of 64 is split in two; the
                 // shift of `ahead`, 64 - 8 * length modulo 64, is ~n's low bits, and the
-                // machine's shifts take no more. The empty asm keeps the compiler from making
-                // ~n a negation, one instruction more.)
+                // machine's shifts take no more. The barrier keeps the compiler from making ~n
+                // a negation, one instruction more.)
                 uint32_t n = 8 * static_cast<uint32_t>(length) - 1;
-                __asm__("" : "+r"(n));
+                GIF_OPAQUE(n);
                 saved = (saved >> n >> 1) | ahead << (~n & 63);
             } else if (Long && length <= 16) {
                 // What lay at dst + length .. dst + length + 7: for up to 8 bytes as above;
@@ -474,7 +468,7 @@ __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
                 store64(dst, head);
                 const uint64_t ahead = load64(dst + 8 + tail); // past both moves
                 uint32_t n = 8 * static_cast<uint32_t>(kept) - 1;
-                __asm__("" : "+r"(n));
+                GIF_OPAQUE(n);
                 saved = (saved >> n >> 1) | ahead << (~n & 63);
             } else {
                 copy_string(dst, src, length); // covers the surplus of the move before
@@ -484,6 +478,8 @@ __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
             last = length;
             dst += length;
         }
+        // gif_lzw_count_entry with the width a constant: the widening is left to the caller
+        // (gif_lzw_widen), which goes on in the next width's loop.
         if (Width < kMaxWidth) {
             if (++next > kMask) {
                 stop = kWidened;
@@ -501,55 +497,11 @@ __attribute__((noinline)) uint32_t common_codes_fast(gif_lzw_strings *s, Run &r,
     return stop;
 }
 
-template <bool Long>
-inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
-    for (;;) {
-        if (r.o.end - r.o.dst < kFastRoom) return common_codes(s, r, code);
-        uint32_t stop;
-        switch (r.t.width) {
-        case 3:
-            stop = common_codes_fast<Long, 3>(s, r, code);
-            break;
-        case 4:
-            stop = common_codes_fast<Long, 4>(s, r, code);
-            break;
-        case 5:
-            stop = common_codes_fast<Long, 5>(s, r, code);
-            break;
-        case 6:
-            stop = common_codes_fast<Long, 6>(s, r, code);
-            break;
-        case 7:
-            stop = common_codes_fast<Long, 7>(s, r, code);
-            break;
-        case 8:
-            stop = common_codes_fast<Long, 8>(s, r, code);
-            break;
-        case 9:
-            stop = common_codes_fast<Long, 9>(s, r, code);
-            break;
-        case 10:
-            stop = common_codes_fast<Long, 10>(s, r, code);
-            break;
-        case 11:
-            stop = common_codes_fast<Long, 11>(s, r, code);
-            break;
-        default:
-            stop = common_codes_fast<Long, 12>(s, r, code);
-            break;
-        }
-        if (stop != kWidened) return stop != 0;
-        ++r.t.width;
-        r.t.mask = 2 * r.t.mask + 1;
-    }
-}
-#else
+#elif GIF_LZW_LOOP == GIF_LZW_LOOP_SLOTS
 // common_codes with the code width a constant, so that the width and mask take no register:
 // one form per width, left when the table grows past it.
-const uint32_t kWidened = 2; // run_common_codes_at: the width grew, no code was taken
-
 template <uint32_t Width>
-__attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t &code_out) {
+GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t &code_out) {
     constexpr uint32_t kMask = (1u << Width) - 1;
     // The table is walked by slot addresses: `slot` is next_code's, codes at or past it are not
     // in the table, and the entry added goes there.
@@ -570,10 +522,10 @@ __attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, u
         const uint32_t offset = b.bits << (32 - Width) >> (32 - Width - 3);
         const gif_lzw_string *found = reinterpret_cast<const gif_lzw_string *>(
             reinterpret_cast<const uint8_t *>(s->slot) + offset);
-        // Hidden from the compiler (an empty asm), which would otherwise take the stop path's
+        // Hidden from the compiler (the barrier), which would otherwise take the stop path's
         // code from the bits before the shift and so hold those in a register of their own
         // for the whole loop: the stop path takes it from the slot address instead.
-        __asm__("" : "+r"(found));
+        GIF_OPAQUE(found);
         b.bits >>= Width;
         b.count -= Width;
         uint32_t length;
@@ -609,6 +561,7 @@ __attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, u
         *slot = {dst - last, last + 1};
         last = length;
         dst += length;
+        // gif_lzw_count_entry by slot address, the widening left to the caller.
         if (slot == last_slot) {
             if (Width < kMaxWidth) {
                 ++slot;
@@ -626,60 +579,82 @@ __attribute__((noinline)) uint32_t common_codes_at(gif_lzw_strings *s, Run &r, u
     return stop;
 }
 
+#endif
+
+#if GIF_LZW_LOOP != GIF_LZW_LOOP_PLAIN
+template <uint32_t Width>
+struct CodeWidth {
+    static constexpr uint32_t value = Width;
+};
+
+// Calls form(CodeWidth<width>) for the table's width (3 to 12 bits): the one place the width
+// becomes a constant.
+template <typename Form>
+GIF_ALWAYS_INLINE uint32_t at_width(uint32_t width, Form form) {
+    switch (width) {
+    case 3:
+        return form(CodeWidth<3>{});
+    case 4:
+        return form(CodeWidth<4>{});
+    case 5:
+        return form(CodeWidth<5>{});
+    case 6:
+        return form(CodeWidth<6>{});
+    case 7:
+        return form(CodeWidth<7>{});
+    case 8:
+        return form(CodeWidth<8>{});
+    case 9:
+        return form(CodeWidth<9>{});
+    case 10:
+        return form(CodeWidth<10>{});
+    case 11:
+        return form(CodeWidth<11>{});
+    default:
+        return form(CodeWidth<12>{});
+    }
+}
+
+// The common codes by the per-width loops, each left for the next as the table grows.
+// Returns false when the bytes ran out; true with `code` set to the code it stopped at. Long:
+// which form of common_codes_fast.
 template <bool Long>
 inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
     for (;;) {
-        uint32_t stop;
-        switch (r.t.width) {
-        case 3:
-            stop = common_codes_at<3>(s, r, code);
-            break;
-        case 4:
-            stop = common_codes_at<4>(s, r, code);
-            break;
-        case 5:
-            stop = common_codes_at<5>(s, r, code);
-            break;
-        case 6:
-            stop = common_codes_at<6>(s, r, code);
-            break;
-        case 7:
-            stop = common_codes_at<7>(s, r, code);
-            break;
-        case 8:
-            stop = common_codes_at<8>(s, r, code);
-            break;
-        case 9:
-            stop = common_codes_at<9>(s, r, code);
-            break;
-        case 10:
-            stop = common_codes_at<10>(s, r, code);
-            break;
-        case 11:
-            stop = common_codes_at<11>(s, r, code);
-            break;
-        default:
-            stop = common_codes_at<12>(s, r, code);
-            break;
-        }
+#if GIF_LZW_LOOP == GIF_LZW_LOOP_WIDE
+        if (r.o.end - r.o.dst < kFastRoom) return common_codes(s, r, code);
+        const uint32_t stop = at_width(r.t.width, [&](auto width) {
+            return common_codes_fast<Long, decltype(width)::value>(s, r, code);
+        });
+#else
+        static_assert(!Long, "one form of the slot loop");
+        const uint32_t stop = at_width(r.t.width, [&](auto width) {
+            return common_codes_at<decltype(width)::value>(s, r, code);
+        });
+#endif
         if (stop != kWidened) return stop != 0;
-        ++r.t.width;
-        r.t.mask = 2 * r.t.mask + 1;
+        gif_lzw_widen(r.t);
     }
+}
+#else
+template <bool Long>
+inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
+    static_assert(!Long, "one form of the plain loop");
+    return common_codes(s, r, code);
 }
 #endif
 
 // The decoding loop. It works on a copy of the run that nothing else can reach, so the byte
 // stores of the copies cannot be taken to change it and it stays in registers. Long: which
-// form of common_codes_fast.
+// form of common_codes_fast (the wide loop's only; elsewhere false).
 template <bool Long>
-inline int32_t decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *run) {
+inline Step decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *run) {
     Run r = *run;
-    int32_t result = GIF_LZW_MORE;
-    while (result == GIF_LZW_MORE) {
+    Step result = Step::more;
+    while (result == Step::more) {
         if (r.first_pending) {
             result = first_code(d, r);
-            if (result != GIF_LZW_MORE || r.first_pending) break;
+            if (result != Step::more || r.first_pending) break;
         }
         uint32_t code;
         if (!run_common_codes<Long>(s, r, code)) break;
@@ -689,11 +664,16 @@ inline int32_t decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *r
     return result;
 }
 
+#if GIF_LZW_LOOP == GIF_LZW_LOOP_WIDE
 // The long-string form on its own, so that it does not share registers with the other.
-__attribute__((noinline)) int32_t decode_long_strings(const gif_lzw_decoder *d, gif_lzw_strings *s,
-                                                      Run *run) {
+GIF_NOINLINE Step decode_long_strings(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *run) {
     return decode_codes<true>(d, s, run);
 }
+
+// A sub-block that gave 4 pixels or more per byte came from long strings: the next one is
+// likely to as well.
+inline bool long_strings(int32_t pixels, int32_t bytes) { return pixels >= 4 * bytes; }
+#endif
 
 } // namespace
 
@@ -705,44 +685,44 @@ void gif_lzw_strings_begin(gif_lzw_decoder *d) {
         return; // nothing will be copied: the codes are only checked
     }
     gif_lzw_strings *s = d->strings;
-    const uint32_t clear = static_cast<uint32_t>(d->clear_code);
+    const uint32_t clear = d->clear_code;
     // A root's string is set the first time the root is met (special_code): until then its
     // unset length sends it off the common path, like the clear and end codes, which never reach a
-    // copy. So a code stream pays for the roots it uses, not for all of them.
-    gif_clear_string_lengths(s, clear + 2);
+    // copy. So a code stream pays for the roots it uses, not for all of them. (The table has
+    // just been restarted: the codes below its next slot are the roots, clear and end.)
+    gif_clear_string_lengths(s, d->table.next);
     gif_set_string(s, clear, kRoots.byte, GIF_STRING_UNSET);
-    gif_set_string(s, clear + 1, kRoots.byte, GIF_STRING_UNSET);
+    gif_set_string(s, gif_lzw_end_code(clear), kRoots.byte, GIF_STRING_UNSET);
 }
 
-int32_t gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {
+gif_lzw_result gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {
     uint8_t *const base = d->out.pixels;
     Run run;
-    run.b = {bytes, bytes + (length > 0 ? length : 0), d->bit_buffer,
-             static_cast<uint32_t>(d->bit_count)};
-    run.t = {static_cast<uint32_t>(d->next_code), static_cast<uint32_t>(d->code_width),
-             static_cast<uint32_t>(d->code_mask)};
+    run.b = {bytes, bytes + (length > 0 ? length : 0), d->bit_buffer, d->bit_count};
+    run.t = d->table;
     run.o = {base + d->out.written, base + d->out.capacity, static_cast<uint32_t>(d->last_length)};
     run.first_pending = d->first_pending != 0;
-    int32_t result = kBufferFull;
+    Step step = Step::buffer_full;
     if (!d->full) {
-        result = d->long_strings ? decode_long_strings(d, d->strings, &run)
-                                 : decode_codes<false>(d, d->strings, &run);
-        // A sub-block that gave 4 pixels or more per byte came from long strings: the next one
-        // is likely to as well.
+#if GIF_LZW_LOOP == GIF_LZW_LOOP_WIDE
+        step = d->long_strings ? decode_long_strings(d, d->strings, &run)
+                               : decode_codes<false>(d, d->strings, &run);
         const int32_t pixels = static_cast<int32_t>(run.o.dst - base) - d->out.written;
-        d->long_strings = pixels >= 4 * length ? 1 : 0;
+        d->long_strings = long_strings(pixels, length) ? 1 : 0;
+#else
+        step = decode_codes<false>(d, d->strings, &run);
+#endif
         d->out.written = static_cast<int32_t>(run.o.dst - base);
         d->last_length = static_cast<int32_t>(run.o.last_length);
     }
-    if (result == kBufferFull) {
+    gif_lzw_result result = static_cast<gif_lzw_result>(step);
+    if (step == Step::buffer_full) {
         d->full = 1;
         result = check_codes(d, run);
     }
-    d->next_code = static_cast<int32_t>(run.t.next);
-    d->code_width = static_cast<int32_t>(run.t.width);
-    d->code_mask = static_cast<int32_t>(run.t.mask);
+    d->table = run.t;
     d->first_pending = run.first_pending ? 1 : 0;
     d->bit_buffer = run.b.bits;
-    d->bit_count = static_cast<int32_t>(run.b.count);
+    d->bit_count = run.b.count;
     return result;
 }

@@ -6,25 +6,28 @@
 // copy of `length` bytes from `start`, and adding an entry is two stores, with no walk through a
 // prefix chain and no reversal on a stack.
 //
-// Layout per target: with 32-bit pointers a code's start and length sit side by side, so one
-// doubleword load finds both (8 bytes a slot); with 64-bit pointers that would take 16 bytes a
-// slot, so the lengths are a table of their own (10 bytes a slot), which measures as fast there.
+// Layout per target (GIF_STRING_SLOTS_PAIRED, target_forms.h): on the 32-bit target a code's
+// start and length sit side by side, so one doubleword load finds both (8 bytes a slot); with
+// 64-bit pointers that would take 16 bytes a slot, so elsewhere the lengths are a table of their
+// own (10 bytes a slot with 64-bit pointers), which measures as fast there.
 //
 // A code whose string is not set (the clear and end codes, roots not met yet) has the length
-// GIF_STRING_UNSET: with 32-bit lengths the largest one, so that subtracting it from the room
-// left always borrows, and one borrow test sends off both an unset string and one that does
-// not fit; with the 16-bit lengths, 0.
+// GIF_STRING_UNSET: with the paired slots' 32-bit lengths the largest one, so that subtracting it
+// from the room left always borrows, and one borrow test sends off both an unset string and one
+// that does not fit; with the 16-bit lengths, 0.
 #ifndef GIFDEC_SRC_DECODE_LZW_STRINGS_H
 #define GIFDEC_SRC_DECODE_LZW_STRINGS_H
 
 #include <stdint.h>
 #include <string.h>
 
+#include "target_forms.h"
+
 // One slot per code, plus one that a full table writes its (never read) new entry into, so
 // that adding an entry needs no test for a full table.
 enum { GIF_STRING_SLOTS = 4097 };
 
-#if __SIZEOF_POINTER__ == 4
+#if GIF_STRING_SLOTS_PAIRED
 enum : uint32_t { GIF_STRING_UNSET = 0xFFFFFFFFu };
 
 struct gif_lzw_string {

@@ -3,13 +3,13 @@
 // gif_pixel_value gives it (first byte lowest, the bytes above the pixel 0). The group is
 // written exactly, nothing before or after it.
 //
-// The values are 64-bit, or of the machine's word (gif_group_word): on a 32-bit target, where a
-// 64-bit shift or or costs a pair of instructions, the same bytes go out in 4-byte stores
-// (6 or 2), four 3-byte pixels to three words.
+// The values are of the machine's word (gif_group_word): on a 32-bit target, where a 64-bit
+// shift or or costs a pair of instructions, the same bytes go out in 4-byte stores (6 or 2),
+// four 3-byte pixels to three words.
 //
 // The packing puts the first pixel's bytes lowest, which is their memory order only on a
-// little-endian machine; elsewhere gif_pixel_groups is false and the writers store pixel by
-// pixel.
+// little-endian machine; where target_forms.h gives no groups (gif_pixel_groups false) the
+// writers store pixel by pixel.
 #ifndef GIFDEC_SRC_PIXELS_PIXEL_GROUP_H
 #define GIFDEC_SRC_PIXELS_PIXEL_GROUP_H
 
@@ -17,11 +17,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-inline constexpr bool gif_pixel_groups = true;
-#else
-inline constexpr bool gif_pixel_groups = false;
-#endif
+#include "target_forms.h"
 
 // Pixels in a group of pixels `Bytes` (2, 3 or 4) bytes wide. 4-byte pixels are whole words
 // already: their group is four word stores (two doubleword ones on a 64-bit target).
@@ -29,7 +25,7 @@ template <size_t Bytes>
 inline constexpr size_t gif_group_pixels = Bytes == 3 ? 8 : 4;
 
 // The machine's word, for pixel values on their way into a group.
-using gif_group_word = uintptr_t;
+using gif_group_word = gif_machine_word;
 
 inline void gif_store64(uint8_t *dest, uint64_t v) { memcpy(dest, &v, sizeof v); }
 

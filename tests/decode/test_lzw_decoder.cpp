@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,12 @@
 #include "gif_encoder.h"
 #include "setup/stream_state.h"
 #include "test_session.h"
+
+// Results by name in failure messages (found by argument-dependent lookup, so at global scope).
+static void PrintTo(gif_lzw_result result, std::ostream *os) {
+    const char *const names[] = {"more", "end_code", "bad_code", "bad_code_size"};
+    *os << names[static_cast<size_t>(result)];
+}
 
 namespace {
 
@@ -33,7 +40,7 @@ const char *path_name(Path path) { return path == Path::kStack ? "stack" : "stri
 uint8_t unwritten(size_t at) { return static_cast<uint8_t>(0xC5 ^ (at * 7 % 251)); }
 
 struct Decoded {
-    int32_t result = GIF_LZW_MORE;
+    gif_lzw_result result = gif_lzw_result::more;
     std::vector<uint8_t> pixels;
     bool rest_unwritten = false; // the index buffer beyond the decoded pixels is as it was
 };
@@ -66,9 +73,9 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk, size_t 
     d.strings = path == Path::kStrings ? strings.get() : nullptr;
     Decoded r;
     r.result = gif_lzw_begin(&d, mcs);
-    EXPECT_EQ(r.result, GIFD_OK);
+    EXPECT_EQ(r.result, gif_lzw_result::more);
     if (chunk == 0) chunk = std::max<size_t>(codes.size(), 1);
-    for (size_t at = 0; at < codes.size() && r.result == GIF_LZW_MORE; at += chunk) {
+    for (size_t at = 0; at < codes.size() && r.result == gif_lzw_result::more; at += chunk) {
         const size_t n = std::min(chunk, codes.size() - at);
         r.result = gif_lzw_decode(&d, codes.data() + at, static_cast<int32_t>(n));
     }
@@ -130,7 +137,7 @@ TEST_P(LzwWidths, CodesWidenWhenNextCodeReachesThePowerOfTwo) {
     for (Path path : kPaths) {
         for (size_t chunk : kChunks) {
             const Decoded r = decode(GetParam(), s.codes, chunk, 1 << 16, path);
-            EXPECT_EQ(r.result, GIF_LZW_END_CODE) << path_name(path) << ", chunk " << chunk;
+            EXPECT_EQ(r.result, gif_lzw_result::end_code) << path_name(path) << ", chunk " << chunk;
             EXPECT_EQ(r.pixels, s.pixels) << path_name(path) << ", chunk " << chunk;
         }
     }
@@ -144,7 +151,7 @@ struct CodeCase {
     int mcs;
     std::vector<std::pair<unsigned, int>> codes;
     std::vector<uint8_t> pixels;
-    int32_t result;
+    gif_lzw_result result;
 };
 
 std::vector<uint8_t> write_codes(const std::vector<std::pair<unsigned, int>> &codes) {
@@ -159,46 +166,54 @@ const CodeCase kCodeCases[] = {
      2,
      {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}},
      {1, 1, 1, 1, 1, 1},
-     GIF_LZW_END_CODE},
+     gif_lzw_result::end_code},
     // 8 is next_code again, now after a string whose first and last pixels differ.
     {"code_equal_to_next_code_repeats_the_first_pixel",
      2,
      {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}},
      {1, 2, 1, 2, 1, 2, 1},
-     GIF_LZW_END_CODE},
-    {"no_clear_at_start", 2, {{1, 3}, {2, 3}, {6, 3}, {5, 4}}, {1, 2, 1, 2}, GIF_LZW_END_CODE},
-    {"two_clears_in_a_row", 2, {{4, 3}, {4, 3}, {1, 3}, {2, 3}, {5, 3}}, {1, 2}, GIF_LZW_END_CODE},
+     gif_lzw_result::end_code},
+    {"no_clear_at_start",
+     2,
+     {{1, 3}, {2, 3}, {6, 3}, {5, 4}},
+     {1, 2, 1, 2},
+     gif_lzw_result::end_code},
+    {"two_clears_in_a_row",
+     2,
+     {{4, 3}, {4, 3}, {1, 3}, {2, 3}, {5, 3}},
+     {1, 2},
+     gif_lzw_result::end_code},
     // The clear after the widening to 4 bits starts over at 3 bits, and slot 6 anew.
     {"clear_restarts_widths_and_slots",
      2,
      {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}, {4, 4}, {3, 3}, {6, 3}, {5, 3}},
      {1, 2, 3, 0, 3, 3, 3},
-     GIF_LZW_END_CODE},
+     gif_lzw_result::end_code},
     {"end_code_mid_block_ignores_the_rest",
      2,
      {{4, 3}, {1, 3}, {2, 3}, {5, 3}, {3, 3}, {0, 3}},
      {1, 2},
-     GIF_LZW_END_CODE},
+     gif_lzw_result::end_code},
     // 8-bit codes, so that no padding bits follow the last one.
-    {"no_end_code", 7, {{128, 8}, {1, 8}, {2, 8}, {3, 8}}, {1, 2, 3}, GIF_LZW_MORE},
-    {"code_above_next_code", 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}}, {1}, GIFD_ERR_LZW_CODE},
-    {"first_code_not_a_root", 2, {{6, 3}, {1, 3}}, {}, GIFD_ERR_LZW_CODE},
+    {"no_end_code", 7, {{128, 8}, {1, 8}, {2, 8}, {3, 8}}, {1, 2, 3}, gif_lzw_result::more},
+    {"code_above_next_code", 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}}, {1}, gif_lzw_result::bad_code},
+    {"first_code_not_a_root", 2, {{6, 3}, {1, 3}}, {}, gif_lzw_result::bad_code},
     {"first_code_after_clear_not_a_root",
      2,
      {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {6, 3}},
      {1, 2},
-     GIFD_ERR_LZW_CODE},
+     gif_lzw_result::bad_code},
     // Roots wider than a byte keep their low 8 bits; codes start 12 bits wide.
     {"min_code_size_11",
      11,
      {{2048, 12}, {2047, 12}, {5, 12}, {2050, 12}, {2049, 12}},
      {0xFF, 5, 0xFF, 5},
-     GIF_LZW_END_CODE},
+     gif_lzw_result::end_code},
     {"min_code_size_8_roots",
      8,
      {{256, 9}, {255, 9}, {0, 9}, {258, 9}, {257, 9}},
      {255, 0, 255, 0},
-     GIF_LZW_END_CODE},
+     gif_lzw_result::end_code},
 };
 
 class LzwCodes : public ::testing::TestWithParam<CodeCase> {};
@@ -228,7 +243,7 @@ TEST(LzwBegin, RefusesMinimumCodeSizesOutside2To11) {
         gif_lzw_decoder d{};
         d.prefix_table = prefix.data();
         d.suffix_table = suffix.data();
-        EXPECT_EQ(gif_lzw_begin(&d, mcs), GIFD_ERR_CODE_SIZE) << mcs;
+        EXPECT_EQ(gif_lzw_begin(&d, mcs), gif_lzw_result::bad_code_size) << mcs;
         EXPECT_EQ(prefix, std::vector<uint16_t>(GIF_LZW_MAX_CODES, 7)) << mcs;
     }
 }
@@ -244,7 +259,7 @@ TEST(LzwFullTable, DeferredClearAndClearWhenFullBothDecode) {
         for (Path path : kPaths) {
             for (size_t chunk : {size_t(1), size_t(255)}) {
                 const Decoded r = decode(4, codes, chunk, pixels.size(), path);
-                EXPECT_EQ(r.result, GIF_LZW_END_CODE) << path_name(path);
+                EXPECT_EQ(r.result, gif_lzw_result::end_code) << path_name(path);
                 EXPECT_EQ(r.pixels, pixels)
                     << path_name(path) << ", clear_when_full " << clear_when_full;
             }
@@ -257,7 +272,7 @@ TEST(LzwOutput, DropsPixelsBeyondTheIndexBuffer) {
     for (Path path : kPaths) {
         for (size_t capacity : {0, 1, 3}) {
             const Decoded r = decode(2, codes, 0, capacity, path);
-            EXPECT_EQ(r.result, GIF_LZW_END_CODE) << path_name(path);
+            EXPECT_EQ(r.result, gif_lzw_result::end_code) << path_name(path);
             const std::vector<uint8_t> all = {1, 2, 1, 2};
             EXPECT_EQ(r.pixels, std::vector<uint8_t>(all.begin(), all.begin() + capacity))
                 << path_name(path);
@@ -293,7 +308,8 @@ TEST(LzwOutput, BufferEndingInsideAnyStringKeepsExactlyThePixelsThatFit) {
                 const bool exact_size = change % 2 != 0;
                 const Decoded r = decode(mcs, codes, 255, capacity, path, exact_size);
                 const size_t kept = std::min(capacity, pixels.size());
-                EXPECT_EQ(r.result, GIF_LZW_END_CODE) << path_name(path) << ", " << capacity;
+                EXPECT_EQ(r.result, gif_lzw_result::end_code)
+                    << path_name(path) << ", " << capacity;
                 EXPECT_TRUE(std::equal(r.pixels.begin(), r.pixels.end(), pixels.begin()) &&
                             r.pixels.size() == kept)
                     << path_name(path) << ", mcs " << mcs << ", capacity " << capacity;
@@ -313,7 +329,7 @@ TEST(LzwOutput, CodeStreamCutAnywhereLeavesTheRestAsItWas) {
             const std::vector<uint8_t> head(codes.begin(), codes.begin() + cut);
             for (Path path : kPaths) {
                 const Decoded r = decode(mcs, head, 255, pixels.size(), path);
-                EXPECT_EQ(r.result, GIF_LZW_MORE);
+                EXPECT_EQ(r.result, gif_lzw_result::more);
                 EXPECT_TRUE(std::equal(r.pixels.begin(), r.pixels.end(), pixels.begin()))
                     << path_name(path) << ", cut at " << cut;
                 EXPECT_TRUE(r.rest_unwritten) << path_name(path) << ", cut at " << cut;
@@ -328,22 +344,22 @@ TEST(LzwOutput, CodesAfterAFullBufferAreStillChecked) {
     struct Case {
         const char *name;
         std::vector<std::pair<unsigned, int>> codes;
-        int32_t result;
+        gif_lzw_result result;
     };
     const Case cases[] = {
         {"code above next_code",
          {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {3, 4}, {12, 4}},
-         GIFD_ERR_LZW_CODE},
+         gif_lzw_result::bad_code},
         {"code equal to next_code",
          {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}},
-         GIF_LZW_END_CODE},
+         gif_lzw_result::end_code},
         {"first code after clear not a root",
          {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {7, 3}},
-         GIFD_ERR_LZW_CODE},
+         gif_lzw_result::bad_code},
         {"clear then roots then end",
          {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {3, 3}, {0, 3}, {5, 3}},
-         GIF_LZW_END_CODE},
-        {"no end code", {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {0, 4}}, GIF_LZW_MORE},
+         gif_lzw_result::end_code},
+        {"no end code", {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {0, 4}}, gif_lzw_result::more},
     };
     for (const Case &c : cases) {
         const std::vector<uint8_t> codes = write_codes(c.codes);
@@ -452,7 +468,8 @@ TEST(LzwDecoder, FullOutputOnlyChecksTheCodes) {
         for (int codes : {0, 3, 200, 3000}) { // below a full table, where no code is invalid
             const std::vector<uint8_t> stream = long_strings_then(codes, invalid);
             const Decoded whole = decode(2, stream, 0, 1 << 24, Path::kStack);
-            const int32_t want = invalid ? int32_t{GIFD_ERR_LZW_CODE} : int32_t{GIF_LZW_END_CODE};
+            const gif_lzw_result want =
+                invalid ? gif_lzw_result::bad_code : gif_lzw_result::end_code;
             EXPECT_EQ(whole.result, want);
             for (size_t capacity : {size_t(0), size_t(1), size_t(7), size_t(1000)}) {
                 for (Path path : kPaths) {
@@ -481,7 +498,7 @@ TEST(LzwDecoder, FullOutputOnlyChecksTheCodes) {
                 d.pixel_stack = stack.data();
                 d.out.pixels = pixels.data();
                 d.out.capacity = size * size;
-                ASSERT_EQ(gif_lzw_begin(&d, 2), GIFD_OK);
+                ASSERT_EQ(gif_lzw_begin(&d, 2), gif_lzw_result::more);
                 EXPECT_EQ(gif_lzw_decode(&d, stream.data(), static_cast<int32_t>(stream.size())),
                           whole.result)
                     << size << "x" << size << " codes " << codes;
@@ -493,3 +510,49 @@ TEST(LzwDecoder, FullOutputOnlyChecksTheCodes) {
         }
     }
 }
+
+namespace {
+
+// The table's rules on their own, against what the format names: after a restart the next slot
+// is clear + 2 and codes are one bit wider than the minimum code size; each later code's entry
+// moves the slot on, codes are as wide as the slot number needs (the code read after the entry
+// that fills the last slot of a width is a bit wider), at most 12 bits, and a full table stays
+// at 4096.
+TEST(LzwRules, TableGrowsAsTheFormatNamesIt) {
+    const auto bits_for = [](uint32_t value) {
+        uint32_t bits = 0;
+        for (; value != 0; value >>= 1) ++bits;
+        return bits;
+    };
+    for (uint32_t mcs = GIF_LZW_MIN_CODE_SIZE; mcs <= GIF_LZW_MAX_CODE_SIZE; ++mcs) {
+        const uint32_t clear = 1u << mcs;
+        EXPECT_EQ(gif_lzw_clear_code(mcs), clear);
+        EXPECT_TRUE(gif_lzw_is_clear(clear, clear));
+        EXPECT_TRUE(gif_lzw_is_end(clear + 1, clear));
+        EXPECT_FALSE(gif_lzw_is_end(clear, clear) || gif_lzw_is_clear(clear + 1, clear));
+        EXPECT_TRUE(gif_lzw_first_code_valid(clear - 1, clear));
+        EXPECT_FALSE(gif_lzw_first_code_valid(clear + 2, clear));
+        gif_lzw_table t{0, 0, 0};
+        gif_lzw_restart(t, mcs);
+        for (uint32_t entries = 0; entries < 5000; ++entries) {
+            const uint32_t next = std::min<uint32_t>(clear + 2 + entries, 4096);
+            const uint32_t width = std::min<uint32_t>(bits_for(next), 12);
+            ASSERT_EQ(t.next, next) << mcs << ", " << entries;
+            ASSERT_EQ(t.width, width) << mcs << ", " << entries;
+            ASSERT_EQ(t.mask, (1u << width) - 1) << mcs << ", " << entries;
+            EXPECT_TRUE(gif_lzw_code_valid(next, t));
+            EXPECT_FALSE(gif_lzw_code_valid(next + 1, t));
+            gif_lzw_count_entry(t);
+        }
+    }
+}
+
+// Each result reports the public status its meaning names; no fault passes for success.
+TEST(LzwDecoder, ResultsReportTheirStatus) {
+    EXPECT_EQ(gif_lzw_status(gif_lzw_result::more), GIFD_OK);
+    EXPECT_EQ(gif_lzw_status(gif_lzw_result::end_code), GIFD_OK);
+    EXPECT_EQ(gif_lzw_status(gif_lzw_result::bad_code), GIFD_ERR_LZW_CODE);
+    EXPECT_EQ(gif_lzw_status(gif_lzw_result::bad_code_size), GIFD_ERR_CODE_SIZE);
+}
+
+} // namespace

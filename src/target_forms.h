@@ -1,0 +1,106 @@
+// The forms of the hot loops each target gets, chosen here and nowhere else.
+//
+// Every form is kept by its measured figures: `make bench` (time and callgrind instructions on
+// x86-64) and `make bench-arm` (instruction counts of the ARM1176JZF-S build). Code elsewhere
+// tests only the names below, never the word size or byte order itself.
+//
+//   target                     LZW loop       string slots     bit buffer     pixel groups
+//   64-bit little-endian       wide (64-bit   start and        64-bit, 8      64-bit values,
+//   (x86-64)                   moves, surplus length apart     bytes a top-up 8-byte stores
+//                              put back)      (10 bytes)
+//   32-bit little-endian       slot address   start and        32-bit, 4      32-bit values,
+//   (ARM11)                    walk, exact    length paired    bytes a top-up 4-byte stores
+//                              copies         (8 bytes, one
+//                                             doubleword load)
+//   anything else, or          plain: one     start and        32-bit, 4      none: a store per
+//   GIFDEC_PORTABLE defined    loop for all   length apart     bytes a top-up pixel
+//                              widths, exact
+//                              copies
+//
+// Why: a 64-bit shift, or, or load costs a pair of instructions on a 32-bit core, which also
+// has few registers, so the 32-bit forms keep their state in 32-bit words and pay one
+// instruction per operation; on a 64-bit core the wider moves and fewer top-ups win, and a
+// paired slot would take 16 bytes there. The wide loop and the pixel groups put byte i of memory
+// at bits 8i of a loaded word, so they need a little-endian machine.
+//
+// The portable forms use nothing but C++17 and are right on any byte order and word size: every
+// multi-byte value is assembled from or taken apart into bytes by shifts. Defining
+// GIFDEC_PORTABLE (the CMake option of the same name) selects them on any machine, so that they
+// are built and tested on the development machine too; a compiler that is not GNU-compatible
+// gets them whatever it targets.
+#ifndef GIFDEC_SRC_TARGET_FORMS_H
+#define GIFDEC_SRC_TARGET_FORMS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define GIF_TARGET_PORTABLE 0
+#define GIF_TARGET_WIDE64_LE 1 // 64-bit words, little-endian
+#define GIF_TARGET_WORD32_LE 2 // 32-bit words, little-endian
+
+#if defined(GIFDEC_PORTABLE) || !defined(__GNUC__) || !defined(__BYTE_ORDER__)
+#define GIF_TARGET GIF_TARGET_PORTABLE
+#elif __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == 8 &&                      \
+    UINTPTR_MAX == UINT64_MAX
+#define GIF_TARGET GIF_TARGET_WIDE64_LE
+#elif __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == 4 &&                      \
+    UINTPTR_MAX == UINT32_MAX
+#define GIF_TARGET GIF_TARGET_WORD32_LE
+#else
+#define GIF_TARGET GIF_TARGET_PORTABLE
+#endif
+
+// The common LZW loop (lzw_sequential.cpp) and its bit buffer.
+#define GIF_LZW_LOOP_PLAIN 0 // one loop for all widths, 32-bit bit buffer
+#define GIF_LZW_LOOP_WIDE 1  // a loop per width, 64-bit bit buffer, 8- and 16-byte moves
+#define GIF_LZW_LOOP_SLOTS 2 // a loop per width walking paired slots, 32-bit bit buffer
+#if GIF_TARGET == GIF_TARGET_WIDE64_LE
+#define GIF_LZW_LOOP GIF_LZW_LOOP_WIDE
+#elif GIF_TARGET == GIF_TARGET_WORD32_LE
+#define GIF_LZW_LOOP GIF_LZW_LOOP_SLOTS
+#else
+#define GIF_LZW_LOOP GIF_LZW_LOOP_PLAIN
+#endif
+
+// The string table's layout (lzw_strings.h): 1 when a code's start and length share one slot.
+#define GIF_STRING_SLOTS_PAIRED (GIF_TARGET == GIF_TARGET_WORD32_LE)
+
+// 1 when long strings and background rows are moved as 32-bit words from registers rather than
+// by fixed-size copies (which the 32-bit core's compiler turns into byte loops or calls).
+#define GIF_MOVE_BY_WORDS (GIF_TARGET == GIF_TARGET_WORD32_LE)
+
+// Pixel groups (pixel_group.h): pixels packed into whole 8-byte or 4-byte stores, with the
+// first pixel's bytes lowest, which is their memory order only on a little-endian machine.
+inline constexpr bool gif_pixel_groups = GIF_TARGET != GIF_TARGET_PORTABLE;
+
+// The word pixel values travel in on their way into a group, and the word composition scans
+// index rows by: the machine's on the tuned targets (one of the pixel groups' two forms), 32 bits
+// in the portable form (a type the groups' 32-bit form takes on any machine).
+#if GIF_TARGET == GIF_TARGET_PORTABLE
+using gif_machine_word = uint32_t;
+#else
+using gif_machine_word = size_t;
+static_assert(sizeof(gif_machine_word) == sizeof(void *), "the machine's word");
+#endif
+
+// Code generation hints. Each keeps a value or a call where the measured loops want it and
+// changes no result; without GNU extensions they are left out.
+#if defined(__GNUC__) && GIF_TARGET != GIF_TARGET_PORTABLE
+#define GIF_ALWAYS_INLINE inline __attribute__((always_inline))
+#define GIF_NOINLINE __attribute__((noinline))
+#define GIF_LIKELY(x) __builtin_expect(!!(x), 1)
+#define GIF_RESTRICT __restrict
+// The compiler barrier: the value `x` (a register-sized variable) passes through an empty asm,
+// so the compiler can no longer see where it came from nor re-derive it from earlier values.
+// The wide and slot loops use it where the compiler would otherwise trade one register for
+// another instruction per code, or an extra live register for the whole loop.
+#define GIF_OPAQUE(x) __asm__("" : "+r"(x))
+#else
+#define GIF_ALWAYS_INLINE inline
+#define GIF_NOINLINE
+#define GIF_LIKELY(x) (x)
+#define GIF_RESTRICT
+#define GIF_OPAQUE(x) static_cast<void>(0)
+#endif
+
+#endif
