@@ -46,7 +46,8 @@ int check_stream(const std::vector<uint8_t> &gif, bool reduced) {
     if (GIF_query_dec_mem(&s.ctx) != GIFD_OK) return 0;
     EXPECT_EQ(s.ctx.mem_blocks[0].size, kDocumentedStreamBlock);
     const int32_t gct_request = s.ctx.mem_count == 2 ? s.ctx.mem_blocks[1].size : -1;
-    const uint16_t w = static_cast<uint16_t>(s.ctx.screen_width / 2 > 0 ? s.ctx.screen_width / 2 : 1);
+    const uint16_t w =
+        static_cast<uint16_t>(s.ctx.screen_width / 2 > 0 ? s.ctx.screen_width / 2 : 1);
     const uint16_t h =
         static_cast<uint16_t>(s.ctx.screen_height / 2 > 0 ? s.ctx.screen_height / 2 : 1);
     if (reduced ? s.open(1, w, h) != GIFD_OK : s.open() != GIFD_OK) return 0;
