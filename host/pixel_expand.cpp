@@ -1,4 +1,4 @@
-// Expansion of the eight output formats to 8-bit RGB (see pixel_expand.h).
+// Expansion of the output formats to 8-bit RGB (see pixel_expand.h).
 #include "pixel_expand.h"
 
 #include <string.h>
