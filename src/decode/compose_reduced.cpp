@@ -100,11 +100,13 @@ int32_t row_columns(const RowJob &job, int32_t out_row) {
 }
 
 // Adds one source row's pixels [first * factor, count) into the sums of output columns
-// [first, first + chunk). Factor 0 means the factor is only known at run time.
+// [first, first + chunk). Factor 0 means the factor is only known at run time. Inlined into
+// each caller: as a call of its own, shared by two of them, it measured 1.3 instructions per
+// frame pixel more at factor 3 on ARM11.
 template <int32_t Factor, typename Word>
-void add_packed_row(const uint8_t *row, int32_t count, int32_t factor,
-                    const Word *__restrict packed, int32_t first, int32_t chunk,
-                    Word *__restrict sums) {
+inline __attribute__((always_inline)) void
+add_packed_row(const uint8_t *row, int32_t count, int32_t factor, const Word *__restrict packed,
+               int32_t first, int32_t chunk, Word *__restrict sums) {
     const int32_t f = Factor != 0 ? Factor : factor;
     const uint8_t *p = row + static_cast<size_t>(first) * f;
     int32_t available = count - first * f;
@@ -474,11 +476,69 @@ void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom
     for (; x < columns; ++x, dest += 4) blend_square_of_two(packed, top, bottom, x, key, dest);
 }
 
+// Factors 3 to kMaxCountedFactor with a transparent key or a frame cut short: a palette entry
+// packs blue, green, red and a count of 1 into four 16-bit fields of a 64-bit word (the key's
+// entry all zero), so a source pixel is one load and one add, as in the other formats, and a
+// square's sum holds its opaque pixels' count. 255 x 16^2 = 65280 fits a field.
+typedef Packing<uint64_t, 16> Counted;
+constexpr int32_t kMaxCountedFactor = 16;
+static_assert(255u * kMaxCountedFactor * kMaxCountedFactor <= Counted::kMask,
+              "a square's sum fits its field");
+
+void pack_counted_palette(const gif_frame_indices *frame, uint64_t *packed) {
+    const uint8_t *entry = frame->palette; // [B, G, R]
+    for (int32_t i = 0; i < 256; ++i, entry += 3) {
+        packed[i] = Counted::pack(entry[0], entry[1], entry[2]) | uint64_t{1} << (3 * 16);
+    }
+    if (frame->transparent_key >= 0 && frame->transparent_key < 256) {
+        packed[frame->transparent_key] = 0;
+    }
+}
+
+template <int32_t Factor>
+void blend_row_counted(const RowJob &job, int32_t out_row, int32_t columns, const uint64_t *packed,
+                       uint8_t *dest) {
+    const int32_t f = job.factor;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    uint64_t *const sums = job.sums;
+    // For a factor known at compile time the multiplier and shift are constants.
+    constexpr gif_square_divisor kFixed = gif_square_divisor_for(Factor != 0 ? Factor : 1);
+    const gif_square_divisor d = Factor != 0 ? kFixed : job.divisor;
+    for (int32_t first = 0; first < columns; first += kChunkColumns) {
+        const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
+        memset(sums, 0, sizeof(uint64_t) * static_cast<size_t>(chunk));
+        for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
+            const int32_t row = out_row * f + i;
+            const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
+            add_packed_row<Factor>(source, summed_pixels(job, row), f, packed, first, chunk, sums);
+        }
+        uint8_t *out = dest + 4 * static_cast<size_t>(first);
+        for (int32_t x = 0; x < chunk; ++x, out += 4) {
+            const uint64_t sum = sums[x];
+            const uint32_t opaque = static_cast<uint32_t>(sum >> (3 * 16));
+            if (opaque == 0) continue; // the pixel stays
+            uint32_t under;
+            memcpy(&under, out, sizeof under);
+            const uint32_t rest = static_cast<uint32_t>(d.square) - opaque;
+            uint32_t word = 0;
+            for (uint32_t c = 0; c < 4; ++c) {
+                const uint32_t drawn = c < 3 ? Counted::channel(sum, c) : 255 * opaque;
+                const uint32_t total = drawn + rest * word_channel(under, c);
+                word |= gif_divide_square_sum(total, d) << (8 * c);
+            }
+            memcpy(out, &word, sizeof word);
+        }
+    }
+}
+
 void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
     const int32_t key = job.frame->transparent_key;
     const bool keyed = key >= 0 && key <= 255;
     uint32_t *const packed = static_cast<uint32_t *>(job.packed);
+    uint64_t *const counted = static_cast<uint64_t *>(job.packed);
+    const bool count_packed = job.factor > 2 && job.factor <= kMaxCountedFactor;
     if (job.factor == 2) pack_palette<Packed2>(job.frame, packed);
+    if (count_packed) pack_counted_palette(job.frame, counted);
     if (job.factor == 2 && keyed) packed[key] = 1u << kKeyShift;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
@@ -497,7 +557,15 @@ void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
         }
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
-        blend_row(job, out_row, columns, dest);
+        if (job.factor == 3) {
+            blend_row_counted<3>(job, out_row, columns, counted, dest);
+        } else if (job.factor == 4) {
+            blend_row_counted<4>(job, out_row, columns, counted, dest);
+        } else if (count_packed) {
+            blend_row_counted<0>(job, out_row, columns, counted, dest);
+        } else {
+            blend_row(job, out_row, columns, dest);
+        }
     }
 }
 
