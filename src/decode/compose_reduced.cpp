@@ -422,14 +422,13 @@ constexpr uint32_t kChannelBits = (1u << kKeyShift) - 1;
 static_assert(3 * Packed2::kField == kKeyShift && 255u * 4u <= Packed2::kMask,
               "the count sits above the sums");
 
-// One factor-2 square of a row pair, both wholly decoded, over the pixel at `dest`.
-inline void blend_square_of_two(const uint32_t *packed, const uint8_t *top, const uint8_t *bottom,
-                                int32_t x, uint8_t key, uint8_t *dest) {
-    const uint32_t sum = square_of_two(packed, top, bottom, x);
+// One factor-2 square, whose packed sum is `sum` and first index `first`, over the pixel at
+// `dest`.
+inline void blend_square_of_two(uint32_t sum, uint8_t first, uint8_t key, uint8_t *dest) {
     const uint32_t transparent = sum >> kKeyShift;
     uint32_t word;
     if (transparent == 0) {
-        if (sum == 0 && top[2 * x] == key) return; // four transparent pixels: kept
+        if (sum == 0 && first == key) return; // four transparent pixels: kept
         word = average_of_two<GIF_OUT_XRGB8888>(sum);
     } else {
         uint32_t under;
@@ -444,36 +443,43 @@ inline void blend_square_of_two(const uint32_t *packed, const uint8_t *top, cons
 }
 
 // Factor 2 with a transparent key (packed as counted above), both source rows wholly decoded:
-// four output pixels at a time, from a doubleword of indices in each row. Without the key
-// among them they are opaque averages, stored as a group; all keys leave the picture as it
-// is; otherwise square by square.
+// four output pixels at a time. A doubleword of keys in each row leaves the picture as it is,
+// tested before any entry is loaded; otherwise the four sums tell the rest: no transparent
+// count and no zero sum (which may be four keys) make a group of opaque averages, stored at
+// once, and any other group is taken again square by square (the rarer case: its sums are
+// not kept, which measured cheaper on ARM11 than holding them).
 void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
                       const uint32_t *packed, uint8_t key, uint8_t *dest) {
-    constexpr uint64_t kLow = 0x0101010101010101u;
-    constexpr uint64_t kHigh = kLow * 0x80;
     constexpr size_t n = gif_group_pixels<4>;
     static_assert(2 * n == sizeof(uint64_t), "a group's squares span a doubleword per row");
-    const uint64_t keys = kLow * key;
+    const uint64_t keys = 0x0101010101010101u * key;
     int32_t x = 0;
     for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += 4 * n) {
-        const uint64_t t = load64(top + 2 * x) ^ keys;
-        const uint64_t b = load64(bottom + 2 * x) ^ keys;
-        if ((((t - kLow) & ~t) | ((b - kLow) & ~b)) & kHigh) {
-            if ((t | b) == 0) continue;
-            for (size_t k = 0; k < n; ++k) {
-                blend_square_of_two(packed, top, bottom, x + static_cast<int32_t>(k), key,
-                                    dest + 4 * k);
-            }
+        if (((load64(top + 2 * x) ^ keys) | (load64(bottom + 2 * x) ^ keys)) == 0) continue;
+        // High bits: a transparent count (bits 31-30 of a sum) or a zero sum (bit 31 of
+        // (sum - 1) & ~sum, set for 0 alone).
+        uint32_t doubt = 0;
+        uint32_t sums[n];
+#pragma GCC unroll 4
+        for (size_t k = 0; k < n; ++k) {
+            sums[k] = square_of_two(packed, top, bottom, x + static_cast<int32_t>(k));
+            doubt |= sums[k] | ((sums[k] - 1) & ~sums[k]);
+        }
+        if (doubt >> kKeyShift == 0) {
+            gif_group_word v[n];
+#pragma GCC unroll 4
+            for (size_t k = 0; k < n; ++k) v[k] = average_of_two<GIF_OUT_XRGB8888>(sums[k]);
+            gif_store_group<4>(dest, v);
             continue;
         }
-        gif_group_word v[n];
         for (size_t k = 0; k < n; ++k) {
-            v[k] = average_of_two<GIF_OUT_XRGB8888>(
-                square_of_two(packed, top, bottom, x + static_cast<int32_t>(k)));
+            blend_square_of_two(sums[k], top[2 * x + 2 * static_cast<int32_t>(k)], key,
+                                dest + 4 * k);
         }
-        gif_store_group<4>(dest, v);
     }
-    for (; x < columns; ++x, dest += 4) blend_square_of_two(packed, top, bottom, x, key, dest);
+    for (; x < columns; ++x, dest += 4) {
+        blend_square_of_two(square_of_two(packed, top, bottom, x), top[2 * x], key, dest);
+    }
 }
 
 // Factors 3 to kMaxCountedFactor with a transparent key or a frame cut short: a palette entry
@@ -517,10 +523,19 @@ void blend_row_counted(const RowJob &job, int32_t out_row, int32_t columns, cons
             const uint64_t sum = sums[x];
             const uint32_t opaque = static_cast<uint32_t>(sum >> (3 * 16));
             if (opaque == 0) continue; // the pixel stays
+            const uint32_t rest = static_cast<uint32_t>(d.square) - opaque;
+            uint32_t word;
+            if (rest == 0) { // wholly opaque: the picture is not needed
+                word = 0xFF000000u;
+                for (uint32_t c = 0; c < 3; ++c) {
+                    word |= gif_divide_square_sum(Counted::channel(sum, c), d) << (8 * c);
+                }
+                memcpy(out, &word, sizeof word);
+                continue;
+            }
             uint32_t under;
             memcpy(&under, out, sizeof under);
-            const uint32_t rest = static_cast<uint32_t>(d.square) - opaque;
-            uint32_t word = 0;
+            word = 0;
             for (uint32_t c = 0; c < 4; ++c) {
                 const uint32_t drawn = c < 3 ? Counted::channel(sum, c) : 255 * opaque;
                 const uint32_t total = drawn + rest * word_channel(under, c);
