@@ -19,7 +19,9 @@
 // / f^2, so what is not drawn shows what lies under it. A frame without a transparent colour
 // whose every pixel was decoded has n = f^2 in every square, and that is the same as
 // GIF_OUT_XRGB8888's average, so it takes XRGB8888's paths; any other frame is summed with a
-// count per square and blended with the picture (blend_row).
+// count per square and blended with the picture: at factor 2 a group of squares at a time
+// (blend_row_by_two), up to kMaxCountedFactor through a palette packed with a count
+// (blend_row_counted), above it channel by channel (blend_row).
 #include "decode/compose.h"
 
 #include <string.h>
