@@ -1,16 +1,18 @@
-// The eight output pixel layouts, written out independently of the library so the fuzz drivers
+// The output pixel layouts, written out independently of the library so the fuzz drivers
 // can tell what a row writer must have stored.
 #ifndef GIFDEC_FUZZ_PIXEL_REFERENCE_H
 #define GIFDEC_FUZZ_PIXEL_REFERENCE_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include "gif_dec.h"
 
 namespace fuzzdrv {
 
-// Stores one pixel of `format` into out (2 or 3 bytes, 16-bit values little-endian) and
-// returns its size, or 0 for a code outside 0..7.
+// Stores one pixel of `format` into out (2, 3 or 4 bytes, 16-bit values little-endian, 32-bit
+// words 0xFFRRGGBB in the machine's byte order) and returns its size, or 0 for a code outside
+// 0..9.
 inline int reference_pixel(int32_t format, uint8_t r, uint8_t g, uint8_t b, uint8_t *out) {
     auto store16 = [out](unsigned v) {
         out[0] = static_cast<uint8_t>(v & 0xFF);
@@ -40,6 +42,12 @@ inline int reference_pixel(int32_t format, uint8_t r, uint8_t g, uint8_t b, uint
         return store16((b >> 3) << 11 | (g >> 3) << 6 | (r >> 3) << 1);
     case GIF_OUT_BGR666:
         return store3(b & 0xFC, g & 0xFC, r & 0xFC);
+    case GIF_OUT_XRGB8888:
+    case GIF_OUT_ARGB8888: {
+        const uint32_t word = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        memcpy(out, &word, sizeof word);
+        return 4;
+    }
     default:
         return 0;
     }

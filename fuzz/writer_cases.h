@@ -94,7 +94,7 @@ inline void dispose_case(ByteReader &in, Report &r) {
     GuardedBuffer state_block(sizeof(gif_stream_state));
     gif_stream_state *st = reinterpret_cast<gif_stream_state *>(state_block.data());
     ctx.state = st;
-    ctx.output_format = static_cast<int32_t>(in.range(-1, 9));
+    ctx.output_format = static_cast<int32_t>(in.range(-1, 11));
     ctx.transparent_flag = in.u8() & 1;
     ctx.gct_flag = in.u8() & 0x80;
     ctx.gct_size = in.u8() & 7;
@@ -115,7 +115,7 @@ inline void dispose_case(ByteReader &in, Report &r) {
     GuardedBuffer table(3 * entries);
     fill_from(in, table.data(), table.size());
     st->global_color_table = ctx.gct_flag ? table.data() : nullptr;
-    const bool known_format = ctx.output_format >= 0 && ctx.output_format <= 7;
+    const bool known_format = ctx.output_format >= 0 && ctx.output_format <= 9;
     const size_t bpp = static_cast<size_t>(bytes_per_pixel(ctx.output_format));
     const size_t w = static_cast<size_t>(ctx.scaled_width),
                  h = static_cast<size_t>(ctx.scaled_height);
@@ -156,9 +156,11 @@ inline void dispose_case(ByteReader &in, Report &r) {
         y1 = y0 + ctx.frame_height / f;
     }
     const bool starts_on_picture = ctx.frame_left >= 0 && ctx.frame_top >= 0;
-    uint8_t colour[3] = {0, 0, 0};
+    uint8_t colour[4] = {0, 0, 0, 0};
     bool colour_known = known_format;
-    if (known_format) {
+    if (ctx.output_format == GIF_OUT_ARGB8888) {
+        // The browser's view restores to transparent: colour stays 0x00000000.
+    } else if (known_format) {
         if (ctx.transparent_flag || !ctx.gct_flag) {
             reference_pixel(ctx.output_format, 236, 233, 216, colour);
         } else if (ctx.background_index < entries) {
@@ -168,7 +170,7 @@ inline void dispose_case(ByteReader &in, Report &r) {
             colour_known = false; // the colour of an index past the table is the library's choice
         }
     }
-    const uint8_t untouched[3] = {0x3C, 0x3C, 0x3C};
+    const uint8_t untouched[4] = {0x3C, 0x3C, 0x3C, 0x3C};
     for (size_t y = 0; y < h; ++y) {
         for (size_t x = 0; x < w; ++x) {
             const uint8_t *px = picture.data() + (y * w + x) * bpp;

@@ -19,7 +19,9 @@
 // / f^2, so what is not drawn shows what lies under it. A frame without a transparent colour
 // whose every pixel was decoded has n = f^2 in every square, and that is the same as
 // GIF_OUT_XRGB8888's average, so it takes XRGB8888's paths; any other frame is summed with a
-// count per square and blended with the picture (blend_row).
+// count per square and blended with the picture: at factor 2 a group of squares at a time
+// (blend_row_by_two), up to kMaxCountedFactor through a palette packed with a count
+// (blend_row_counted), above it channel by channel (blend_row).
 #include "decode/compose.h"
 
 #include <string.h>
@@ -100,11 +102,13 @@ int32_t row_columns(const RowJob &job, int32_t out_row) {
 }
 
 // Adds one source row's pixels [first * factor, count) into the sums of output columns
-// [first, first + chunk). Factor 0 means the factor is only known at run time.
+// [first, first + chunk). Factor 0 means the factor is only known at run time. Inlined into
+// each caller: as a call of its own, shared by two of them, it measured 1.3 instructions per
+// frame pixel more at factor 3 on ARM11.
 template <int32_t Factor, typename Word>
-void add_packed_row(const uint8_t *row, int32_t count, int32_t factor,
-                    const Word *GIF_RESTRICT packed, int32_t first, int32_t chunk,
-                    Word *GIF_RESTRICT sums) {
+GIF_ALWAYS_INLINE void add_packed_row(const uint8_t *row, int32_t count, int32_t factor,
+                                      const Word *GIF_RESTRICT packed, int32_t first,
+                                      int32_t chunk, Word *GIF_RESTRICT sums) {
     const int32_t f = Factor != 0 ? Factor : factor;
     const uint8_t *p = row + static_cast<size_t>(first) * f;
     int32_t available = count - first * f;
@@ -420,14 +424,13 @@ constexpr uint32_t kChannelBits = (1u << kKeyShift) - 1;
 static_assert(3 * Packed2::kField == kKeyShift && 255u * 4u <= Packed2::kMask,
               "the count sits above the sums");
 
-// One factor-2 square of a row pair, both wholly decoded, over the pixel at `dest`.
-inline void blend_square_of_two(const uint32_t *packed, const uint8_t *top, const uint8_t *bottom,
-                                int32_t x, uint8_t key, uint8_t *dest) {
-    const uint32_t sum = square_of_two(packed, top, bottom, x);
+// One factor-2 square, whose packed sum is `sum` and first index `first`, over the pixel at
+// `dest`.
+inline void blend_square_of_two(uint32_t sum, uint8_t first, uint8_t key, uint8_t *dest) {
     const uint32_t transparent = sum >> kKeyShift;
     uint32_t word;
     if (transparent == 0) {
-        if (sum == 0 && top[2 * x] == key) return; // four transparent pixels: kept
+        if (sum == 0 && first == key) return; // four transparent pixels: kept
         word = average_of_two<GIF_OUT_XRGB8888>(sum);
     } else {
         uint32_t under;
@@ -442,43 +445,117 @@ inline void blend_square_of_two(const uint32_t *packed, const uint8_t *top, cons
 }
 
 // Factor 2 with a transparent key (packed as counted above), both source rows wholly decoded:
-// four output pixels at a time, from a doubleword of indices in each row. Without the key
-// among them they are opaque averages, stored as a group; all keys leave the picture as it
-// is; otherwise square by square.
+// four output pixels at a time. A doubleword of keys in each row leaves the picture as it is,
+// tested before any entry is loaded; otherwise the four sums tell the rest: no transparent
+// count and no zero sum (which may be four keys) make a group of opaque averages, stored at
+// once, and any other group is taken again square by square (the rarer case: its sums are
+// not kept, which measured cheaper on ARM11 than holding them).
 void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
                       const uint32_t *packed, uint8_t key, uint8_t *dest) {
-    constexpr uint64_t kLow = 0x0101010101010101u;
-    constexpr uint64_t kHigh = kLow * 0x80;
     constexpr size_t n = gif_group_pixels<4>;
     static_assert(2 * n == sizeof(uint64_t), "a group's squares span a doubleword per row");
-    const uint64_t keys = kLow * key;
+    const uint64_t keys = 0x0101010101010101u * key;
     int32_t x = 0;
     for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += 4 * n) {
-        const uint64_t t = load64(top + 2 * x) ^ keys;
-        const uint64_t b = load64(bottom + 2 * x) ^ keys;
-        if ((((t - kLow) & ~t) | ((b - kLow) & ~b)) & kHigh) {
-            if ((t | b) == 0) continue;
-            for (size_t k = 0; k < n; ++k) {
-                blend_square_of_two(packed, top, bottom, x + static_cast<int32_t>(k), key,
-                                    dest + 4 * k);
-            }
+        if (((load64(top + 2 * x) ^ keys) | (load64(bottom + 2 * x) ^ keys)) == 0) continue;
+        // High bits: a transparent count (bits 31-30 of a sum) or a zero sum (bit 31 of
+        // (sum - 1) & ~sum, set for 0 alone).
+        uint32_t doubt = 0;
+        uint32_t sums[n];
+#pragma GCC unroll 4
+        for (size_t k = 0; k < n; ++k) {
+            sums[k] = square_of_two(packed, top, bottom, x + static_cast<int32_t>(k));
+            doubt |= sums[k] | ((sums[k] - 1) & ~sums[k]);
+        }
+        if (doubt >> kKeyShift == 0) {
+            gif_group_word v[n];
+#pragma GCC unroll 4
+            for (size_t k = 0; k < n; ++k) v[k] = average_of_two<GIF_OUT_XRGB8888>(sums[k]);
+            gif_store_group<4>(dest, v);
             continue;
         }
-        gif_group_word v[n];
         for (size_t k = 0; k < n; ++k) {
-            v[k] = average_of_two<GIF_OUT_XRGB8888>(
-                square_of_two(packed, top, bottom, x + static_cast<int32_t>(k)));
+            blend_square_of_two(sums[k], top[2 * x + 2 * static_cast<int32_t>(k)], key,
+                                dest + 4 * k);
         }
-        gif_store_group<4>(dest, v);
     }
-    for (; x < columns; ++x, dest += 4) blend_square_of_two(packed, top, bottom, x, key, dest);
+    for (; x < columns; ++x, dest += 4) {
+        blend_square_of_two(square_of_two(packed, top, bottom, x), top[2 * x], key, dest);
+    }
+}
+
+// Factors 3 to kMaxCountedFactor with a transparent key or a frame cut short: a palette entry
+// packs blue, green, red and a count of 1 into four 16-bit fields of a 64-bit word (the key's
+// entry all zero), so a source pixel is one load and one add, as in the other formats, and a
+// square's sum holds its opaque pixels' count. 255 x 16^2 = 65280 fits a field.
+typedef Packing<uint64_t, 16> Counted;
+constexpr int32_t kMaxCountedFactor = 16;
+static_assert(255u * kMaxCountedFactor * kMaxCountedFactor <= Counted::kMask,
+              "a square's sum fits its field");
+
+void pack_counted_palette(const gif_frame_indices *frame, uint64_t *packed) {
+    const uint8_t *entry = frame->palette; // [B, G, R]
+    for (int32_t i = 0; i < 256; ++i, entry += 3) {
+        packed[i] = Counted::pack(entry[0], entry[1], entry[2]) | uint64_t{1} << (3 * 16);
+    }
+    if (frame->transparent_key >= 0 && frame->transparent_key < 256) {
+        packed[frame->transparent_key] = 0;
+    }
+}
+
+template <int32_t Factor>
+void blend_row_counted(const RowJob &job, int32_t out_row, int32_t columns, const uint64_t *packed,
+                       uint8_t *dest) {
+    const int32_t f = job.factor;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    uint64_t *const sums = job.sums;
+    // For a factor known at compile time the multiplier and shift are constants.
+    constexpr gif_square_divisor kFixed = gif_square_divisor_for(Factor != 0 ? Factor : 1);
+    const gif_square_divisor d = Factor != 0 ? kFixed : job.divisor;
+    for (int32_t first = 0; first < columns; first += kChunkColumns) {
+        const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
+        memset(sums, 0, sizeof(uint64_t) * static_cast<size_t>(chunk));
+        for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
+            const int32_t row = out_row * f + i;
+            const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
+            add_packed_row<Factor>(source, summed_pixels(job, row), f, packed, first, chunk, sums);
+        }
+        uint8_t *out = dest + 4 * static_cast<size_t>(first);
+        for (int32_t x = 0; x < chunk; ++x, out += 4) {
+            const uint64_t sum = sums[x];
+            const uint32_t opaque = static_cast<uint32_t>(sum >> (3 * 16));
+            if (opaque == 0) continue; // the pixel stays
+            const uint32_t rest = static_cast<uint32_t>(d.square) - opaque;
+            uint32_t word;
+            if (rest == 0) { // wholly opaque: the picture is not needed
+                word = 0xFF000000u;
+                for (uint32_t c = 0; c < 3; ++c) {
+                    word |= gif_divide_square_sum(Counted::channel(sum, c), d) << (8 * c);
+                }
+                memcpy(out, &word, sizeof word);
+                continue;
+            }
+            uint32_t under;
+            memcpy(&under, out, sizeof under);
+            word = 0;
+            for (uint32_t c = 0; c < 4; ++c) {
+                const uint32_t drawn = c < 3 ? Counted::channel(sum, c) : 255 * opaque;
+                const uint32_t total = drawn + rest * word_channel(under, c);
+                word |= gif_divide_square_sum(total, d) << (8 * c);
+            }
+            memcpy(out, &word, sizeof word);
+        }
+    }
 }
 
 void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
     const int32_t key = job.frame->transparent_key;
     const bool keyed = key >= 0 && key <= 255;
     uint32_t *const packed = static_cast<uint32_t *>(job.packed);
+    uint64_t *const counted = static_cast<uint64_t *>(job.packed);
+    const bool count_packed = job.factor > 2 && job.factor <= kMaxCountedFactor;
     if (job.factor == 2) pack_palette<Packed2>(job.frame, packed);
+    if (count_packed) pack_counted_palette(job.frame, counted);
     if (job.factor == 2 && keyed) packed[key] = 1u << kKeyShift;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
@@ -497,7 +574,15 @@ void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
         }
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
-        blend_row(job, out_row, columns, dest);
+        if (job.factor == 3) {
+            blend_row_counted<3>(job, out_row, columns, counted, dest);
+        } else if (job.factor == 4) {
+            blend_row_counted<4>(job, out_row, columns, counted, dest);
+        } else if (count_packed) {
+            blend_row_counted<0>(job, out_row, columns, counted, dest);
+        } else {
+            blend_row(job, out_row, columns, dest);
+        }
     }
 }
 

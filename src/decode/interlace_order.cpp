@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include "decode/interlace_geometry.h"
+#include "target_forms.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ PassRows pass_rows(int32_t height) {
     return p;
 }
 
-// Called for every row the reordering moves: inlined into its loops, each pass's entries
-// constants there, so a row costs a few compares, masks and shifts.
-#define GIF_ROW_INLINE inline __attribute__((always_inline))
+// GIF_ROW_INLINE: called for every row the reordering moves, so inlined into its loops, each
+// pass's entries constants there: a row costs a few compares, masks and shifts.
+#define GIF_ROW_INLINE GIF_ALWAYS_INLINE
 
 // The pass of stream row j (0 <= j < height), and its display row: the passes in turn from
 // the last, which holds the most rows.

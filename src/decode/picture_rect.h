@@ -96,7 +96,8 @@ inline gif_picture_rect gif_map_frame_rect(const gif_screen_rect *frame, int32_t
 } // namespace gifdec
 
 // Byte offset of picture pixel (x, y) for rows of `row_pixels` pixels. Computed unsigned: for
-// the largest pictures (32767 x 32767 pixels of 3 bytes) the offset exceeds INT32_MAX.
+// the largest pictures (32767 x 32767 pixels of 4 bytes) the offset exceeds INT32_MAX, and
+// stays below 2^32 (4294705156 bytes at most), so a 32-bit size_t holds it.
 // x, y and row_pixels must be non-negative, as they are for any pixel of a mapped rectangle.
 inline size_t gif_picture_offset(int32_t row_pixels, int32_t x, int32_t y,
                                  int32_t bytes_per_pixel) {
