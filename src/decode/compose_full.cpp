@@ -216,8 +216,7 @@ void compose_rows(const gif_frame_indices *frame, const gif_picture_target *targ
 // The 32-bit formats apart, so that the 2- and 3-byte forms compile as they do without them
 // (inlined beside a third form, RGB565 measured 0.03 instructions per frame pixel more on
 // ARM11).
-GIF_NOINLINE void compose_words(const gif_frame_indices *frame,
-                                             const gif_picture_target *target) {
+GIF_NOINLINE void compose_words(const gif_frame_indices *frame, const gif_picture_target *target) {
     compose_rows<4>(frame, target);
 }
 

@@ -107,8 +107,8 @@ int32_t row_columns(const RowJob &job, int32_t out_row) {
 // frame pixel more at factor 3 on ARM11.
 template <int32_t Factor, typename Word>
 GIF_ALWAYS_INLINE void add_packed_row(const uint8_t *row, int32_t count, int32_t factor,
-                                      const Word *GIF_RESTRICT packed, int32_t first,
-                                      int32_t chunk, Word *GIF_RESTRICT sums) {
+                                      const Word *GIF_RESTRICT packed, int32_t first, int32_t chunk,
+                                      Word *GIF_RESTRICT sums) {
     const int32_t f = Factor != 0 ? Factor : factor;
     const uint8_t *p = row + static_cast<size_t>(first) * f;
     int32_t available = count - first * f;
