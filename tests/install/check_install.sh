@@ -127,8 +127,11 @@ if [ -n "${TOOLCHAIN_FILE:-}" ]; then
   device_toolchain=$prefix/share/$name/arm11-device-toolchain.cmake
   for p in cxx_consumer cxx_host_consumer; do
     consumer $p $p -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE"
-    consumer $p $p-device -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$device_toolchain" \
-      -DARM11_FLOAT_ABI="${FLOAT_ABI:?the float ABI of the cross build}"
+    # The device toolchain file is the ARM11 one: an ARM build only (FLOAT_ABI set).
+    if [ -n "${FLOAT_ABI:-}" ]; then
+      consumer $p $p-device -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$device_toolchain" \
+        -DARM11_FLOAT_ABI="$FLOAT_ABI"
+    fi
   done
   # The prefix as one more root of the target, the other way to name it.
   consumer cxx_consumer cxx-root -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE"

@@ -11,9 +11,9 @@
 
 namespace pixelrules {
 
-// A format's pixel for 8-bit red, green, blue: `bytes` bytes. The 3-byte formats are stored
-// byte by byte from the value's lowest byte up; wider ones as one 16- or 32-bit value in the
-// machine's byte order (on a little-endian machine: the bytes the header lists).
+// A format's pixel for 8-bit red, green, blue: `bytes` bytes. The 2- and 3-byte formats are
+// stored byte by byte from the value's lowest byte up (16-bit pixels little-endian on every
+// machine); the 32-bit ones as one 32-bit value in the machine's byte order.
 struct FormatRule {
     int32_t format;
     const char *name;
@@ -65,10 +65,7 @@ inline const FormatRule *rule_of(int32_t format) {
 inline void store(const FormatRule &rule, uint32_t red, uint32_t green, uint32_t blue,
                   uint8_t *dest) {
     const uint32_t value = rule.value(red, green, blue);
-    if (rule.bytes == 2) {
-        const uint16_t half = static_cast<uint16_t>(value);
-        std::memcpy(dest, &half, sizeof half);
-    } else if (rule.bytes == 4) {
+    if (rule.bytes == 4) {
         std::memcpy(dest, &value, sizeof value);
     } else {
         for (int32_t i = 0; i < rule.bytes; ++i) dest[i] = static_cast<uint8_t>(value >> (8 * i));
