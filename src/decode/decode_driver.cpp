@@ -79,7 +79,8 @@ int32_t check_decode(const GIF_decoder_context *ctx, const gif_stream_state *st,
 
 int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *picture) {
     const int32_t format = ctx->output_format;
-    // Wraps instead of overflowing on an (absurdly) long stream.
+    // Wraps instead of overflowing on an (absurdly) long stream. The index buffer is the host's
+    // to place pixels into (GIF_send_data) from here until the next frame query.
     ctx->frame_number = static_cast<int32_t>(static_cast<uint32_t>(ctx->frame_number) + 1u);
     st->interlace_base = st->index_buffer;
     ctx->interlace_pass = 0;
@@ -88,17 +89,23 @@ int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *pi
     // The record still describes the previous frame here, so that is what gets restored.
     if (st->own.shown.disposal_method == DISPOSE_TO_BACKGROUND) {
         const gif_screen_rect previous = rect_of(&st->own.shown);
-        gif_restore_background(st, &previous, st->own.shown.transparent_flag, format, picture);
+        const gif_background_choice choice =
+            gif_stream_background(st, st->own.shown.transparent_flag);
+        gif_restore_background(st, &previous, &choice, format, picture);
     }
     latch_frame(ctx, st);
 
     gif_decoded_extent extent;
-    const int32_t status = gif_decode_image_data(ctx, &extent);
-    st->interlace_base = nullptr; // no placement outside a decode
+    bool bad_code = false;
+    const int32_t status = gif_decode_image_data(ctx, &extent, &bad_code);
+    if (status != GIFD_OK && !gif_record_kept(ctx, st, true)) {
+        return status; // the callback took the record away: nothing more is touched
+    }
     // A frame that breaks off (end of input, a bad code) still shows what was decoded, as a
-    // partly loaded picture does. Any other failure (a bad code size, no image data, the host's
-    // own status) draws nothing.
-    if (status == GIFD_OK || status == GIFD_ERR_TRUNCATED || status == GIFD_ERR_LZW_CODE) {
+    // partly loaded picture does; so does one whose bad code came just before a failure of the
+    // host's callback, whose status is the call's. Any other failure (a bad code size, no image
+    // data, the host's own status) draws nothing.
+    if (status == GIFD_OK || status == GIFD_ERR_TRUNCATED || bad_code) {
         compose(st, format, picture, &extent);
     }
     return status == GIFD_OK ? GIFD_FRAME_DONE : status;
@@ -114,5 +121,5 @@ extern "C" int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture) {
     if (status != GIFD_OK) return status;
     gif_call_started(st);
     status = decode_frame(ctx, st, picture);
-    return gif_call_done(st, status, GIFD_FRAME_DONE, GIF_PHASE_FRAME_DECODED);
+    return gif_call_done(ctx, st, status, GIFD_FRAME_DONE, GIF_PHASE_FRAME_DECODED);
 }

@@ -81,8 +81,8 @@ struct gif_stream_state {
     uint16_t *prefix_table;
     uint8_t *suffix_table;
     uint8_t *pixel_stack;
-    // The index buffer while GIF_decode places an interlaced frame; null outside GIF_decode, so
-    // a GIF_send_data from outside a decode writes nothing.
+    // The index buffer of the frame GIF_decode last started on, from that call until the next
+    // frame query (null otherwise): where GIF_send_data may place pixels.
     uint8_t *interlace_base;
     uint8_t *global_color_table;
     uint8_t *local_color_table;
