@@ -1,8 +1,11 @@
 // Writes the fuzzers' seed inputs: the project's sample streams and the shared corpus files (up
-// to a size limit), each behind a few different settings prefixes, for the sequence fuzzer; and
-// a spread of small inputs for every case of the direct-call fuzzer.
+// to a size limit), each behind a few different settings prefixes, for the sequence fuzzer; a
+// spread of small inputs for every case of the direct-call fuzzer; and call scripts over the
+// sample streams for the call-sequence fuzzer.
 //
-//     make_seeds <decode seed dir> <api seed dir> [<corpus dir>]
+//     make_seeds <decode seed dir> <api seed dir> [<corpus dir> [<call-sequence seed dir>]]
+//
+// (the call-sequence seeds go beside the decode seeds, in ../calls, when no folder is given)
 #include <dirent.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -92,6 +95,49 @@ int write_api_seeds(const std::string &dir) {
     return written;
 }
 
+// Call-sequence seeds (sequence_driver.h): the normal sequence over each sample stream, then
+// the same with the callback acting inside each kind of call, blocks freed and moved between
+// the calls, readers and placement mixed in.
+int write_call_sequence_seeds(const std::string &dir) {
+    using Ops = std::vector<std::vector<uint8_t>>;
+    const Ops frame = {{2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+    auto script = [&frame](const Ops &before, const Ops &per_frame, int frames) {
+        Ops ops = {{0, 0, 0}, {1, 0, 0}};
+        ops.insert(ops.end(), before.begin(), before.end());
+        for (int f = 0; f < frames; ++f) {
+            ops.insert(ops.end(), per_frame.begin(), per_frame.end());
+            ops.insert(ops.end(), frame.begin(), frame.end());
+        }
+        return ops;
+    };
+    const Ops scripts[] = {
+        script({}, {}, 6),
+        script({}, {{12, 1, 2}}, 4),           // a frame call from inside the callback
+        script({}, {{12, 3, 1}, {5, 0, 0}}, 3), // a reader from inside a reader's callback
+        script({}, {{12, 4, 3}}, 2),            // a query from inside
+        script({}, {{12, 5, 2}}, 2),            // block 0 freed from inside
+        script({}, {{12, 6, 2}}, 2),            // block 0 moved from inside
+        script({}, {{14, 0, 5}}, 3),            // the callback fails
+        script({}, {{12, 8, 1}, {15, 9, 1}}, 3), // disposal and placement from inside
+        script({{5, 0, 0}, {5, 7, 1}}, {{6, 3, 0x1F}, {7, 2, 9}, {11, 0, 1}}, 3),
+        script({{9, 0, 0}}, {{8, 0, 0}, {10, 0, 0}}, 2),
+    };
+    int written = 0;
+    int n = 0;
+    for (const fuzzdrv::SampleStream &s : fuzzdrv::sample_streams()) {
+        int k = 0;
+        for (const Ops &ops : scripts) {
+            std::vector<uint8_t> seed = {static_cast<uint8_t>(ops.size() - 1),
+                                         static_cast<uint8_t>((n + k) % 3 == 0 ? 0 : 7)};
+            for (const std::vector<uint8_t> &op : ops) seed.insert(seed.end(), op.begin(), op.end());
+            seed.insert(seed.end(), s.bytes.begin(), s.bytes.end());
+            written += write_file(dir + "/" + s.name + "-" + std::to_string(k++), seed);
+        }
+        ++n;
+    }
+    return written;
+}
+
 // Creates a folder and any missing parents.
 void make_dirs(const std::string &path) {
     for (size_t i = 1; i <= path.size(); ++i)
@@ -102,17 +148,22 @@ void make_dirs(const std::string &path) {
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s <decode seed dir> <api seed dir> [<corpus dir>]\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s <decode seed dir> <api seed dir> [<corpus dir> [<call-sequence seed "
+                "dir>]]\n",
+                argv[0]);
         return 2;
     }
     const std::string decode_dir = argv[1], api_dir = argv[2];
+    const std::string sequence_dir = argc > 4 ? argv[4] : decode_dir + "/../calls";
     make_dirs(decode_dir);
     make_dirs(api_dir);
+    make_dirs(sequence_dir);
     int decode_seeds = 0;
     unsigned variant = 0;
     for (const fuzzdrv::SampleStream &s : fuzzdrv::sample_streams())
         decode_seeds += write_decode_seeds(decode_dir, "sample-" + s.name, s.bytes, variant++);
-    if (argc > 3) {
+    if (argc > 3 && argv[3][0] != '\0') {
         for (const char *sub : {"valid", "malformed"}) {
             const std::string folder = std::string(argv[3]) + "/" + sub;
             DIR *d = opendir(folder.c_str());
@@ -129,6 +180,8 @@ int main(int argc, char **argv) {
         }
     }
     int api_seeds = write_api_seeds(api_dir);
-    printf("make_seeds: %d sequence seeds, %d direct-call seeds\n", decode_seeds, api_seeds);
+    int call_seeds = write_call_sequence_seeds(sequence_dir);
+    printf("make_seeds: %d sequence seeds, %d direct-call seeds, %d call-sequence seeds\n",
+           decode_seeds, api_seeds, call_seeds);
     return 0;
 }

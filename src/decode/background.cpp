@@ -101,14 +101,16 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
     }
 }
 
-gif_background_choice gif_stream_background(const gif_stream_state *st,
-                                            int32_t transparent_flag) {
+void gif_restore_context_frame(const GIF_decoder_context *ctx, const gif_stream_state *st,
+                               uint8_t *picture) {
+    const gif_screen_rect frame = {ctx->frame_left, ctx->frame_top, ctx->frame_width,
+                                   ctx->frame_height};
     gif_background_choice choice;
-    choice.transparent_flag = transparent_flag;
-    choice.gct_flag = st->own.gct_flag;
-    choice.background_index = st->own.background_index;
-    choice.row_pixels = st->own.picture_width;
-    return choice;
+    choice.transparent_flag = ctx->transparent_flag;
+    choice.gct_flag = ctx->gct_flag;
+    choice.background_index = ctx->background_index;
+    choice.row_pixels = ctx->scaled_width;
+    gif_restore_background(st, &frame, &choice, ctx->output_format, picture);
 }
 
 // The host's restore: the frame the context describes (the latest frame, as GIF_decode left
@@ -123,12 +125,5 @@ extern "C" void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *
     if (st->own.gct_flag && !gif_blocks_in_place(ctx, st, 1, 1)) {
         return;
     }
-    const gif_screen_rect frame = {ctx->frame_left, ctx->frame_top, ctx->frame_width,
-                                   ctx->frame_height};
-    gif_background_choice choice;
-    choice.transparent_flag = ctx->transparent_flag;
-    choice.gct_flag = ctx->gct_flag;
-    choice.background_index = ctx->background_index;
-    choice.row_pixels = ctx->scaled_width;
-    gif_restore_background(st, &frame, &choice, ctx->output_format, picture);
+    gif_restore_context_frame(ctx, st, picture);
 }

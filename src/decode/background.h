@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "decode/picture_rect.h"
+#include "gif_dec.h"
 #include "setup/stream_state.h"
 
 // What a restore takes besides the rectangle: the stream's own values for GIF_decode's
@@ -26,7 +27,11 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
                             const gif_background_choice *choice, int32_t format,
                             uint8_t *picture);
 
-// The stream's own background: its table flag, background index and picture width.
-gif_background_choice gif_stream_background(const gif_stream_state *st, int32_t transparent_flag);
+// The restore of the frame the context describes (frame_left/top/width/height), with the
+// context's transparent_flag, gct_flag, background_index, scaled_width and output_format, each
+// bounded as gif_restore_background bounds it: GIF_dispose_background's fill, and GIF_decode's
+// for a previous frame whose disposal_method the context holds as 2.
+void gif_restore_context_frame(const GIF_decoder_context *ctx, const gif_stream_state *st,
+                               uint8_t *picture);
 
 #endif

@@ -86,12 +86,10 @@ int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *pi
     ctx->interlace_pass = 0;
     ctx->interlace_pos = 0;
 
-    // The record still describes the previous frame here, so that is what gets restored.
-    if (st->own.shown.disposal_method == DISPOSE_TO_BACKGROUND) {
-        const gif_screen_rect previous = rect_of(&st->own.shown);
-        const gif_background_choice choice =
-            gif_stream_background(st, st->own.shown.transparent_flag);
-        gif_restore_background(st, &previous, &choice, format, picture);
+    // The context still describes the previous frame here, as GIF_decode left it (or as the
+    // host rewrote it): that is what gets restored, bounded by the picture the library knows.
+    if (ctx->disposal_method == DISPOSE_TO_BACKGROUND) {
+        gif_restore_context_frame(ctx, st, picture);
     }
     latch_frame(ctx, st);
 
