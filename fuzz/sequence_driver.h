@@ -332,6 +332,7 @@ class SequenceHost {
         std::vector<uint8_t> picture_before;
         if (picture_) picture_before.assign(picture_->data(), picture_->data() + picture_->size());
         const int32_t status = c();
+        if (trace_) fprintf(stderr, "call: status %d, %ld callback calls\n", status, calls_in_op_);
         action_ = InnerAction::kNone;
         if (callback_removed_) ctx.read_data = &SequenceHost::callback;
         if (!library_status(status) && status != kFeedFailure)
@@ -419,6 +420,7 @@ class SequenceHost {
     long action_at_ = 0;
     long calls_in_op_ = 0;
     int depth_ = 0;
+    bool trace_ = getenv("GIFDEC_SEQUENCE_TRACE") != nullptr; // each call's status on stderr
     int32_t requested_count_ = 0;
     int32_t requested_[GIF_MEM_TABLE_ENTRIES] = {};
     bool running_on_block0_ = false;
