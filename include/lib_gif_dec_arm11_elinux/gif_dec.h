@@ -164,6 +164,15 @@ enum {
 
 #define GIF_MEM_TABLE_ENTRIES 10
 
+/* The largest requests a valid file can make (see "Memory limits"): a frame of 32767 x 32767
+ * pixels has an index buffer of GIF_MAX_INDEX_BUFFER_BYTES (1,073,676,289), and a screen of
+ * 32767 x 32767 a picture of up to GIF_MAX_PICTURE_BYTES (4,294,443,076) with the 32-bit
+ * formats, 3,220,992,067 with the 3-byte ones: more than INT32_MAX, less than SIZE_MAX on a
+ * 32-bit machine. */
+#define GIF_MAX_DIMENSION 32767
+#define GIF_MAX_INDEX_BUFFER_BYTES ((size_t)GIF_MAX_DIMENSION * (size_t)GIF_MAX_DIMENSION)
+#define GIF_MAX_PICTURE_BYTES (GIF_MAX_INDEX_BUFFER_BYTES * (size_t)4)
+
 /* ---- Records ----------------------------------------------------------------------------- */
 
 /* One entry of the memory-request table. */
