@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "call_scripts.h"
 #include "sample_streams.h"
 
 namespace {
@@ -95,46 +96,10 @@ int write_api_seeds(const std::string &dir) {
     return written;
 }
 
-// Call-sequence seeds (sequence_driver.h): the normal sequence over each sample stream, then
-// the same with the callback acting inside each kind of call, blocks freed and moved between
-// the calls, readers and placement mixed in.
 int write_call_sequence_seeds(const std::string &dir) {
-    using Ops = std::vector<std::vector<uint8_t>>;
-    const Ops frame = {{2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
-    auto script = [&frame](const Ops &before, const Ops &per_frame, int frames) {
-        Ops ops = {{0, 0, 0}, {1, 0, 0}};
-        ops.insert(ops.end(), before.begin(), before.end());
-        for (int f = 0; f < frames; ++f) {
-            ops.insert(ops.end(), per_frame.begin(), per_frame.end());
-            ops.insert(ops.end(), frame.begin(), frame.end());
-        }
-        return ops;
-    };
-    const Ops scripts[] = {
-        script({}, {}, 6),
-        script({}, {{12, 1, 2}}, 4),           // a frame call from inside the callback
-        script({}, {{12, 3, 1}, {5, 0, 0}}, 3), // a reader from inside a reader's callback
-        script({}, {{12, 4, 3}}, 2),            // a query from inside
-        script({}, {{12, 5, 2}}, 2),            // block 0 freed from inside
-        script({}, {{12, 6, 2}}, 2),            // block 0 moved from inside
-        script({}, {{14, 0, 5}}, 3),            // the callback fails
-        script({}, {{12, 8, 1}, {15, 9, 1}}, 3), // disposal and placement from inside
-        script({{5, 0, 0}, {5, 7, 1}}, {{6, 3, 0x1F}, {7, 2, 9}, {11, 0, 1}}, 3),
-        script({{9, 0, 0}}, {{8, 0, 0}, {10, 0, 0}}, 2),
-    };
     int written = 0;
-    int n = 0;
-    for (const fuzzdrv::SampleStream &s : fuzzdrv::sample_streams()) {
-        int k = 0;
-        for (const Ops &ops : scripts) {
-            std::vector<uint8_t> seed = {static_cast<uint8_t>(ops.size() - 1),
-                                         static_cast<uint8_t>((n + k) % 3 == 0 ? 0 : 7)};
-            for (const std::vector<uint8_t> &op : ops) seed.insert(seed.end(), op.begin(), op.end());
-            seed.insert(seed.end(), s.bytes.begin(), s.bytes.end());
-            written += write_file(dir + "/" + s.name + "-" + std::to_string(k++), seed);
-        }
-        ++n;
-    }
+    for (const fuzzdrv::NamedInput &seed : fuzzdrv::call_scripts())
+        written += write_file(dir + "/" + seed.name, seed.bytes);
     return written;
 }
 
