@@ -26,16 +26,16 @@ namespace fuzzdrv {
 // What the callback does at its chosen call within an operation.
 enum class InnerAction : uint8_t {
     kNone,
-    kFrameCall,     // a frame call: refused
-    kInit,          // GIF_decoder_init: refused
-    kReader,        // a stream reader: refused
-    kQuery,         // GIF_query_dec_mem: the running call loses its record
-    kFreeBlock0,    // block 0 freed, its entry nulled: likewise
-    kMoveBlock0,    // block 0 copied elsewhere, the entry updated, the old one freed: likewise
-    kFail,          // the callback fails: its status comes back
-    kNullCallback,  // the callback removes itself
-    kDispose,       // GIF_dispose_background: does nothing from here
-    kSendData,      // GIF_send_data: stays inside the index buffer
+    kFrameCall,    // a frame call: refused
+    kInit,         // GIF_decoder_init: refused
+    kReader,       // a stream reader: refused
+    kQuery,        // GIF_query_dec_mem: the running call loses its record
+    kFreeBlock0,   // block 0 freed, its entry nulled: likewise
+    kMoveBlock0,   // block 0 copied elsewhere, the entry updated, the old one freed: likewise
+    kFail,         // the callback fails: its status comes back
+    kNullCallback, // the callback removes itself
+    kDispose,      // GIF_dispose_background: does nothing from here
+    kSendData,     // GIF_send_data: stays inside the index buffer
     kCount
 };
 
@@ -244,8 +244,7 @@ class SequenceHost {
         switch (selector % 16) {
         case 0: // query, on a restarted input
             pos_ = 0;
-            if (call([this] { return GIF_query_dec_mem(&ctx); }, false) == GIFD_OK)
-                note_requests();
+            if (call([this] { return GIF_query_dec_mem(&ctx); }, false) == GIFD_OK) note_requests();
             break;
         case 1: // allocate the stream blocks and init, on a restarted input
             if (!allocate(0, (a & 1) != 0)) break;
@@ -255,8 +254,7 @@ class SequenceHost {
             ctx.out_height = static_cast<uint16_t>(a % 40);
             if (call([this] { return GIF_decoder_init(&ctx); }, true) == GIFD_OK) {
                 const size_t w = ctx.scaled_width > 0 ? static_cast<size_t>(ctx.scaled_width) : 0;
-                const size_t h =
-                    ctx.scaled_height > 0 ? static_cast<size_t>(ctx.scaled_height) : 0;
+                const size_t h = ctx.scaled_height > 0 ? static_cast<size_t>(ctx.scaled_height) : 0;
                 picture_.reset(w * h * 4 <= kMaxBlock ? new GuardedBuffer(w * h * 4, b) : nullptr);
             }
             break;
@@ -322,7 +320,8 @@ class SequenceHost {
     }
 
     // Runs one status-returning call and checks what it returned against what happened.
-    template <typename Call> int32_t call(Call c, bool on_block0) {
+    template <typename Call>
+    int32_t call(Call c, bool on_block0) {
         calls_in_op_ = 0;
         record_taken_ = callback_failed_ = callback_removed_ = false;
         // Whether the running call works on block 0's record (the query has its own).
@@ -376,8 +375,7 @@ class SequenceHost {
             call([&] { return read_gif_file_header(&ctx, null_dest ? nullptr : &file); }, true);
             break;
         case 4:
-            call([&] { return read_gif_screen_header(&ctx, null_dest ? nullptr : &screen); },
-                 true);
+            call([&] { return read_gif_screen_header(&ctx, null_dest ? nullptr : &screen); }, true);
             break;
         case 5:
             call([&] { return read_rgb(&ctx, null_dest ? nullptr : table, b % 5); }, true);

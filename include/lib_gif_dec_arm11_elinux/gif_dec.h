@@ -179,14 +179,14 @@ enum {
 /* ---- Output pixel formats: the value of output_format and the index of both writer tables -- */
 
 enum {
-    GIF_OUT_RGB888 = 0, /* 3 bytes: R, G, B */
-    GIF_OUT_RGB565 = 1, /* 16-bit little-endian: R5 G6 B5 */
-    GIF_OUT_RGB555 = 2, /* 16-bit little-endian: R5 G5 B5, bit 0 always 0 */
-    GIF_OUT_RGB666 = 3, /* 3 bytes: R & 0xFC, G & 0xFC, B & 0xFC */
-    GIF_OUT_BGR888 = 4, /* 3 bytes: B, G, R */
-    GIF_OUT_BGR565 = 5, /* 16-bit little-endian: B5 G6 R5 */
-    GIF_OUT_BGR555 = 6, /* 16-bit little-endian: B5 G5 R5, bit 0 always 0 */
-    GIF_OUT_BGR666 = 7,  /* 3 bytes: B & 0xFC, G & 0xFC, R & 0xFC */
+    GIF_OUT_RGB888 = 0,   /* 3 bytes: R, G, B */
+    GIF_OUT_RGB565 = 1,   /* 16-bit little-endian: R5 G6 B5 */
+    GIF_OUT_RGB555 = 2,   /* 16-bit little-endian: R5 G5 B5, bit 0 always 0 */
+    GIF_OUT_RGB666 = 3,   /* 3 bytes: R & 0xFC, G & 0xFC, B & 0xFC */
+    GIF_OUT_BGR888 = 4,   /* 3 bytes: B, G, R */
+    GIF_OUT_BGR565 = 5,   /* 16-bit little-endian: B5 G6 R5 */
+    GIF_OUT_BGR555 = 6,   /* 16-bit little-endian: B5 G5 R5, bit 0 always 0 */
+    GIF_OUT_BGR666 = 7,   /* 3 bytes: B & 0xFC, G & 0xFC, R & 0xFC */
     GIF_OUT_XRGB8888 = 8, /* 32-bit word 0xFFRRGGBB in the machine's byte order (B, G, R, 0xFF
                              in memory on little-endian): RGB888's pixels, alpha 0xFF */
     GIF_OUT_ARGB8888 = 9  /* 32-bit word 0xAARRGGBB, premultiplied, in the machine's byte

@@ -76,8 +76,7 @@ const uint8_t *background_entry(const gif_stream_state *st, const gif_background
 } // namespace
 
 void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *frame,
-                            const gif_background_choice *choice, int32_t format,
-                            uint8_t *picture) {
+                            const gif_background_choice *choice, int32_t format, uint8_t *picture) {
     const uint8_t *entry = background_entry(st, choice);
     uint8_t pixel[GIF_MAX_BYTES_PER_PIXEL];
     const int32_t bytes = gif_encode_pixel(format, entry[2], entry[1], entry[0], pixel);

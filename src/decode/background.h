@@ -24,8 +24,7 @@ struct gif_background_choice {
 // Rows are `choice->row_pixels` apart, clipped to 0 .. the picture's own width (0: nothing is
 // written). Every bound is the record's own copy.
 void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *frame,
-                            const gif_background_choice *choice, int32_t format,
-                            uint8_t *picture);
+                            const gif_background_choice *choice, int32_t format, uint8_t *picture);
 
 // The restore of the frame the context describes (frame_left/top/width/height), with the
 // context's transparent_flag, gct_flag, background_index, scaled_width and output_format, each

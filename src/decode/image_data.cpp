@@ -81,8 +81,8 @@ int32_t after_end_code(GIF_decoder_context *ctx, int32_t status) {
 // pixels before it are still shown). A callback that took the record away stops everything
 // at once: nothing more is decoded.
 // Sub-blocks wholly in the pull buffer are decoded where they lie, without a copy.
-int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_stream_state *st,
-                          gif_lzw_decoder *decoder, bool *bad_code) {
+int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_stream_state *st, gif_lzw_decoder *decoder,
+                          bool *bad_code) {
     uint8_t *const buffer = st->block_buffer;
     const uint8_t *block = buffer;
     int32_t length = 0;

@@ -150,8 +150,8 @@ int32_t init_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
     bind_frame_blocks(ctx, st);
     if (!st->own.pending.lct_flag) return GIFD_OK;
     return gif_read_color_table(ctx, st->local_color_table,
-                            gif_color_table_entries(st->own.pending.lct_size),
-                            GIF_COLOR_COMPONENTS);
+                                gif_color_table_entries(st->own.pending.lct_size),
+                                GIF_COLOR_COMPONENTS);
 }
 
 } // namespace

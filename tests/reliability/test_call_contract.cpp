@@ -6,8 +6,14 @@
 // what the bytes before it held; readers refuse a missing destination; the memory table's
 // count and sizes are the host's to read; and the largest requests a valid file can make.
 // The host-written values GIF_send_data and GIF_dispose_background honour, bounded.
+// 64-bit directory offsets: a 32-bit build (ARM11) otherwise fails to list folders on file
+// systems with large inode numbers.
+#define _FILE_OFFSET_BITS 64
+#include <dirent.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -68,7 +74,9 @@ struct Host {
 
     GIF_decoder_context &ctx() { return session.ctx; }
     uint8_t *picture_data() { return picture->data(); }
-    Bytes picture_bytes() const { return Bytes(picture->data(), picture->data() + picture->size()); }
+    Bytes picture_bytes() const {
+        return Bytes(picture->data(), picture->data() + picture->size());
+    }
 
     void open() {
         ASSERT_EQ(session.open(), GIFD_OK);
@@ -139,7 +147,8 @@ std::vector<Entry> block0_calls(uint8_t *picture) {
          [](GIF_decoder_context *c) { return read_gif_block_header(c, &block); }},
         {"GIF_query_dec_mem_frame",
          [](GIF_decoder_context *c) { return GIF_query_dec_mem_frame(c); }},
-        {"GIF_decoder_init_frame", [](GIF_decoder_context *c) { return GIF_decoder_init_frame(c); }},
+        {"GIF_decoder_init_frame",
+         [](GIF_decoder_context *c) { return GIF_decoder_init_frame(c); }},
         {"GIF_decode", [picture](GIF_decoder_context *c) { return GIF_decode(c, picture); }},
     };
 }
@@ -187,8 +196,7 @@ TEST(CallContract, EveryCallChecksBlock0) {
         GIF_dispose_background(&ctx, h.picture_data());
         const uint8_t pixels[4] = {1, 2, 3, 4};
         uint8_t out = 0;
-        EXPECT_EQ(GIF_send_data(&ctx, &out, 4, pixels, kRowSkip, kFirstRow),
-                  &out);
+        EXPECT_EQ(GIF_send_data(&ctx, &out, 4, pixels, kRowSkip, kFirstRow), &out);
         EXPECT_EQ(h.session.feed.calls, calls);
         EXPECT_EQ(h.picture_bytes(), picture);
         EXPECT_TRUE(h.guards_intact());
@@ -272,8 +280,7 @@ TEST(CallContract, AMissingCallbackIsARefusal) {
     Host h(gif);
     h.open();
     ASSERT_EQ(h.decode_next(), GIFD_FRAME_DONE); // the frame to restore
-    auto refused = [&h](const char *name, const std::function<int32_t()> &call,
-                        int32_t success) {
+    auto refused = [&h](const char *name, const std::function<int32_t()> &call, int32_t success) {
         SCOPED_TRACE(name);
         GIF_decoder_context &ctx = h.ctx();
         const GIF_read_data_fn callback = ctx.read_data;
@@ -344,6 +351,97 @@ TEST(CallContract, TheCallbacksStatusWinsOverABadCode) {
     EXPECT_GT(failures, 100); // most offsets lie after the bad code
 }
 
+// Damaged files, fed one byte per callback call, with the callback failing at each of its
+// calls before the point where the damage stops the decode: whatever the bytes before held,
+// the call that made the failing callback returns the callback's status, and no byte outside
+// a block or the picture changes. Files: the corpus's damaged folder (the smaller files, a
+// spread of calls each) and a frame with an invalid code early in a long sub-block.
+TEST(CallContract, TheCallbackFailingOnDamagedFilesAlwaysWins) {
+    std::vector<Bytes> files;
+    {
+        GifStream s;
+        s.width = 4;
+        s.height = 2;
+        s.global_table = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+        GifFrame f = gifhost::frame_at(0, 0, 4, 2, {});
+        Bytes data = {2, 60, 4 | (1 << 3) | ((7 & 3) << 6), 7 >> 2};
+        data.resize(2 + 60, 0x5A);
+        data.push_back(0);
+        f.raw_image_data = data;
+        s.frames = {f, f};
+        files.push_back(gifhost::encode_gif(s));
+    }
+    const std::string corpus = testhost::corpus_dir();
+    if (!corpus.empty()) {
+        std::vector<std::string> names;
+        if (DIR *d = opendir((corpus + "/malformed").c_str())) {
+            while (dirent *e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0)
+                    names.push_back(name);
+            }
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string &name : names) {
+            Bytes gif = testhost::read_file(corpus + "/malformed/" + name);
+            if (!gif.empty() && gif.size() <= 1024 && files.size() < 24) files.push_back(gif);
+        }
+    }
+#if defined(__arm__)
+    const size_t kCallsPerFile = 24; // under qemu
+#else
+    const size_t kCallsPerFile = 96;
+#endif
+    // The whole decode of one file, the callback failing once `fail_at` bytes are delivered:
+    // the last status and how many bytes were delivered.
+    auto run = [](const Bytes &gif, long fail_at, size_t *delivered, bool *intact) {
+        Session s(gif, 1);
+        s.feed.fail_at = fail_at;
+        int32_t status = GIF_query_dec_mem(&s.ctx);
+        std::unique_ptr<GuardedBlock> picture;
+        if (status == GIFD_OK) {
+            s.allocate(0);
+            s.feed.restart();
+            status = GIF_decoder_init(&s.ctx);
+        }
+        if (status == GIFD_OK) {
+            const size_t pixels = size_t(s.ctx.scaled_width) * size_t(s.ctx.scaled_height);
+            if (pixels > (size_t(1) << 20)) return int32_t{-1}; // a host's own limit
+            picture = std::make_unique<GuardedBlock>(pixels * 3);
+            s.ctx.output_format = GIF_OUT_RGB888;
+            while ((status = GIF_query_dec_mem_frame(&s.ctx)) == GIFD_OK) {
+                const size_t index = size_t(s.ctx.mem_blocks[s.first_frame_entry()].size);
+                if (index > (size_t(1) << 20)) return int32_t{-1};
+                s.allocate(s.first_frame_entry());
+                status = GIF_decoder_init_frame(&s.ctx);
+                if (status == GIFD_OK) status = GIF_decode(&s.ctx, picture->data());
+                if (status != GIFD_FRAME_DONE) break;
+            }
+        }
+        *delivered = s.feed.pos;
+        *intact = s.guards_intact() && (!picture || picture->guards_intact());
+        return status;
+    };
+    int checked = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE("file " + std::to_string(i));
+        size_t reached = 0;
+        bool intact = true;
+        if (run(files[i], -1, &reached, &intact) < 0) continue;
+        EXPECT_TRUE(intact);
+        const size_t step = std::max<size_t>(1, reached / kCallsPerFile);
+        for (size_t k = 0; k < reached; k += step) {
+            size_t delivered = 0;
+            EXPECT_EQ(run(files[i], long(k), &delivered, &intact), testhost::kFeedFailure)
+                << "callback failing at byte " << k;
+            EXPECT_TRUE(intact);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
 // ---- readers and destinations ------------------------------------------------------------
 
 TEST(CallContract, ReadersRefuseANullDestination) {
@@ -351,7 +449,8 @@ TEST(CallContract, ReadersRefuseANullDestination) {
     h.open();
     GIF_decoder_context *c = &h.ctx();
     const Entry readers[] = {
-        {"GIF_read_byte_header", [](GIF_decoder_context *x) { return GIF_read_byte_header(x, nullptr); }},
+        {"GIF_read_byte_header",
+         [](GIF_decoder_context *x) { return GIF_read_byte_header(x, nullptr); }},
         {"ReadINT8little", [](GIF_decoder_context *x) { return ReadINT8little(x, nullptr); }},
         {"ReadINT16little", [](GIF_decoder_context *x) { return ReadINT16little(x, nullptr); }},
         {"read_gif_file_header",
@@ -472,8 +571,7 @@ TEST(CallContract, SendDataPlacesByTheContextsGeometry) {
             uint8_t *next = base;
             for (int k = 0; k < height; ++k) {
                 const Bytes row(size_t(width), uint8_t(k + 1)); // the k-th row placed
-                next = GIF_send_data(&ctx, next, width, row.data(), kRowSkip,
-                                     kFirstRow);
+                next = GIF_send_data(&ctx, next, width, row.data(), kRowSkip, kFirstRow);
                 const bool done = k + 1 == height;
                 EXPECT_EQ(next, base + (done ? width * height : ctx.interlace_pos));
             }
@@ -511,8 +609,8 @@ TEST(CallContract, SendDataStaysInsideTheBoundFrame) {
         ctx.interlace_pass = g.pass;
         ctx.interlace_pos = g.pos;
         uint8_t *const base = index_buffer(h);
-        uint8_t *const next = GIF_send_data(&ctx, base, int32_t(pixels.size()), pixels.data(),
-                                            kRowSkip, kFirstRow);
+        uint8_t *const next =
+            GIF_send_data(&ctx, base, int32_t(pixels.size()), pixels.data(), kRowSkip, kFirstRow);
         EXPECT_TRUE(next >= base && next <= base + 6 * 5);
         EXPECT_TRUE(h.guards_intact());
     }
@@ -523,17 +621,13 @@ TEST(CallContract, SendDataStaysInsideTheBoundFrame) {
     ctx.frame_width = 6;
     ctx.frame_height = 5;
     ctx.interlace_pass = ctx.interlace_pos = 0;
-    EXPECT_EQ(GIF_send_data(&ctx, base, 30, pixels.data(), kRowSkip,
-                            kFirstRow),
-              base);
+    EXPECT_EQ(GIF_send_data(&ctx, base, 30, pixels.data(), kRowSkip, kFirstRow), base);
     EXPECT_EQ(Bytes(base, base + 30), before);
     ctx.mem_blocks[h.session.first_frame_entry()].base = base;
     // After the next frame query the buffer is no longer the host's to write.
     ASSERT_EQ(GIF_query_dec_mem_frame(&ctx), GIFD_OK);
     ctx.mem_blocks[h.session.first_frame_entry()].base = base;
-    EXPECT_EQ(GIF_send_data(&ctx, base, 30, pixels.data(), kRowSkip,
-                            kFirstRow),
-              base);
+    EXPECT_EQ(GIF_send_data(&ctx, base, 30, pixels.data(), kRowSkip, kFirstRow), base);
     EXPECT_EQ(Bytes(base, base + 30), before);
 }
 
@@ -554,7 +648,10 @@ Bytes as_value(uint16_t v) {
 
 const std::vector<FormatCase> &format_cases() {
     static const std::vector<FormatCase> cases = {
-        {GIF_OUT_RGB888, 3, [](Rgb c) { return Bytes{c.r, c.g, c.b}; }},
+        {GIF_OUT_RGB888, 3,
+         [](Rgb c) {
+             return Bytes{c.r, c.g, c.b};
+         }},
         {GIF_OUT_RGB565, 2,
          [](Rgb c) { return as_value(uint16_t((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3)); }},
         {GIF_OUT_RGB555, 2,
@@ -565,7 +662,10 @@ const std::vector<FormatCase> &format_cases() {
          [](Rgb c) {
              return Bytes{uint8_t(c.r & 0xFC), uint8_t(c.g & 0xFC), uint8_t(c.b & 0xFC)};
          }},
-        {GIF_OUT_BGR888, 3, [](Rgb c) { return Bytes{c.b, c.g, c.r}; }},
+        {GIF_OUT_BGR888, 3,
+         [](Rgb c) {
+             return Bytes{c.b, c.g, c.r};
+         }},
         {GIF_OUT_BGR565, 2,
          [](Rgb c) { return as_value(uint16_t((c.b >> 3) << 11 | (c.g >> 2) << 5 | c.r >> 3)); }},
         {GIF_OUT_BGR555, 2,
@@ -656,8 +756,7 @@ TEST(CallContract, DisposeBackgroundBoundsTheContextsValues) {
              c.transparent_flag = 1;
          },
          &beige, 2},
-        {"index past the table", [](GIF_decoder_context &c) { c.background_index = 4; }, &beige,
-         2},
+        {"index past the table", [](GIF_decoder_context &c) { c.background_index = 4; }, &beige, 2},
         {"table size claimed larger",
          [](GIF_decoder_context &c) {
              c.background_index = 200;

@@ -54,8 +54,7 @@ TEST(FuzzRegressions, DirectCallInputsPassEveryCheck) {
 // freed and moved) and anything it ever broke a check with.
 TEST(FuzzRegressions, CallSequencesPassEveryCheck) {
     for (const fuzzdrv::NamedInput &script : fuzzdrv::call_scripts()) {
-        EXPECT_EQ(fuzzdrv::run_sequence_case(script.bytes.data(), script.bytes.size()).failure,
-                  "")
+        EXPECT_EQ(fuzzdrv::run_sequence_case(script.bytes.data(), script.bytes.size()).failure, "")
             << script.name;
     }
     for (const std::string &f : inputs_in(kRegressions + "/calls")) {

@@ -474,18 +474,21 @@ TEST(Misuse, OverwrittenPublishedFieldsBoundNothing) {
          [](GIF_decoder_context &c) {
              c.gct_size = 7;
              c.background_index = 200;
-         }, true},
+         },
+         true},
         {"no global table", [](GIF_decoder_context &c) { c.gct_flag = 0; }, true},
         {"frame rectangle",
          [](GIF_decoder_context &c) {
              c.frame_left = c.frame_top = 3000;
              c.frame_width = c.frame_height = 32767;
-         }, true},
+         },
+         true},
         {"negative frame rectangle",
          [](GIF_decoder_context &c) {
              c.frame_left = -5;
              c.frame_width = c.frame_height = -1;
-         }, true},
+         },
+         true},
         {"interlace on", [](GIF_decoder_context &c) { c.interlace = 1; }},
         {"interlace off", [](GIF_decoder_context &c) { c.interlace = 0; }},
         {"interlace position",
@@ -502,7 +505,8 @@ TEST(Misuse, OverwrittenPublishedFieldsBoundNothing) {
          [](GIF_decoder_context &c) {
              c.transparent_flag = 1;
              c.transparent_index = 3;
-         }, true},
+         },
+         true},
         {"disposal method 2", [](GIF_decoder_context &c) { c.disposal_method = 2; }, true},
         {"mem_count", [](GIF_decoder_context &c) { c.mem_count = 9; }},
         {"sizes of the entries",

@@ -170,8 +170,7 @@ TEST(StreamInit, RepeatableRefusals) {
          },
          false},
         {"target width 0", GIFD_ERR_TARGET_SIZE, [](Session &s) { s.ctx.out_width = 0; }, false},
-        {"target height 0", GIFD_ERR_TARGET_SIZE, [](Session &s) { s.ctx.out_height = 0; },
-         false},
+        {"target height 0", GIFD_ERR_TARGET_SIZE, [](Session &s) { s.ctx.out_height = 0; }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
