@@ -102,7 +102,8 @@
  * (32767 x 32767 x 4) with the 32-bit formats, more than INT32_MAX. Compute every size in
  * size_t (never int32: the picture's product overflows it) and check it against a limit of
  * your own before allocating; refusing a block (not calling the setup call) is always safe.
- * The gifdec tool's --limit option (bytes per block and for the picture) is the example.
+ * The gifdec tool's --limit MIB option (its host layer's limit, checked before it allocates)
+ * is the example.
  *
  * ---- The picture ------------------------------------------------------------------------
  * scaled_width x scaled_height pixels in output_format, rows packed back to back (no stride,
