@@ -133,7 +133,6 @@ inline void dispose_case(ByteReader &in, Report &r) {
     st->own.picture_height = ctx.scaled_height;
     st->own.gct_flag = ctx.gct_flag;
     st->own.gct_size = ctx.gct_size;
-    st->own.background_index = ctx.background_index;
     GIF_decoder_context published = ctx;
     published.scaled_width = static_cast<int16_t>(in.u16());
     published.scaled_height = static_cast<int16_t>(in.u16());

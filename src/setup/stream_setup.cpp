@@ -65,7 +65,6 @@ void keep_screen(gif_stream_bounds *own, const gif_screen_header *s, int32_t fac
     own->picture_height = static_cast<int16_t>(s->height / factor);
     own->gct_flag = s->gct_flag;
     own->gct_size = s->gct_size & 0x07;
-    own->background_index = s->background_index;
     own->first_frame_entry = s->gct_flag ? 2 : 1;
 }
 
