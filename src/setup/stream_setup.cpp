@@ -98,15 +98,14 @@ gif_stream_state *bind_stream_record(GIF_decoder_context *ctx) {
 // Everything GIF_decoder_init does once block 0 is bound and the head read again (it must be
 // the queried stream, restarted): the screen published, the global table, the factor.
 int32_t init_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
-    int32_t status = GIFD_OK;
     publish_screen(ctx, &st->screen);
     if (st->screen.gct_flag) {
         // The stream delivered again is the one queried, so block 1 holds this table's bytes.
         st->global_color_table = static_cast<uint8_t *>(ctx->mem_blocks[1].base);
         st->own.bound[1] = st->global_color_table;
-        status = gif_read_color_table(ctx, st->global_color_table,
-                                      gif_color_table_entries(st->screen.gct_size),
-                                      GIF_COLOR_COMPONENTS);
+        const int32_t status = gif_read_color_table(ctx, st->global_color_table,
+                                                    gif_color_table_entries(st->screen.gct_size),
+                                                    GIF_COLOR_COMPONENTS);
         if (status != GIFD_OK) return status;
     }
     st->scale_factor = reduction_factor(ctx, &st->screen);
