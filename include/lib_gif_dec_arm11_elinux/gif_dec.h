@@ -325,14 +325,16 @@ typedef struct GIF_decoder_context {
     int16_t scaled_screen_height; /* GIF_decoder_init_frame: the same as scaled_height */
     uint8_t lct_size;             /* GIF_decoder_init_frame: 0..7, the local table's size field */
     uint8_t interlace;          /* GIF_decoder_init_frame: 1 when the frame's rows are interlaced */
-    uint8_t lct_flag;           /* GIF_decoder_init_frame: 1 when the frame has a local table */
+    uint8_t lct_flag;           /* GIF_decoder_init_frame: 1 when the frame has a local table;
+                                   0 makes GIF_decode use the global one (honoured) */
     uint8_t transparent_flag;   /* GIF_decode: 1 when the latest frame has a transparent index;
                                    nonzero: the restore uses the default colour */
     uint8_t user_input_flag;    /* GIF_decoder_init_frame: the graphic control's user input bit */
     uint8_t disposal_method;    /* GIF_decoder_init (0), GIF_decode: the latest frame's, 0..7;
                                    2 when GIF_decode starts: the restore (honoured) */
     uint16_t delay_time;        /* GIF_decoder_init_frame: hundredths of a second */
-    int16_t transparent_index;  /* GIF_decoder_init_frame: 0..255, used when transparent_flag */
+    int16_t transparent_index;  /* GIF_decoder_init_frame: 0..255, used when transparent_flag;
+                                   read by GIF_decode (honoured, outside 0..255: none) */
     uint16_t loop_count;        /* GIF_decoder_init_frame: from a NETSCAPE2.0 / ANIMEXTS1.0
                                    extension, 0 = forever; 0 when the stream has none */
     int32_t interlace_pass;     /* GIF_decoder_init_frame (0), GIF_decode: pass of interlaced
@@ -431,9 +433,12 @@ GIF_DEC_API int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx);
  * it returns the status that ended it.
  * Honours: read_data, output_format; for the restore, disposal_method and everything
  * GIF_dispose_background honours, as the previous GIF_decode left them or the host wrote
- * them. The frame being decoded is the one frame setup bound: its rectangle, interlacing,
- * transparency and colour table are the library's records of it (interlace, lct_flag,
- * transparent_index and screen_width are published only). */
+ * them; for the frame, lct_flag (1: the frame's local table when it has one, else the global
+ * one; 0: the global one) and transparent_index (used when the frame has a transparent colour;
+ * outside 0..255 no pixel is transparent), as GIF_decoder_init_frame left them or the host
+ * wrote them. The frame's rectangle, interlacing and table sizes are the library's records of
+ * the frame setup bound (interlace and screen_width are published only: the frame is decoded
+ * and placed as its descriptor says). */
 GIF_DEC_API int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture);
 
 /* Interlaced placement: places `count` pixels, taken from pixels[count - 1] down to pixels[0],

@@ -36,16 +36,20 @@ void latch_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
     ctx->disposal_method = f->disposal_method;
 }
 
-void compose(gif_stream_state *st, int32_t format, uint8_t *picture,
+// The context's lct_flag and transparent_index are the host's to change before GIF_decode:
+// the local table is used when the flag is set and the frame has one (the global one
+// otherwise), and an index outside 0..255 makes no pixel transparent.
+void compose(const GIF_decoder_context *ctx, gif_stream_state *st, int32_t format, uint8_t *picture,
              const gif_decoded_extent *extent) {
     const gif_frame_record *shown = &st->own.shown;
     const int32_t factor = st->scale_factor;
     gif_frame_indices frame;
     frame.indices = st->index_buffer;
     frame.extent = *extent;
-    frame.palette = gif_load_frame_palette(st);
+    frame.palette = gif_load_frame_palette(st, ctx->lct_flag != 0);
     frame.pixel_palette = nullptr;
-    frame.transparent_key = shown->transparent_flag ? shown->transparent_index : -1;
+    const int32_t key = ctx->transparent_index;
+    frame.transparent_key = shown->transparent_flag && key >= 0 && key <= 255 ? key : -1;
     gif_picture_target target;
     target.picture = picture;
     target.row_pixels = st->own.picture_width;
@@ -104,7 +108,7 @@ int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *pi
     // host's callback, whose status is the call's. Any other failure (a bad code size, no image
     // data, the host's own status) draws nothing.
     if (status == GIFD_OK || status == GIFD_ERR_TRUNCATED || bad_code) {
-        compose(st, format, picture, &extent);
+        compose(ctx, st, format, picture, &extent);
     }
     return status == GIFD_OK ? GIFD_FRAME_DONE : status;
 }

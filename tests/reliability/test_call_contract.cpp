@@ -631,6 +631,55 @@ TEST(CallContract, SendDataStaysInsideTheBoundFrame) {
     EXPECT_EQ(Bytes(base, base + 30), before);
 }
 
+// ---- GIF_decode: the context's table choice and transparent index -------------------------
+
+// The context's lct_flag and transparent_index, rewritten between GIF_decoder_init_frame and
+// GIF_decode, are honoured: the picture is the one of a stream that stores those values, and
+// an index outside 0..255 makes no pixel transparent.
+TEST(CallContract, DecodeTakesTheContextsTableChoiceAndTransparentIndex) {
+    auto stream = [](bool local, bool transparent, uint8_t index) {
+        GifStream s;
+        s.width = 6;
+        s.height = 4;
+        s.global_table = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+        GifFrame f = gifhost::frame_at(0, 0, 6, 4, gifhost::diagonal_indices(6, 4, 4));
+        if (local) f.local_table = {{200, 1, 2}, {3, 200, 4}, {5, 6, 200}, {7, 8, 9}};
+        f.has_gce = true;
+        f.transparent = transparent;
+        f.transparent_index = index;
+        s.frames = {f};
+        return gifhost::encode_gif(s);
+    };
+    struct Case {
+        const char *name;
+        Bytes gif;
+        void (*rewrite)(GIF_decoder_context &);
+        Bytes expected_gif;
+    };
+    const Case cases[] = {
+        {"local table turned off", stream(true, false, 0),
+         [](GIF_decoder_context &c) { c.lct_flag = 0; }, stream(false, false, 0)},
+        {"local table turned on without one", stream(false, false, 0),
+         [](GIF_decoder_context &c) { c.lct_flag = 1; }, stream(false, false, 0)},
+        {"another transparent index", stream(false, true, 1),
+         [](GIF_decoder_context &c) { c.transparent_index = 2; }, stream(false, true, 2)},
+        {"an index past 255", stream(false, true, 1),
+         [](GIF_decoder_context &c) { c.transparent_index = 300; }, stream(false, false, 0)},
+        {"a negative index", stream(false, true, 1),
+         [](GIF_decoder_context &c) { c.transparent_index = -1; }, stream(false, false, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Host h(c.gif);
+        h.open();
+        ASSERT_EQ(h.session.next_frame(), GIFD_OK);
+        c.rewrite(h.ctx());
+        ASSERT_EQ(GIF_decode(&h.ctx(), h.picture_data()), GIFD_FRAME_DONE);
+        EXPECT_EQ(h.picture_bytes(), clean_picture(c.expected_gif));
+        EXPECT_TRUE(h.guards_intact());
+    }
+}
+
 // ---- GIF_dispose_background: the context's colour, bounded by the table read ----------------
 
 // One pixel of each format as the header lays it out; a 16-bit pixel is the value itself.
