@@ -1,8 +1,11 @@
 // Writes the fuzzers' seed inputs: the project's sample streams and the shared corpus files (up
-// to a size limit), each behind a few different settings prefixes, for the sequence fuzzer; and
-// a spread of small inputs for every case of the direct-call fuzzer.
+// to a size limit), each behind a few different settings prefixes, for the sequence fuzzer; a
+// spread of small inputs for every case of the direct-call fuzzer; and call scripts over the
+// sample streams for the call-sequence fuzzer.
 //
-//     make_seeds <decode seed dir> <api seed dir> [<corpus dir>]
+//     make_seeds <decode seed dir> <api seed dir> [<corpus dir> [<call-sequence seed dir>]]
+//
+// (the call-sequence seeds go beside the decode seeds, in ../calls, when no folder is given)
 #include <dirent.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "call_scripts.h"
 #include "sample_streams.h"
 
 namespace {
@@ -92,6 +96,13 @@ int write_api_seeds(const std::string &dir) {
     return written;
 }
 
+int write_call_sequence_seeds(const std::string &dir) {
+    int written = 0;
+    for (const fuzzdrv::NamedInput &seed : fuzzdrv::call_scripts())
+        written += write_file(dir + "/" + seed.name, seed.bytes);
+    return written;
+}
+
 // Creates a folder and any missing parents.
 void make_dirs(const std::string &path) {
     for (size_t i = 1; i <= path.size(); ++i)
@@ -102,17 +113,22 @@ void make_dirs(const std::string &path) {
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s <decode seed dir> <api seed dir> [<corpus dir>]\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s <decode seed dir> <api seed dir> [<corpus dir> [<call-sequence seed "
+                "dir>]]\n",
+                argv[0]);
         return 2;
     }
     const std::string decode_dir = argv[1], api_dir = argv[2];
+    const std::string sequence_dir = argc > 4 ? argv[4] : decode_dir + "/../calls";
     make_dirs(decode_dir);
     make_dirs(api_dir);
+    make_dirs(sequence_dir);
     int decode_seeds = 0;
     unsigned variant = 0;
     for (const fuzzdrv::SampleStream &s : fuzzdrv::sample_streams())
         decode_seeds += write_decode_seeds(decode_dir, "sample-" + s.name, s.bytes, variant++);
-    if (argc > 3) {
+    if (argc > 3 && argv[3][0] != '\0') {
         for (const char *sub : {"valid", "malformed"}) {
             const std::string folder = std::string(argv[3]) + "/" + sub;
             DIR *d = opendir(folder.c_str());
@@ -129,6 +145,8 @@ int main(int argc, char **argv) {
         }
     }
     int api_seeds = write_api_seeds(api_dir);
-    printf("make_seeds: %d sequence seeds, %d direct-call seeds\n", decode_seeds, api_seeds);
+    int call_seeds = write_call_sequence_seeds(sequence_dir);
+    printf("make_seeds: %d sequence seeds, %d direct-call seeds, %d call-sequence seeds\n",
+           decode_seeds, api_seeds, call_seeds);
     return 0;
 }

@@ -5,6 +5,7 @@
 #define GIFDEC_FUZZ_READER_CASES_H
 
 #include "driver_common.h"
+#include "setup/call_order.h"
 #include "setup/stream_state.h"
 
 namespace fuzzdrv {
@@ -49,6 +50,14 @@ inline void send_data_case(ByteReader &in, Report &r) {
     }
     GuardedBuffer index(total, 0xEE);
     st->interlace_base = index.data();
+    // Bound as GIF_decode leaves a stream: block 0 and the index buffer (first frame entry).
+    ctx.mem_blocks[0].base = st;
+    ctx.mem_blocks[1].base = index.data();
+    gif_record_begin(st);
+    st->phase = GIF_PHASE_FRAME_DECODED;
+    st->own.first_frame_entry = 1;
+    st->own.bound[0] = st;
+    st->own.bound[1] = index.data();
     GuardedBuffer pixels(4097);
 
     std::vector<uint8_t> stream; // every pixel handed over, in the order it must be placed
@@ -94,6 +103,10 @@ class ReaderCase {
         bound_.self = this;
         bound_.ctx.read_data = &ReaderCase::callback;
         bound_.ctx.state = reinterpret_cast<gif_stream_state *>(state_block_.data());
+        // Bound as GIF_decoder_init binds block 0, between two calls.
+        bound_.ctx.mem_blocks[0].base = bound_.ctx.state;
+        gif_record_begin(bound_.ctx.state);
+        bound_.ctx.state->phase = GIF_PHASE_READY;
     }
 
     void run() {

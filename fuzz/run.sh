@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds the fuzzers, writes their seeds and runs both at once for a given time.
+# Builds the fuzzers, writes their seeds and runs them all at once for a given time.
 #
 #     fuzz/run.sh <seconds per harness> [<workers per harness>]
+#
+# FUZZ_HARNESSES names the harnesses to run (default: decode api calls).
 #
 # The working corpora (build/fuzz/corpus/) and the crash artifacts (build/fuzz/artifacts/) are
 # kept between runs; the corpora never enter the repository. Exits nonzero when a harness
@@ -19,12 +21,14 @@ corpus_dir=${GIFDEC_CORPUS:-$root/../shared/corpus}
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}" >/dev/null
 if [ -f "$corpus_dir/MANIFEST.tsv" ]; then
-  "$build/make_seeds" "$build/seeds/decode" "$build/seeds/api" "$corpus_dir"
+  "$build/make_seeds" "$build/seeds/decode" "$build/seeds/api" "$corpus_dir" "$build/seeds/calls"
 else
   echo "fuzz: no corpus at $corpus_dir (set GIFDEC_CORPUS); seeding from the project's samples only"
-  "$build/make_seeds" "$build/seeds/decode" "$build/seeds/api"
+  "$build/make_seeds" "$build/seeds/decode" "$build/seeds/api" "" "$build/seeds/calls"
 fi
-mkdir -p "$build/corpus/decode" "$build/corpus/api" "$build/artifacts" "$build/logs"
+harnesses=${FUZZ_HARNESSES:-decode api calls}
+for name in $harnesses; do mkdir -p "$build/corpus/$name"; done
+mkdir -p "$build/artifacts" "$build/logs"
 
 # One harness: `workers` processes fuzzing the same corpus for `seconds`.
 run_harness() {
@@ -40,14 +44,25 @@ run_harness() {
   fi
 }
 
+# The longest input each harness takes: a settings prefix and a stream, a series of direct
+# calls, a call script and a stream.
+max_len_of() {
+  case $1 in decode) echo 32777 ;; api) echo 4096 ;; calls) echo 16384 ;; esac
+}
+
 status=0
-run_harness decode 32777 & decode_pid=$!
-run_harness api 4096 & api_pid=$!
-wait "$decode_pid" || { echo "fuzz: fuzz_decode failed, see $build/logs/decode.log"; status=1; }
-wait "$api_pid" || { echo "fuzz: fuzz_api failed, see $build/logs/api.log"; status=1; }
+pids=
+for name in $harnesses; do
+  run_harness "$name" "$(max_len_of "$name")" &
+  pids="$pids $name:$!"
+done
+for entry in $pids; do
+  name=${entry%%:*}
+  wait "${entry#*:}" || { echo "fuzz: fuzz_$name failed, see $build/logs/$name.log"; status=1; }
+done
 # The totals: libFuzzer's last status line in fork mode (executions over all workers, and the
 # oom/timeout/crash counts), its final statistics otherwise; and any report of a failure.
-for name in decode api; do
+for name in $harnesses; do
   log=$build/logs/$name.log
   if [ "$workers" -gt 1 ]; then
     grep -E "^#[0-9]+:" "$log" | tail -n 1

@@ -122,7 +122,8 @@ inline void dispose_case(ByteReader &in, Report &r) {
     GuardedBuffer picture(w * h * bpp, 0x3C);
 
     // Bound as GIF_decoder_init binds a record: restore is bounded by the record's own copies,
-    // so the published fields it is called with may hold anything.
+    // so the published fields it is called with may hold anything. The colour and the row
+    // length it takes from them are honoured, bounded by those copies.
     ctx.mem_blocks[0].base = st;
     ctx.mem_blocks[1].base = table.data();
     gif_record_begin(st);
@@ -133,7 +134,6 @@ inline void dispose_case(ByteReader &in, Report &r) {
     st->own.picture_height = ctx.scaled_height;
     st->own.gct_flag = ctx.gct_flag;
     st->own.gct_size = ctx.gct_size;
-    st->own.background_index = ctx.background_index;
     GIF_decoder_context published = ctx;
     published.scaled_width = static_cast<int16_t>(in.u16());
     published.scaled_height = static_cast<int16_t>(in.u16());
@@ -161,31 +161,35 @@ inline void dispose_case(ByteReader &in, Report &r) {
     if (ctx.output_format == GIF_OUT_ARGB8888) {
         // The browser's view restores to transparent: colour stays 0x00000000.
     } else if (known_format) {
-        if (ctx.transparent_flag || !ctx.gct_flag) {
+        if (ctx.transparent_flag || !published.gct_flag || !ctx.gct_flag) {
             reference_pixel(ctx.output_format, 236, 233, 216, colour);
-        } else if (ctx.background_index < entries) {
-            const uint8_t *e = table.data() + 3 * ctx.background_index;
+        } else if (published.background_index < entries) {
+            const uint8_t *e = table.data() + 3 * published.background_index;
             reference_pixel(ctx.output_format, e[2], e[1], e[0], colour);
         } else {
             colour_known = false; // the colour of an index past the table is the library's choice
         }
     }
+    // Rows of the published row length, clipped to 0 .. the picture's own width.
+    const size_t row = published.scaled_width < 0 ? 0
+                       : static_cast<size_t>(published.scaled_width) > w
+                           ? w
+                           : static_cast<size_t>(published.scaled_width);
     const uint8_t untouched[4] = {0x3C, 0x3C, 0x3C, 0x3C};
-    for (size_t y = 0; y < h; ++y) {
-        for (size_t x = 0; x < w; ++x) {
-            const uint8_t *px = picture.data() + (y * w + x) * bpp;
-            const bool inside = static_cast<long>(x) >= x0 && static_cast<long>(x) < x1 &&
-                                static_cast<long>(y) >= y0 && static_cast<long>(y) < y1;
-            if (!inside && memcmp(px, untouched, bpp) != 0) {
-                r.fail("background restore: a pixel outside the rectangle changed",
-                       static_cast<long>(x), static_cast<long>(y));
-                return;
-            }
-            if (inside && starts_on_picture && colour_known && memcmp(px, colour, bpp) != 0) {
-                r.fail("background restore: a pixel inside the rectangle is not the background",
-                       static_cast<long>(x), static_cast<long>(y));
-                return;
-            }
+    for (size_t p = 0; p < w * h; ++p) {
+        const uint8_t *px = picture.data() + p * bpp;
+        const size_t x = row ? p % row : 0, y = row ? p / row : h;
+        const bool inside = y < h && static_cast<long>(x) >= x0 && static_cast<long>(x) < x1 &&
+                            static_cast<long>(y) >= y0 && static_cast<long>(y) < y1;
+        if (!inside && memcmp(px, untouched, bpp) != 0) {
+            r.fail("background restore: a pixel outside the rectangle changed",
+                   static_cast<long>(x), static_cast<long>(y));
+            return;
+        }
+        if (inside && starts_on_picture && colour_known && memcmp(px, colour, bpp) != 0) {
+            r.fail("background restore: a pixel inside the rectangle is not the background",
+                   static_cast<long>(x), static_cast<long>(y));
+            return;
         }
     }
 }

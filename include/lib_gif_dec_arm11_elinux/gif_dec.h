@@ -27,8 +27,11 @@
  *      than the formula above is written past its end.
  *
  * ---- Call order (checked) ---------------------------------------------------------------
- * Block 0 records where the stream stands; every setup and decode call checks it before it
- * reads or writes anything and refuses a call out of order with GIFD_ERR_CALL_ORDER.
+ * Block 0 records where the stream stands. Every exported call that reaches it (the setup and
+ * frame calls, the stream readers, GIF_send_data, GIF_dispose_background, GIF_get_stream_info)
+ * first checks that the context's state link is the record bound at mem_blocks[0].base and
+ * otherwise refuses (GIFD_ERR_NULL_BLOCK; the void calls do nothing); the setup and frame calls
+ * then refuse a call out of order with GIFD_ERR_CALL_ORDER.
  *
  *   call                     accepted when                           then
  *   GIF_query_dec_mem        always (starts afresh; the old stream's  state link null
@@ -44,19 +47,36 @@
  * returns GIFD_ERR_NULL_BLOCK. GIF_decoder_init on a context with a state link returns
  * GIFD_ERR_CALL_ORDER: only a new GIF_query_dec_mem starts another stream.
  *
+ * Inside the callback. While the host's callback runs, whichever exported call made it (a
+ * reader the host calls between the library's calls included), the stream is busy: every
+ * setup, frame and reader call on the context is refused with GIFD_ERR_CALL_ORDER
+ * (GIFD_ERR_NULL_BLOCK during GIF_query_dec_mem, which has no block 0 yet) and changes nothing,
+ * GIF_dispose_background does nothing, and the running call goes on undisturbed. A callback
+ * must not call GIF_query_dec_mem, free or move block 0: if it does, the running call finds,
+ * when the callback returns, that its record is no longer bound where its entry says (or was
+ * set up anew) and stops with GIFD_ERR_NULL_BLOCK, touching nothing more; that stream is gone
+ * (query again).
+ *
  * After each status:
  *   - Refusals: GIFD_ERR_NULL_BLOCK, GIFD_ERR_TARGET_SIZE, GIFD_ERR_OUTPUT_FORMAT,
- *     GIFD_ERR_ALIGNMENT, GIFD_ERR_CALL_ORDER. Nothing was read or written; mend the cause
- *     and repeat the call (or make the right one). One exception: GIFD_ERR_NULL_BLOCK from
- *     GIF_decoder_init after it has read the head (the restarted stream has a larger global
- *     table than the queried one) ends the stream like a failure.
+ *     GIFD_ERR_ALIGNMENT, GIFD_ERR_CALL_ORDER, decided before the call reads or writes
+ *     anything (a missing callback, read_data NULL, among them). Nothing was read or written;
+ *     mend the cause and repeat the call (or make the right one). One refusal reads first:
+ *     GIF_decoder_init with no block 1 for a stream whose head (read again) has a global
+ *     table; the context is as it was, and the call is repeated on a restarted input, as
+ *     every GIF_decoder_init is.
+ *   - The same codes raised inside a call, once it has begun reading, are failures: the
+ *     callback removed itself (read_data NULL at a later request: GIFD_ERR_NULL_BLOCK), or
+ *     took the record away (see "Inside the callback").
  *   - GIFD_END_OF_STREAM and every failure (any other nonzero status of GIF_decoder_init or
  *     of a frame call, a status of the host's callback included) end the stream: from then on
  *     every frame call returns that same status and touches nothing, GIF_decoder_init returns
  *     GIFD_ERR_CALL_ORDER, and GIF_query_dec_mem on a restarted input starts afresh on the same
  *     context. A failed GIF_query_dec_mem leaves the memory table as it was.
  *   - GIF_decode returning GIFD_ERR_TRUNCATED or GIFD_ERR_LZW_CODE has composed the pixels
- *     decoded before the break; the stream is over all the same.
+ *     decoded before the break; the stream is over all the same. The callback's status
+ *     always wins over what the bytes before it held: when they held an invalid code, the
+ *     callback's status comes back and the pixels before the code are composed.
  *
  * ---- Blocks -----------------------------------------------------------------------------
  * Entries: 0 the stream record (the size requested, aligned for any object as malloc's blocks
@@ -93,8 +113,25 @@
  * the next frame (write their addresses again after every frame query: it sets them null).
  * The library checks each bound block's entry still holds its bound address before using it
  * (a moved block: GIFD_ERR_NULL_BLOCK, repeatable once put back); it cannot see a block freed
- * in place, so a host that frees block 0 sets mem_blocks[0].base to NULL or queries again.
- * Nothing reads a frame's blocks once its GIF_decode has returned or the stream is over.
+ * in place, so a host that frees block 0 sets mem_blocks[0].base to NULL or queries again,
+ * and a host that frees the frame blocks after GIF_decode sets their entries to NULL (or makes
+ * the next frame query) before it calls GIF_send_data. Nothing else reads or writes a frame's
+ * blocks once its GIF_decode has returned or the stream is over.
+ * The library never reads mem_count or a `size` back: it keeps its own count of the entries
+ * it requested and takes every block to be the size it requested for it (block 1 the size of
+ * the table the head has, read again by GIF_decoder_init: the restarted input must be the
+ * stream queried). Allocate at least the size requested.
+ *
+ * ---- Memory limits ------------------------------------------------------------------------
+ * The library cannot refuse what the format allows, and a small file can ask for a lot: a
+ * 33-byte file (a 1 x 1 screen, one 32767 x 32767 frame) requests an index buffer of
+ * GIF_MAX_INDEX_BUFFER_BYTES (32767 x 32767 = 1,073,676,289 bytes); a 32767 x 32767 screen
+ * needs a picture of 3,220,992,067 bytes at 3 bytes a pixel and GIF_MAX_PICTURE_BYTES
+ * (32767 x 32767 x 4) with the 32-bit formats, more than INT32_MAX. Compute every size in
+ * size_t (never int32: the picture's product overflows it) and check it against a limit of
+ * your own before allocating; refusing a block (not calling the setup call) is always safe.
+ * The gifdec tool's --limit MIB option (its host layer's limit, checked before it allocates)
+ * is the example.
  *
  * ---- The picture ------------------------------------------------------------------------
  * scaled_width x scaled_height pixels in output_format, rows packed back to back (no stride,
@@ -211,6 +248,15 @@ enum {
 
 #define GIF_MEM_TABLE_ENTRIES 10
 
+/* The largest requests a valid file can make (see "Memory limits"): a frame of 32767 x 32767
+ * pixels has an index buffer of GIF_MAX_INDEX_BUFFER_BYTES (1,073,676,289), and a screen of
+ * 32767 x 32767 a picture of up to GIF_MAX_PICTURE_BYTES (4,294,443,076) with the 32-bit
+ * formats, 3,220,992,067 with the 3-byte ones: more than INT32_MAX, less than SIZE_MAX on a
+ * 32-bit machine. */
+#define GIF_MAX_DIMENSION 32767
+#define GIF_MAX_INDEX_BUFFER_BYTES ((size_t)GIF_MAX_DIMENSION * (size_t)GIF_MAX_DIMENSION)
+#define GIF_MAX_PICTURE_BYTES (GIF_MAX_INDEX_BUFFER_BYTES * (size_t)4)
+
 /* ---- Records ----------------------------------------------------------------------------- */
 
 /* One entry of the memory-request table. */
@@ -277,17 +323,21 @@ struct GIF_decoder_context;
  * readable and unchanged until the library calls the callback again. It is called only from
  * inside the library's calls, on the calling thread, when the last buffer is used up. It may
  * read the context; it must not call GIF_query_dec_mem, and the other setup and decode calls
- * refuse from inside it (GIFD_ERR_CALL_ORDER, or GIFD_ERR_NULL_BLOCK during the query). Pieces
- * of any length from 1 byte up. */
+ * refuse from inside it, the stream readers too (GIFD_ERR_CALL_ORDER, or GIFD_ERR_NULL_BLOCK
+ * during the query; see "Inside the callback"). Pieces of any length from 1 byte up. */
 typedef int32_t (*GIF_read_data_fn)(const uint8_t **input_data, int32_t *input_size,
                                     struct GIF_decoder_context *ctx);
 
 /* The host-owned decoder context. For each field: who writes it, from which call on it is
- * valid, units and range. The library reads only the host's settings (marked "host") and its
- * own records in block 0: every other field is published for the host, which may overwrite it
- * without effect on the decode. */
+ * valid, units and range. The library reads the host's settings (marked "host"), its own
+ * records in block 0, and the published values a function names under "Honours" below, each
+ * as a value, never as a bound: a size, rectangle or row length larger than what the library
+ * bound is clipped to it, an index past the table read falls back to the default colour, and
+ * nothing is read or written outside a block it bound or the picture it knows. Every other
+ * field (mem_count and the entries' sizes among them) is published for the host, which may
+ * overwrite it without effect. */
 typedef struct GIF_decoder_context {
-    int32_t mem_count; /* query calls: entries of mem_blocks in use, 1..9 */
+    int32_t mem_count; /* query calls: entries of mem_blocks in use, 1..9 (never read back) */
     GIF_mem_block mem_blocks[GIF_MEM_TABLE_ENTRIES]; /* query calls; `base` by the host */
     int32_t output_format;    /* host: GIF_OUT_* (0..9), read by every GIF_decode and by
                                  GIF_dispose_background */
@@ -297,37 +347,47 @@ typedef struct GIF_decoder_context {
     uint16_t out_height;      /* host, likewise */
     int16_t screen_width;     /* GIF_decoder_init: logical screen width, 1..32767 pixels */
     int16_t screen_height;    /* GIF_decoder_init: logical screen height, 1..32767 pixels */
-    int16_t scaled_width;     /* GIF_decoder_init: picture width, screen_width / factor, 0..32767 */
+    int16_t scaled_width;     /* GIF_decoder_init: picture width, screen_width / factor, 0..32767;
+                                 the restore's row length (honoured, clipped) */
     int16_t scaled_height;    /* GIF_decoder_init: picture height, screen_height / factor */
     uint8_t color_resolution; /* GIF_decoder_init: 0..7, from the screen descriptor */
-    uint8_t background_index; /* GIF_decoder_init: 0..255, index into the global table */
+    uint8_t background_index; /* GIF_decoder_init: 0..255, index into the global table; the
+                                 restore's colour (honoured, bounded by the table read) */
     uint8_t aspect_ratio;     /* GIF_decoder_init: the descriptor's byte as stored */
     uint8_t gct_size;         /* GIF_decoder_init: 0..7, table of 2^(gct_size+1) entries */
     uint8_t gct_sort;         /* GIF_decoder_init: 0 or 8 (the bit in its place) */
     uint8_t color_resolution_copy; /* GIF_decoder_init: the same as color_resolution */
-    uint8_t gct_flag;              /* GIF_decoder_init: 128 with a global table, else 0 */
+    uint8_t gct_flag;              /* GIF_decoder_init: 128 with a global table, else 0; 0
+                                      makes the restore use the default colour */
     int16_t frame_left;           /* GIF_decode: the latest frame's left edge, logical-screen pixels
                                      (negative: a stream value of 32768 or more) */
     int16_t frame_top;            /* GIF_decode: its top edge, likewise */
     int16_t frame_left_scaled;    /* GIF_decoder_init_frame: the frame's left / factor */
     int16_t frame_top_scaled;     /* GIF_decoder_init_frame: the frame's top / factor */
     int16_t frame_width;          /* GIF_decode: the latest frame's width, 0..32767 pixels */
-    int16_t frame_height;         /* GIF_decode: its height, 0..32767 pixels */
+    int16_t frame_height;         /* GIF_decode: its height, 0..32767 pixels. The four: the
+                                     restore's rectangle, width and height GIF_send_data's
+                                     geometry (honoured, clipped) */
     int16_t scaled_screen_width;  /* GIF_decoder_init_frame: the same as scaled_width */
     int16_t scaled_screen_height; /* GIF_decoder_init_frame: the same as scaled_height */
     uint8_t lct_size;             /* GIF_decoder_init_frame: 0..7, the local table's size field */
     uint8_t interlace;          /* GIF_decoder_init_frame: 1 when the frame's rows are interlaced */
-    uint8_t lct_flag;           /* GIF_decoder_init_frame: 1 when the frame has a local table */
-    uint8_t transparent_flag;   /* GIF_decode: 1 when the latest frame has a transparent index */
+    uint8_t lct_flag;           /* GIF_decoder_init_frame: 1 when the frame has a local table;
+                                   0 makes GIF_decode use the global one (honoured) */
+    uint8_t transparent_flag;   /* GIF_decode: 1 when the latest frame has a transparent index;
+                                   nonzero: the restore uses the default colour */
     uint8_t user_input_flag;    /* GIF_decoder_init_frame: the graphic control's user input bit */
-    uint8_t disposal_method;    /* GIF_decoder_init (0), GIF_decode: the latest frame's, 0..7 */
+    uint8_t disposal_method;    /* GIF_decoder_init (0), GIF_decode: the latest frame's, 0..7;
+                                   2 when GIF_decode starts: the restore (honoured) */
     uint16_t delay_time;        /* GIF_decoder_init_frame: hundredths of a second */
-    int16_t transparent_index;  /* GIF_decoder_init_frame: 0..255, used when transparent_flag */
+    int16_t transparent_index;  /* GIF_decoder_init_frame: 0..255, used when transparent_flag;
+                                   read by GIF_decode (honoured, outside 0..255: none) */
     uint16_t loop_count;        /* GIF_decoder_init_frame: from a NETSCAPE2.0 / ANIMEXTS1.0
                                    extension, 0 = forever; 0 when the stream has none */
     int32_t interlace_pass;     /* GIF_decoder_init_frame (0), GIF_decode: pass of interlaced
                                    placement, 0..3, 4 when the frame is complete */
-    int32_t interlace_pos;      /* GIF_decode: next interlaced position in the index buffer */
+    int32_t interlace_pos;      /* GIF_decode: next interlaced position in the index buffer;
+                                   both read and written by GIF_send_data (bounded) */
     GIF_read_data_fn read_data; /* host: the pull callback, set before GIF_query_dec_mem */
     gif_stream_state *state;    /* library: null after GIF_query_dec_mem, block 0 from
                                    GIF_decoder_init on; the host never writes it (only by
@@ -342,7 +402,8 @@ typedef const uint8_t *(*GIF_merge_fn)(const uint8_t *indices, const uint8_t *co
 typedef int32_t (*GIF_convert_fn)(const int32_t *planes, void *dest, int32_t count);
 
 /* ---- Setup and decoding ------------------------------------------------------------------
- * Every call here returns GIFD_ERR_NULL_BLOCK for a null context and touches nothing. */
+ * Every call here returns GIFD_ERR_NULL_BLOCK for a null context and touches nothing.
+ * "Honours" lists the fields a call reads besides its own records, and how each is bounded. */
 
 /* Reads the signature, the version and the logical screen descriptor (13 bytes) into a record
  * of its own and writes the stream requests: mem_count 1 or 2, entry 0 the stream record and,
@@ -353,22 +414,25 @@ typedef int32_t (*GIF_convert_fn)(const int32_t *planes, void *dest, int32_t cou
  * Requires: read_data set, the input at the stream's first byte. Any state.
  * Returns: GIFD_OK; GIFD_ERR_NULL_BLOCK (null read_data, nothing read); GIFD_ERR_SIGNATURE,
  * GIFD_ERR_WIDTH, GIFD_ERR_HEIGHT, GIFD_ERR_TRUNCATED, or the callback's status, each with the
- * memory table as it was. May always be called again (on a restarted input). */
+ * memory table as it was. May always be called again (on a restarted input).
+ * Honours: read_data. */
 GIF_DEC_API int32_t GIF_query_dec_mem(GIF_decoder_context *ctx);
 
 /* Binds block 0 (and the global table's block 1), reads the head again and checks the
  * signature again (the input must have been restarted), reads the global colour table, fixes
  * the reduction factor and publishes the screen: screen_width .. gct_flag, scaled_width,
  * scaled_height, frame_number -1, disposal_method 0.
- * Requires: a successful GIF_query_dec_mem, every requested entry's base set (aligned for any
- * object; block 1 needs no alignment), the input restarted at the first byte, scale_enable,
- * out_width, out_height set.
+ * Requires: a successful GIF_query_dec_mem, every requested entry's base set to a block of
+ * the size requested (block 0 aligned for any object; block 1 needs no alignment), the input
+ * restarted at the first byte of the stream queried, scale_enable, out_width, out_height set.
  * Returns: GIFD_OK (state READY). Refusals, nothing read or written: GIFD_ERR_CALL_ORDER (a
- * stream is bound: query first), GIFD_ERR_NULL_BLOCK (null read_data, a null base, block 0
- * smaller than requested), GIFD_ERR_ALIGNMENT, GIFD_ERR_TARGET_SIZE (scale_enable with a
- * target of 0). Failures, the stream is over: GIFD_ERR_SIGNATURE, GIFD_ERR_WIDTH,
- * GIFD_ERR_HEIGHT, GIFD_ERR_TRUNCATED, GIFD_ERR_NULL_BLOCK (the stream now has a larger
- * global table than queried), the callback's status. */
+ * stream is bound: query first), GIFD_ERR_NULL_BLOCK (null read_data, a null block 0),
+ * GIFD_ERR_ALIGNMENT, GIFD_ERR_TARGET_SIZE (scale_enable with a target of 0). Refusal once
+ * the head is read: GIFD_ERR_NULL_BLOCK (the head has a global table, block 1 is null; repeat
+ * on a restarted input). Failures, the stream is over: GIFD_ERR_SIGNATURE, GIFD_ERR_WIDTH,
+ * GIFD_ERR_HEIGHT, GIFD_ERR_TRUNCATED, the callback's status.
+ * Honours: read_data, scale_enable, out_width, out_height, the bases of entries 0 and 1 (not
+ * mem_count or the sizes). */
 GIF_DEC_API int32_t GIF_decoder_init(GIF_decoder_context *ctx);
 
 /* Reads the stream up to the next image descriptor (taking in graphic control and application
@@ -378,9 +442,12 @@ GIF_DEC_API int32_t GIF_decoder_init(GIF_decoder_context *ctx);
  * Requires: READY (after GIF_decoder_init) or the previous frame decoded.
  * Returns: GIFD_OK (FRAME QUERIED); GIFD_END_OF_STREAM (the stream is over, mem_count as it
  * was). Refusals: GIFD_ERR_NULL_BLOCK (no stream bound, or block 0 moved), GIFD_ERR_CALL_ORDER.
+ * Refusal: GIFD_ERR_NULL_BLOCK also for a null read_data.
  * Failures, the stream is over, memory table as it was: GIFD_ERR_GCE_SIZE,
  * GIFD_ERR_BLOCK_TYPE, GIFD_ERR_FRAME_SIZE, GIFD_ERR_TRUNCATED, the callback's status. Once the
- * stream is over it returns the status that ended it. */
+ * stream is over it returns the status that ended it. From here on the last frame's index
+ * buffer is no longer the host's to place pixels into (GIF_send_data).
+ * Honours: read_data. */
 GIF_DEC_API int32_t GIF_query_dec_mem_frame(GIF_decoder_context *ctx);
 
 /* Binds the frame blocks, reads the local colour table and publishes the frame set up:
@@ -390,47 +457,73 @@ GIF_DEC_API int32_t GIF_query_dec_mem_frame(GIF_decoder_context *ctx);
  * transparency, disposal 0, no user input and a delay of 10 (the first frame of a stream: 0).
  * Requires: FRAME QUERIED; every frame entry's base set (the prefix table 16-bit and the
  * accumulators 32-bit aligned); the input untouched since the query.
- * Returns: GIFD_OK (FRAME READY). Refusals: GIFD_ERR_NULL_BLOCK (a null base, fewer entries
- * than requested, block 0 or 1 moved), GIFD_ERR_ALIGNMENT, GIFD_ERR_CALL_ORDER. Failures, the
- * stream is over: GIFD_ERR_TRUNCATED, the callback's status (while the local table is read).
- * Once the stream is over it returns the status that ended it. */
+ * Returns: GIFD_OK (FRAME READY). Refusals: GIFD_ERR_NULL_BLOCK (null read_data, a null base
+ * among the entries the query requested, block 0 or 1 moved), GIFD_ERR_ALIGNMENT,
+ * GIFD_ERR_CALL_ORDER. Failures, the stream is over: GIFD_ERR_TRUNCATED, the callback's status
+ * (while the local table is read). Once the stream is over it returns the status that ended
+ * it.
+ * Honours: read_data, the bases of the frame entries (the count is the library's own). */
 GIF_DEC_API int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx);
 
-/* Restores the previous frame's rectangle to the background when its disposal method was 2,
- * decodes the frame's image data and composes it into `picture` (see "The picture"); publishes
+/* Restores the previous frame to the background when the context holds its disposal method
+ * as 2 (exactly as GIF_dispose_background does, on the frame the context describes), decodes
+ * the frame's image data and composes it into `picture` (see "The picture"); publishes
  * frame_number + 1, frame_left/top/width/height, transparent_flag, disposal_method,
  * interlace_pass/pos.
- * Requires: FRAME READY; output_format 0..9; the stream and frame blocks where they were
- * bound; `picture` of scaled_width x scaled_height pixels, the same for the whole stream,
- * 4-byte aligned in formats 8 and 9. A picture of no pixels (scaled_width or scaled_height 0)
- * is never written and may be null.
- * Returns: GIFD_FRAME_DONE (FRAME DECODED). Refusals: GIFD_ERR_NULL_BLOCK (null picture of
- * some pixels, a block moved), GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_ALIGNMENT (a misaligned
- * picture of 4-byte pixels), GIFD_ERR_CALL_ORDER. Failures, the stream is
- * over: GIFD_ERR_CODE_SIZE, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE and GIFD_ERR_TRUNCATED (both
- * after composing what was decoded), the callback's status. Once the stream is over it
- * returns the status that ended it. */
+ * Requires: FRAME READY; read_data set; output_format 0..9; the stream and frame blocks where
+ * they were bound; `picture` of scaled_width x scaled_height pixels, the same for the whole
+ * stream, 4-byte aligned in formats 8 and 9. A picture of no pixels (scaled_width or
+ * scaled_height 0) is never written and may be null.
+ * Returns: GIFD_FRAME_DONE (FRAME DECODED). Refusals: GIFD_ERR_NULL_BLOCK (null read_data,
+ * null picture of some pixels, a block moved), GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_ALIGNMENT
+ * (a misaligned picture of 4-byte pixels), GIFD_ERR_CALL_ORDER.
+ * Failures, the stream is over: GIFD_ERR_CODE_SIZE, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE
+ * and GIFD_ERR_TRUNCATED (both after composing what was decoded), the callback's status (which
+ * wins over a bad code in the bytes before it, those pixels composed). Once the stream is over
+ * it returns the status that ended it.
+ * Honours: read_data, output_format; for the restore, disposal_method and everything
+ * GIF_dispose_background honours, as the previous GIF_decode left them or the host wrote
+ * them; for the frame, lct_flag (1: the frame's local table when it has one, else the global
+ * one; 0: the global one) and transparent_index (used when the frame has a transparent colour;
+ * outside 0..255 no pixel is transparent), as GIF_decoder_init_frame left them or the host
+ * wrote them. The frame's rectangle, interlacing and table sizes are the library's records of
+ * the frame setup bound (interlace and screen_width are published only: the frame is decoded
+ * and placed as its descriptor says). */
 GIF_DEC_API int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture);
 
 /* Interlaced placement: places `count` pixels, taken from pixels[count - 1] down to pixels[0],
- * at interlace_pass / interlace_pos of the frame being decoded, moving to the next row of the
- * pass by row_skip[pass] and to the next pass's first_row[pass]; returns the address after the
- * last pixel placed (`out` when nothing is). GIF_decode does not call it: it decodes an
- * interlaced frame in stream order, moves the rows to their display places afterwards and
- * leaves interlace_pass / interlace_pos as placing every decoded pixel here would have.
- * Writes only inside the index buffer of the frame GIF_decode is decoding (so only from
- * inside its callback), bounded by the frame the library latched; outside a GIF_decode (or
- * with a null context) it writes nothing. A host has no need to call it. */
+ * into the index buffer of the frame last set up for decoding, at interlace_pos of a frame of
+ * frame_width x frame_height pixels in pass interlace_pass, moving to the next row of the pass
+ * by row_skip[pass] rows and to the next pass's first_row[pass]; stores the pass and position
+ * back and returns the address of the next pixel (base + interlace_pos; base + width x height
+ * once the last pass is done; `out` when nothing is placed). GIF_decode does not call it: it
+ * decodes an interlaced frame in stream order, moves the rows to their display places
+ * afterwards and leaves interlace_pass / interlace_pos as placing every decoded pixel here
+ * would have.
+ * Honours: frame_width, frame_height, interlace_pass, interlace_pos, as given; a width or
+ * height larger than the bound frame's is clipped to it, so every pixel lands inside the
+ * index buffer; a pass outside 0..3, a position outside the (clipped) frame, a size of 0 or
+ * less, a count of 0 or less, or a null pixels or table pointer places nothing.
+ * Writes only from GIF_decode on (its callback included) until the next frame query, while
+ * the first frame entry still holds the index buffer's address: a host that frees the frame
+ * blocks after GIF_decode sets that entry to NULL first, and the call then writes nothing. It
+ * writes nothing either with a null context or block 0 not bound. */
 GIF_DEC_API uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
                                    const uint8_t *pixels, const uint8_t *row_skip,
                                    const uint8_t *first_row);
 
 /* Fills the rectangle the context's frame_left/top/width/height describe (as GIF_decode left
- * them: the latest frame), mapped by the reduction factor and clipped to the picture the
- * library knows, with the background colour in output_format: the global table's
- * background entry, or red 236 green 233 blue 216 when transparent_flag is set, the stream
- * has no global table or the index lies past it; in GIF_OUT_ARGB8888 with 0x00000000
- * (transparent) whatever the background. GIF_decode does this itself for disposal 2.
+ * them: the latest frame, or as the host wrote them), mapped by the reduction factor and
+ * clipped to the picture, with the background colour in output_format: entry
+ * background_index of the global table, or red 236 green 233 blue 216 when transparent_flag
+ * is set, gct_flag is 0, the stream has no global table or the index lies past the table the
+ * library read; in GIF_OUT_ARGB8888 with 0x00000000 (transparent) whatever the background.
+ * Rows are scaled_width pixels apart. GIF_decode does this itself for
+ * disposal 2.
+ * Honours: frame_left, frame_top, frame_width, frame_height, transparent_flag, gct_flag,
+ * background_index, scaled_width, output_format, as given; the table is the one read (its
+ * size the stream's, whatever gct_size says), the rectangle is clipped to the picture the
+ * library knows, and scaled_width to 0 .. the picture's width (0 or less: nothing is filled).
  * Requires a bound stream (from GIF_decoder_init on, also once it is over) with blocks 0 and 1
  * where they were bound; otherwise, with a null context or picture, an unknown format, a
  * misaligned picture of 4-byte pixels, or from inside the callback, it does nothing. */
@@ -475,12 +568,15 @@ GIF_DEC_API int32_t GIF_get_stream_info(const GIF_decoder_context *ctx, GIF_stre
 GIF_DEC_API const char *GIFD_CodecVersionInfo(void);
 
 /* ---- Stream readers ----------------------------------------------------------------------
- * The library's own readers, exported. Each needs a context with a state link (inside the
- * callback of a library call, or from GIF_decoder_init on) and valid destinations; with a null
- * context or no state link it returns GIFD_ERR_NULL_BLOCK and reads nothing. Every byte they
- * take moves the stream on: called between the library's calls they make the next call read
- * from the wrong place. Each returns 0, GIFD_ERR_TRUNCATED when the input has ended, or the
- * callback's status. Colour-table entries are held [B, G, R] in memory. */
+ * The library's own readers, exported, for a host between the library's calls (from
+ * GIF_decoder_init on, also once the stream is over). Each checks block 0 as the frame calls
+ * do and refuses before it reads anything: GIFD_ERR_NULL_BLOCK for a null context, no state
+ * link, block 0 not bound where its entry says, or a null destination (a table of no entries
+ * needs none); GIFD_ERR_CALL_ORDER from inside the callback (GIFD_ERR_NULL_BLOCK inside the
+ * query's). Every byte they take moves the stream on: the next call reads from there. Each
+ * returns 0, GIFD_ERR_TRUNCATED when the input has ended, the callback's status, or
+ * GIFD_ERR_NULL_BLOCK when the callback is missing or took the record away (a failure).
+ * Honours: read_data. Colour-table entries are held [B, G, R] in memory. */
 
 /* Calls read_data for the next buffer (the position restarts at 0 when it delivered bytes). */
 GIF_DEC_API int32_t GIF_req_data(GIF_decoder_context *ctx);

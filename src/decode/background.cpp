@@ -59,25 +59,27 @@ const uint8_t kDefaultBackground[3] = {216, 233, 236}; // [B, G, R] like a table
 
 // The [B, G, R] entry to fill with. A frame with a transparent colour is restored to the
 // default colour: its transparent pixels showed whatever lay below, not the background entry.
-// An index past the global table's 2^(gct_size + 1) entries would read past the table.
-const uint8_t *background_entry(const gif_stream_state *st, int32_t transparent_flag) {
+// The table is the one the library read (none when the stream has none, whatever `gct_flag`
+// says), and an index past its 2^(gct_size + 1) entries would read past it.
+const uint8_t *background_entry(const gif_stream_state *st, const gif_background_choice *choice) {
     const gif_stream_bounds *own = &st->own;
     const uint8_t *table = st->global_color_table;
-    if (transparent_flag != 0 || own->gct_flag == 0 || table == nullptr) {
+    if (choice->transparent_flag != 0 || choice->gct_flag == 0 || own->gct_flag == 0 ||
+        table == nullptr) {
         return kDefaultBackground;
     }
     const int32_t entries = gif_color_table_entries(own->gct_size);
-    if (own->background_index >= entries) {
+    if (choice->background_index >= entries) {
         return kDefaultBackground;
     }
-    return table + 3 * own->background_index;
+    return table + 3 * choice->background_index;
 }
 
 } // namespace
 
 void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *frame,
-                            int32_t transparent_flag, int32_t format, uint8_t *picture) {
-    const uint8_t *entry = background_entry(st, transparent_flag);
+                            const gif_background_choice *choice, int32_t format, uint8_t *picture) {
+    const uint8_t *entry = background_entry(st, choice);
     uint8_t pixel[GIF_MAX_BYTES_PER_PIXEL];
     const int32_t bytes = gif_encode_pixel(format, entry[2], entry[1], entry[0], pixel);
     if (bytes == 0) {
@@ -91,22 +93,38 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
     for (size_t at = 0; at < kPatternBytes; at += static_cast<size_t>(bytes)) {
         memcpy(pattern + at, pixel, static_cast<size_t>(bytes));
     }
-    const gif_picture_rect rect = gifdec::gif_map_frame_rect(
-        frame, st->scale_factor, st->own.picture_width, st->own.picture_height);
+    // Rows of `row_pixels`, at most the picture's own width: the picture the library knows
+    // holds picture_height such rows.
+    int32_t row_pixels = choice->row_pixels < 0 ? 0 : choice->row_pixels;
+    if (row_pixels > st->own.picture_width) row_pixels = st->own.picture_width;
+    const gif_picture_rect rect =
+        gifdec::gif_map_frame_rect(frame, st->scale_factor, row_pixels, st->own.picture_height);
     const size_t row_bytes = static_cast<size_t>(rect.width) * static_cast<size_t>(bytes);
-    const int32_t row_pixels = st->own.picture_width;
     for (int32_t row = 0; row < rect.height; ++row) {
         uint8_t *out = picture + gif_picture_offset(row_pixels, rect.left, rect.top + row, bytes);
         fill_row(out, row_bytes, pattern);
     }
 }
 
-// The host's restore: the rectangle its context's frame fields describe (the latest frame, as
-// GIF_decode left them), bounded by the stream's own record. Needs a bound stream whose global
+void gif_restore_context_frame(const GIF_decoder_context *ctx, const gif_stream_state *st,
+                               uint8_t *picture) {
+    const gif_screen_rect frame = {ctx->frame_left, ctx->frame_top, ctx->frame_width,
+                                   ctx->frame_height};
+    gif_background_choice choice;
+    choice.transparent_flag = ctx->transparent_flag;
+    choice.gct_flag = ctx->gct_flag;
+    choice.background_index = ctx->background_index;
+    choice.row_pixels = ctx->scaled_width;
+    gif_restore_background(st, &frame, &choice, ctx->output_format, picture);
+}
+
+// The host's restore: the frame the context describes (the latest frame, as GIF_decode left
+// it, or whatever the host wrote), its colour and row length also the context's, each bounded
+// by the stream's own record (see gif_restore_background). Needs a bound stream whose global
 // table is still where it was bound, and is not taken from inside the callback.
 extern "C" void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *picture) {
-    const gif_stream_state *st = gif_bound_record(ctx);
-    if (st == nullptr || picture == nullptr || st->phase == GIF_PHASE_BUSY) {
+    gif_stream_state *st = nullptr;
+    if (gif_check_stream_record(ctx, &st) != GIFD_OK || picture == nullptr) {
         return;
     }
     if (!gif_format_is_valid(ctx->output_format) ||
@@ -116,7 +134,5 @@ extern "C" void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *
     if (st->own.gct_flag && !gif_blocks_in_place(ctx, st, 1, 1)) {
         return;
     }
-    const gif_screen_rect frame = {ctx->frame_left, ctx->frame_top, ctx->frame_width,
-                                   ctx->frame_height};
-    gif_restore_background(st, &frame, ctx->transparent_flag, ctx->output_format, picture);
+    gif_restore_context_frame(ctx, st, picture);
 }

@@ -36,16 +36,20 @@ void latch_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
     ctx->disposal_method = f->disposal_method;
 }
 
-void compose(gif_stream_state *st, int32_t format, uint8_t *picture,
+// The context's lct_flag and transparent_index are the host's to change before GIF_decode:
+// the local table is used when the flag is set and the frame has one (the global one
+// otherwise), and an index outside 0..255 makes no pixel transparent.
+void compose(const GIF_decoder_context *ctx, gif_stream_state *st, int32_t format, uint8_t *picture,
              const gif_decoded_extent *extent) {
     const gif_frame_record *shown = &st->own.shown;
     const int32_t factor = st->scale_factor;
     gif_frame_indices frame;
     frame.indices = st->index_buffer;
     frame.extent = *extent;
-    frame.palette = gif_load_frame_palette(st);
+    frame.palette = gif_load_frame_palette(st, ctx->lct_flag != 0);
     frame.pixel_palette = nullptr;
-    frame.transparent_key = shown->transparent_flag ? shown->transparent_index : -1;
+    const int32_t key = ctx->transparent_index;
+    frame.transparent_key = shown->transparent_flag && key >= 0 && key <= 255 ? key : -1;
     gif_picture_target target;
     target.picture = picture;
     target.row_pixels = st->own.picture_width;
@@ -83,28 +87,33 @@ int32_t check_decode(const GIF_decoder_context *ctx, const gif_stream_state *st,
 
 int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *picture) {
     const int32_t format = ctx->output_format;
-    // Wraps instead of overflowing on an (absurdly) long stream.
+    // Wraps instead of overflowing on an (absurdly) long stream. The index buffer is the host's
+    // to place pixels into (GIF_send_data) from here until the next frame query.
     ctx->frame_number = static_cast<int32_t>(static_cast<uint32_t>(ctx->frame_number) + 1u);
     st->interlace_base = st->index_buffer;
     ctx->interlace_pass = 0;
     ctx->interlace_pos = 0;
 
-    // The record still describes the previous frame here, so that is what gets restored.
-    if (st->own.shown.disposal_method == DISPOSE_TO_BACKGROUND) {
-        const gif_screen_rect previous = rect_of(&st->own.shown);
-        gif_restore_background(st, &previous, st->own.shown.transparent_flag, format, picture);
+    // The context still describes the previous frame here, as GIF_decode left it (or as the
+    // host rewrote it): that is what gets restored, bounded by the picture the library knows.
+    if (ctx->disposal_method == DISPOSE_TO_BACKGROUND) {
+        gif_restore_context_frame(ctx, st, picture);
     }
     latch_frame(ctx, st);
     st->shown_decoded = 0;
 
     gif_decoded_extent extent;
-    const int32_t status = gif_decode_image_data(ctx, &extent);
-    st->interlace_base = nullptr; // no placement outside a decode
+    bool bad_code = false;
+    const int32_t status = gif_decode_image_data(ctx, &extent, &bad_code);
+    if (status != GIFD_OK && !gif_record_kept(ctx, st, true)) {
+        return status; // the callback took the record away: nothing more is touched
+    }
     // A frame that breaks off (end of input, a bad code) still shows what was decoded, as a
-    // partly loaded picture does. Any other failure (a bad code size, no image data, the host's
-    // own status) draws nothing.
-    if (status == GIFD_OK || status == GIFD_ERR_TRUNCATED || status == GIFD_ERR_LZW_CODE) {
-        compose(st, format, picture, &extent);
+    // partly loaded picture does; so does one whose bad code came just before a failure of the
+    // host's callback, whose status is the call's. Any other failure (a bad code size, no image
+    // data, the host's own status) draws nothing.
+    if (status == GIFD_OK || status == GIFD_ERR_TRUNCATED || bad_code) {
+        compose(ctx, st, format, picture, &extent);
         st->shown_decoded = extent.pixels;
     }
     return status == GIFD_OK ? GIFD_FRAME_DONE : status;
@@ -120,5 +129,5 @@ extern "C" int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture) {
     if (status != GIFD_OK) return status;
     gif_call_started(st);
     status = decode_frame(ctx, st, picture);
-    return gif_call_done(st, status, GIFD_FRAME_DONE, GIF_PHASE_FRAME_DECODED);
+    return gif_call_done(ctx, st, status, GIFD_FRAME_DONE, GIF_PHASE_FRAME_DECODED);
 }

@@ -13,6 +13,7 @@
 #include "decode/lzw_decoder.h"
 #include "reader/pull_input.h"
 #include "reader/sub_blocks.h"
+#include "setup/call_order.h"
 #include "setup/stream_state.h"
 
 namespace {
@@ -76,10 +77,14 @@ int32_t after_end_code(GIF_decoder_context *ctx, int32_t status) {
 
 // Feeds sub-blocks to the decoder until the code stream ends or fails. A sub-block the input
 // ends (or fails) inside is decoded as far as its bytes arrived, and then the reader's status
-// is returned, so a cut file shows every pixel its bytes hold.
+// is returned, so a cut file shows every pixel its bytes hold. A failure of the host's callback
+// wins over a bad code in the bytes that came before it (*bad_code tells of the code, whose
+// pixels before it are still shown). A callback that took the record away stops everything
+// at once: nothing more is decoded.
 // Sub-blocks wholly in the pull buffer are decoded where they lie, without a copy.
-int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
-    uint8_t *const buffer = ctx->state->block_buffer;
+int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_stream_state *st, gif_lzw_decoder *decoder,
+                          bool *bad_code) {
+    uint8_t *const buffer = st->block_buffer;
     const uint8_t *block = buffer;
     int32_t length = 0;
     int32_t status = gif_read_sub_block(ctx, buffer, &block, &length);
@@ -87,12 +92,17 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
         return GIFD_ERR_NO_IMAGE_DATA;
     }
     while (length != 0) {
+        if (status != GIFD_OK && !gif_record_kept(ctx, st, true)) {
+            return status;
+        }
         const gif_lzw_result result = gif_lzw_decode(decoder, block, length);
         if (result == gif_lzw_result::end_code) {
             return after_end_code(ctx, status);
         }
         if (result != gif_lzw_result::more) {
-            return gif_lzw_status(result);
+            *bad_code = true;
+            return status == GIFD_OK || status == GIFD_ERR_TRUNCATED ? gif_lzw_status(result)
+                                                                     : status;
         }
         if (status != GIFD_OK) {
             return status;
@@ -104,7 +114,10 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
 
 } // namespace
 
-int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *extent) {
+int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *extent,
+                              bool *bad_code) {
+    gif_stream_state *const st = ctx->state;
+    *bad_code = false;
     gif_lzw_decoder decoder;
     prepare_decoder(ctx, &decoder);
     record_extent(ctx, &decoder, {0, 0}, extent);
@@ -119,10 +132,13 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
         status = gif_lzw_status(gif_lzw_begin(&decoder, min_code_size));
     }
     if (status == GIFD_OK) {
-        status = decode_sub_blocks(ctx, &decoder);
+        status = decode_sub_blocks(ctx, st, &decoder, bad_code);
+    }
+    if (status != GIFD_OK && !gif_record_kept(ctx, st, true)) {
+        return status; // the record is no longer this call's: nothing more is touched
     }
     gif_interlace_cursor cursor = {0, 0};
-    if (ctx->state->own.shown.interlace) {
+    if (st->own.shown.interlace) {
         cursor = place_interlaced(ctx, &decoder);
     }
     record_extent(ctx, &decoder, cursor, extent);

@@ -19,8 +19,10 @@
 // Returns GIFD_OK when the code stream ended normally (end code or terminator, and also when
 // the input ends while the sub-blocks after the end code are skipped); GIFD_ERR_CODE_SIZE,
 // GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE, GIFD_ERR_TRUNCATED, or a status of the host's
-// callback. `extent` always says which pixels were decoded.
-int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *extent);
+// callback (which wins over a bad code in the bytes before it: *bad_code is then set too, as
+// for GIFD_ERR_LZW_CODE). `extent` says which pixels were decoded, unless the callback took the
+// record away (gif_record_kept false): then the call stops at once and `extent` is stale.
+int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *extent, bool *bad_code);
 
 // Room in the frame blocks the decoding no longer needs once the code stream is decoded (the
 // string stack and the prefix table), for the reduced composition's working tables.

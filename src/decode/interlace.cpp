@@ -2,16 +2,19 @@
 // library's own are the interlace geometry's (interlace_geometry.h).
 //
 // The placement state lives in the context (interlace_pass, interlace_pos) so that it carries
-// over from one string to the next. Every pixel is stored at interlace_base + interlace_pos, and
-// the position always lies inside the frame, so nothing is ever written outside the index
-// buffer: pixels that arrive once pass 3 is over, and every pixel of a frame of width or height
-// 0, are dropped.
+// over from one string to the next, and the geometry too (frame_width, frame_height): all four
+// are the host's values, honoured as given. They are bounded by the frame the library set up:
+// a width or height larger than the bound frame's is clipped to it, so every position lies
+// inside width x height <= the index buffer's size and nothing is ever written outside it;
+// pixels that arrive once pass 3 is over, and every pixel of a frame of width or height 0, are
+// dropped.
 //
 // The library's own decoding does not come through here: it decodes an interlaced frame in
 // stream order and reorders the rows afterwards (interlace_order.h), leaving the same pass and
 // position behind. GIF_send_data serves hosts that place strings themselves.
 #include "decode/interlace_geometry.h"
 #include "gif_dec.h"
+#include "setup/call_order.h"
 #include "setup/stream_state.h"
 
 using gifdec::GIF_INTERLACE_PASSES;
@@ -19,13 +22,20 @@ using gifdec::GIF_INTERLACE_PASSES;
 extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
                                   const uint8_t *pixels, const uint8_t *row_skip,
                                   const uint8_t *first_row) {
-    // The write bound is the frame the stream record latched and the index buffer it bound,
-    // never the context's published frame fields; outside a decode there is no buffer.
-    if (ctx == nullptr || ctx->state == nullptr || ctx->state->interlace_base == nullptr) {
+    // The index buffer of the frame last decoded, while its entry still holds the address it
+    // was bound with (a host that frees the frame blocks nulls the entry first).
+    gif_stream_state *const st = gif_bound_record(ctx);
+    if (st == nullptr || pixels == nullptr || row_skip == nullptr || first_row == nullptr) {
         return out;
     }
-    const int32_t width = ctx->state->own.shown.width;
-    const int32_t height = ctx->state->own.shown.height;
+    const int32_t index_entry = st->own.first_frame_entry;
+    if (st->interlace_base == nullptr || !gif_blocks_in_place(ctx, st, index_entry, 1)) {
+        return out;
+    }
+    const int32_t bound_width = st->own.shown.width;
+    const int32_t bound_height = st->own.shown.height;
+    const int32_t width = ctx->frame_width < bound_width ? ctx->frame_width : bound_width;
+    const int32_t height = ctx->frame_height < bound_height ? ctx->frame_height : bound_height;
     int32_t pass = ctx->interlace_pass;
     int32_t pos = ctx->interlace_pos;
     if (count <= 0 || width <= 0 || height <= 0 || pass < 0 || pass >= GIF_INTERLACE_PASSES) {
@@ -37,7 +47,7 @@ extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_
     if (pos < 0 || pos >= total) {
         return out;
     }
-    uint8_t *const base = ctx->state->interlace_base;
+    uint8_t *const base = st->interlace_base;
     int32_t column = pos % width;
     const uint8_t *next = pixels + count;
     while (count > 0) {

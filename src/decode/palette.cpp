@@ -20,11 +20,11 @@ void encode_entries(const uint8_t *palette, uint8_t *out) {
 
 } // namespace
 
-const uint8_t *gif_load_frame_palette(gif_stream_state *st) {
+const uint8_t *gif_load_frame_palette(gif_stream_state *st, bool use_local) {
     const gif_stream_bounds *own = &st->own;
     const uint8_t *table = nullptr;
     int32_t entries = 0;
-    if (own->shown.lct_flag && st->local_color_table) {
+    if (use_local && own->shown.lct_flag && st->local_color_table) {
         table = st->local_color_table;
         entries = gif_color_table_entries(own->shown.lct_size);
     } else if (own->gct_flag && st->global_color_table) {

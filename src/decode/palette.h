@@ -13,10 +13,11 @@
 
 struct gif_stream_state;
 
-// Fills block 0's palette for the frame the record has latched (its own copies of the table
-// flags and sizes) and returns it: 256 entries of [B, G, R]. Entries beyond the chosen table, or
-// all of them when the frame has neither a local nor a global table, are black (0, 0, 0).
-const uint8_t *gif_load_frame_palette(gif_stream_state *st);
+// Fills block 0's palette for the frame the record has latched and returns it: 256 entries of
+// [B, G, R]. The table is the frame's local one when `use_local` is set and the frame has one
+// bound, else the global one; its size is the record's own copy. Entries beyond the chosen
+// table, or all of them when there is none, are black (0, 0, 0).
+const uint8_t *gif_load_frame_palette(gif_stream_state *st, bool use_local);
 
 // Bytes per entry of an encoded palette: a word, the largest pixel (4 bytes) and the smaller
 // ones padded, so that a pixel can be taken with one fixed-size load.

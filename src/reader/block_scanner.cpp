@@ -5,6 +5,7 @@
 #include "gif_dec.h"
 #include "reader/block_scanner.h"
 #include "reader/pull_input.h"
+#include "reader/stream_readers.h"
 #include "reader/sub_blocks.h"
 
 namespace {
@@ -19,7 +20,7 @@ enum : uint8_t {
 
 int32_t read_signed16(GIF_decoder_context *ctx, int16_t *dest) {
     uint16_t value = 0;
-    int32_t status = ReadINT16little(ctx, &value);
+    int32_t status = gif_fetch_u16(ctx, &value);
     if (status == GIFD_OK) *dest = static_cast<int16_t>(value);
     return status;
 }
@@ -37,7 +38,7 @@ int32_t read_graphic_control(GIF_decoder_context *ctx, gif_block_header *b) {
     // All eight bits are kept, the user-input bit 1 among them.
     status = gif_fetch_byte(ctx, &b->gce_flags);
     if (status != GIFD_OK) return status;
-    status = ReadINT16little(ctx, &b->delay_time);
+    status = gif_fetch_u16(ctx, &b->delay_time);
     if (status != GIFD_OK) return status;
     return gif_fetch_byte(ctx, &b->transparent_index);
 }
@@ -60,7 +61,7 @@ int32_t read_application_data(GIF_decoder_context *ctx, gif_block_header *b, int
     int32_t next = 1;
     if (length >= 3) {
         uint16_t count = 0;
-        status = ReadINT16little(ctx, &count);
+        status = gif_fetch_u16(ctx, &count);
         if (status != GIFD_OK) return status;
         if (b->app_data_byte == 1 && is_loop_extension(b)) {
             b->loop_count = count;
@@ -159,9 +160,4 @@ int32_t gif_scan_blocks(GIF_decoder_context *ctx, gif_block_header *block, gif_l
             return GIFD_ERR_BLOCK_TYPE;
         }
     }
-}
-
-extern "C" int32_t read_gif_block_header(GIF_decoder_context *ctx, gif_block_header *block) {
-    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
-    return gif_scan_blocks(ctx, block, nullptr);
 }

@@ -5,9 +5,9 @@
 #include "gif_dec.h"
 #include "reader/color_table.h"
 #include "reader/pull_input.h"
+#include "reader/stream_readers.h"
 
-extern "C" int32_t read_gif_file_header(GIF_decoder_context *ctx, gif_file_header *header) {
-    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
+int32_t gif_read_file_header(GIF_decoder_context *ctx, gif_file_header *header) {
     memset(header, 0, sizeof(*header));
     int32_t status = gif_fetch_bytes(ctx, header->signature, 3);
     if (status != GIFD_OK) return status;
@@ -19,7 +19,7 @@ namespace {
 // Reads a 16-bit screen dimension; only 1 to 32767 is a size (above reads as negative).
 int32_t read_dimension(GIF_decoder_context *ctx, int16_t *dest, int32_t refusal) {
     uint16_t value = 0;
-    int32_t status = ReadINT16little(ctx, &value);
+    int32_t status = gif_fetch_u16(ctx, &value);
     if (status != GIFD_OK) return status;
     *dest = static_cast<int16_t>(value);
     return *dest <= 0 ? refusal : GIFD_OK;
@@ -27,8 +27,7 @@ int32_t read_dimension(GIF_decoder_context *ctx, int16_t *dest, int32_t refusal)
 
 } // namespace
 
-extern "C" int32_t read_gif_screen_header(GIF_decoder_context *ctx, gif_screen_header *screen) {
-    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
+int32_t gif_read_screen_header(GIF_decoder_context *ctx, gif_screen_header *screen) {
     memset(screen, 0, sizeof(*screen));
     int32_t status = read_dimension(ctx, &screen->width, GIFD_ERR_WIDTH);
     if (status != GIFD_OK) return status;
@@ -48,8 +47,7 @@ extern "C" int32_t read_gif_screen_header(GIF_decoder_context *ctx, gif_screen_h
 }
 
 // Entries are held [B, G, R]: the stream's first component (red) lands in the third byte.
-extern "C" int32_t read_rgb(GIF_decoder_context *ctx, uint8_t *entry, int32_t components) {
-    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
+int32_t gif_read_rgb(GIF_decoder_context *ctx, uint8_t *entry, int32_t components) {
     bool valid = components >= 0 && components <= GIF_COLOR_COMPONENTS;
     int32_t count = valid ? components : GIF_COLOR_COMPONENTS;
     for (int32_t k = 0; k < count; ++k) {
@@ -59,12 +57,11 @@ extern "C" int32_t read_rgb(GIF_decoder_context *ctx, uint8_t *entry, int32_t co
     return valid ? GIFD_OK : GIFD_ERR_COLOR_COMPONENTS;
 }
 
-extern "C" int32_t read_color_table(GIF_decoder_context *ctx, uint8_t *table, int32_t entries,
-                                    int32_t components) {
-    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
+int32_t gif_read_color_table(GIF_decoder_context *ctx, uint8_t *table, int32_t entries,
+                             int32_t components) {
     for (int32_t i = 0; i < entries; ++i) {
         int32_t status =
-            read_rgb(ctx, table + static_cast<size_t>(i) * GIF_COLOR_COMPONENTS, components);
+            gif_read_rgb(ctx, table + static_cast<size_t>(i) * GIF_COLOR_COMPONENTS, components);
         if (status != GIFD_OK) return status;
     }
     return GIFD_OK;

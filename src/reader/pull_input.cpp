@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "setup/call_order.h"
 #include "setup/stream_state.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 int32_t gif_refill(GIF_decoder_context *ctx, int32_t *available) {
     gif_stream_state *st = ctx->state;
     if (st->input_pos == st->input_size) {
-        int32_t status = GIF_req_data(ctx);
+        int32_t status = gif_request_input(ctx);
         if (status != GIFD_OK) return status;
     }
     if (st->input_size <= 0 || st->input_pos < 0 || st->input_pos >= st->input_size ||
@@ -84,38 +85,37 @@ int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count) {
     return GIFD_OK;
 }
 
-extern "C" int32_t GIF_req_data(GIF_decoder_context *ctx) {
-    // Nothing to read through, or no record to read into: refused, nothing touched.
-    if (!gif_can_read(ctx) || ctx->read_data == NULL) return GIFD_ERR_NULL_BLOCK;
+int32_t gif_request_input(GIF_decoder_context *ctx) {
+    GIF_read_data_fn read = ctx->read_data;
+    if (read == NULL) return GIFD_ERR_NULL_BLOCK;
     gif_stream_state *st = ctx->state;
-    int32_t status = ctx->read_data(&st->input_data, &st->input_size, ctx);
+    const bool in_block0 = ctx->mem_blocks[0].base == st;
+    const int32_t phase = st->phase;
+    st->phase = GIF_PHASE_BUSY;
+    // The callback answers into locals: a failing call hands over nothing, and a record the
+    // callback took away is never written.
+    const uint8_t *data = st->input_data;
+    int32_t size = st->input_size;
+    const int32_t status = read(&data, &size, ctx);
+    if (!gif_record_kept(ctx, st, in_block0)) return GIFD_ERR_NULL_BLOCK;
+    st->phase = phase;
     if (status != GIFD_OK) return status;
+    st->input_data = data;
+    st->input_size = size;
     // An empty answer keeps the position: before the first byte it is 0 and equals the count,
     // so the next fetch asks again; after a used-up buffer it no longer equals the count, and
     // the fetches report the end of input without calling the host again.
-    if (st->input_size != 0) st->input_pos = 0;
+    if (size != 0) st->input_pos = 0;
     return GIFD_OK;
 }
 
-extern "C" int32_t GIF_read_byte_header(GIF_decoder_context *ctx, uint8_t *dest) {
-    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
-    return gif_fetch_byte(ctx, dest);
-}
-
-extern "C" int32_t ReadINT8little(GIF_decoder_context *ctx, uint8_t *dest) {
-    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
-    return gif_fetch_byte(ctx, dest);
-}
-
-extern "C" int32_t ReadINT16little(GIF_decoder_context *ctx, uint16_t *dest) {
-    if (!gif_can_read(ctx)) return GIFD_ERR_NULL_BLOCK;
+int32_t gif_fetch_u16(GIF_decoder_context *ctx, uint16_t *dest) {
     uint8_t low = 0;
     uint8_t high = 0;
     int32_t status = gif_fetch_byte(ctx, &low);
     if (status != GIFD_OK) return status;
     status = gif_fetch_byte(ctx, &high);
     if (status != GIFD_OK) return status;
-    // Written whole, and only once both bytes have arrived.
     *dest = static_cast<uint16_t>(low | (high << 8));
     return GIFD_OK;
 }

@@ -5,11 +5,16 @@
 
 #include "gif_dec.h"
 
-// Whether the exported readers have a record to read through (inside the callback of a call,
-// or from GIF_decoder_init on); without one they refuse with GIFD_ERR_NULL_BLOCK.
-inline bool gif_can_read(const GIF_decoder_context *ctx) {
-    return ctx != NULL && ctx->state != NULL;
-}
+// Asks the host's callback for the next buffer (GIF_req_data's work, on a record the caller has
+// checked). The record is busy while the callback runs, so that a call into the library from
+// there is refused. Returns 0 (the buffer taken over, the position at 0 when it holds bytes),
+// GIFD_ERR_NULL_BLOCK without a callback, the callback's nonzero status (nothing taken over),
+// or GIFD_ERR_NULL_BLOCK when the callback took the record away: then nothing is touched, and
+// the caller must stop (gif_record_kept tells it).
+int32_t gif_request_input(GIF_decoder_context *ctx);
+
+// The next two bytes as a little-endian value, written only once both have arrived.
+int32_t gif_fetch_u16(GIF_decoder_context *ctx, uint16_t *dest);
 
 // Hands out the next byte, calling the host's callback only when the current buffer is used
 // up. Returns 0, the callback's nonzero status unchanged, or GIFD_ERR_TRUNCATED when the

@@ -34,13 +34,31 @@ void gif_record_begin(gif_stream_state *st) {
     st->over_status = GIFD_OK;
 }
 
-int32_t gif_frame_call_allowed(const GIF_decoder_context *ctx, gif_frame_call call,
-                               gif_stream_state **st) {
+int32_t gif_check_stream_record(const GIF_decoder_context *ctx, gif_stream_state **st) {
     gif_stream_state *record = gif_bound_record(ctx);
     if (record == nullptr) return GIFD_ERR_NULL_BLOCK;
+    if (record->phase == GIF_PHASE_BUSY) return GIFD_ERR_CALL_ORDER;
+    *st = record;
+    return GIFD_OK;
+}
+
+bool gif_record_kept(const GIF_decoder_context *ctx, const gif_stream_state *st, bool in_block0) {
+    // Only addresses are compared until the record is known to be where the host keeps it.
+    if (ctx->state != st) return false;
+    if (in_block0 && gif_bound_record(ctx) != st) return false;
+    return st->phase == GIF_PHASE_BUSY;
+}
+
+int32_t gif_frame_call_allowed(const GIF_decoder_context *ctx, gif_frame_call call,
+                               gif_stream_state **st) {
+    gif_stream_state *record = nullptr;
+    const int32_t status = gif_check_stream_record(ctx, &record);
+    if (status != GIFD_OK) return status;
     if (record->phase == GIF_PHASE_ENDED || record->phase == GIF_PHASE_FAILED)
         return record->over_status;
     if (!accepts(record->phase, call)) return GIFD_ERR_CALL_ORDER;
+    // Every frame call may need bytes: without a callback it is refused before it starts.
+    if (ctx->read_data == nullptr) return GIFD_ERR_NULL_BLOCK;
     *st = record;
     return GIFD_OK;
 }
@@ -54,7 +72,9 @@ bool gif_blocks_in_place(const GIF_decoder_context *ctx, const gif_stream_state 
     return true;
 }
 
-int32_t gif_call_done(gif_stream_state *st, int32_t status, int32_t success, gif_phase next) {
+int32_t gif_call_done(GIF_decoder_context *ctx, gif_stream_state *st, int32_t status,
+                      int32_t success, gif_phase next) {
+    if (!gif_record_kept(ctx, st, true)) return GIFD_ERR_NULL_BLOCK;
     if (status == success) {
         st->phase = next;
     } else {

@@ -6,6 +6,7 @@
 #include "gif_dec.h"
 #include "reader/block_scanner.h"
 #include "reader/color_table.h"
+#include "reader/stream_readers.h"
 #include "reader/sub_blocks.h"
 #include "setup/call_order.h"
 #include "setup/memory_table.h"
@@ -121,9 +122,10 @@ void bind_frame_blocks(GIF_decoder_context *ctx, gif_stream_state *st) {
 }
 
 // Refusals that leave everything untouched and read nothing, so the host may mend and retry.
+// The entries are those the frame query requested, as the record counted them: the memory
+// table's count and sizes are the host's to read.
 int32_t check_frame_blocks(const GIF_decoder_context *ctx, const gif_stream_state *st) {
     int32_t first = st->own.first_frame_entry;
-    if (ctx->mem_count < first + st->own.frame_entries) return GIFD_ERR_NULL_BLOCK;
     if (!gif_blocks_in_place(ctx, st, 0, first)) return GIFD_ERR_NULL_BLOCK;
     const int32_t alignment[kFixedFrameBlocks] = {1, 1, alignof(uint16_t), 1, 1, alignof(int32_t)};
     return gif_check_blocks(ctx, first, first + st->own.frame_entries, alignment,
@@ -131,6 +133,8 @@ int32_t check_frame_blocks(const GIF_decoder_context *ctx, const gif_stream_stat
 }
 
 int32_t query_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
+    // The decoded frame's index buffer is no longer the host's to place pixels into.
+    st->interlace_base = nullptr;
     ctx->frame_aux = 0;
     int32_t status = gif_scan_blocks(ctx, &st->block, &st->loop);
     if (status != GIFD_OK) return status;
@@ -146,9 +150,9 @@ int32_t init_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
     publish_frame(ctx, st);
     bind_frame_blocks(ctx, st);
     if (!st->own.pending.lct_flag) return GIFD_OK;
-    return read_color_table(ctx, st->local_color_table,
-                            gif_color_table_entries(st->own.pending.lct_size),
-                            GIF_COLOR_COMPONENTS);
+    return gif_read_color_table(ctx, st->local_color_table,
+                                gif_color_table_entries(st->own.pending.lct_size),
+                                GIF_COLOR_COMPONENTS);
 }
 
 } // namespace
@@ -159,7 +163,7 @@ extern "C" int32_t GIF_query_dec_mem_frame(GIF_decoder_context *ctx) {
     if (status != GIFD_OK) return status;
     gif_call_started(st);
     status = query_frame(ctx, st);
-    return gif_call_done(st, status, GIFD_OK, GIF_PHASE_FRAME_QUERIED);
+    return gif_call_done(ctx, st, status, GIFD_OK, GIF_PHASE_FRAME_QUERIED);
 }
 
 extern "C" int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx) {
@@ -170,5 +174,5 @@ extern "C" int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx) {
     if (status != GIFD_OK) return status;
     gif_call_started(st);
     status = init_frame(ctx, st);
-    return gif_call_done(st, status, GIFD_OK, GIF_PHASE_FRAME_READY);
+    return gif_call_done(ctx, st, status, GIFD_OK, GIF_PHASE_FRAME_READY);
 }

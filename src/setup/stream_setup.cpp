@@ -4,6 +4,7 @@
 #include "decode/picture_rect.h"
 #include "gif_dec.h"
 #include "reader/color_table.h"
+#include "reader/stream_readers.h"
 #include "setup/call_order.h"
 #include "setup/memory_table.h"
 #include "setup/stream_state.h"
@@ -17,10 +18,10 @@ bool is_gif_signature(const gif_file_header *h) {
 
 // Reads and checks the head of the stream into `st`: the file header, then the screen.
 int32_t read_head(GIF_decoder_context *ctx, gif_stream_state *st) {
-    int32_t status = read_gif_file_header(ctx, &st->file_header);
+    int32_t status = gif_read_file_header(ctx, &st->file_header);
     if (status != GIFD_OK) return status;
     if (!is_gif_signature(&st->file_header)) return GIFD_ERR_SIGNATURE;
-    return read_gif_screen_header(ctx, &st->screen);
+    return gif_read_screen_header(ctx, &st->screen);
 }
 
 // Reads the head into `st` and, only once it is accepted, writes the requests.
@@ -58,21 +59,19 @@ void keep_screen(gif_stream_bounds *own, const gif_screen_header *s, int32_t fac
     own->picture_height = static_cast<int16_t>(s->height / factor);
     own->gct_flag = s->gct_flag;
     own->gct_size = s->gct_size & 0x07;
-    own->background_index = s->background_index;
     own->first_frame_entry = s->gct_flag ? 2 : 1;
 }
 
 // Refusals that leave everything untouched and read nothing, so the host may mend and retry.
+// Block 0 is taken to be the GIF_STREAM_BLOCK_BYTES the query requested, and block 1, which
+// only the head can tell is needed, the table that head has: sizes and counts in the memory
+// table are the host's to read, never the library's.
 int32_t check_init_context(const GIF_decoder_context *ctx) {
     if (ctx->state != NULL) return GIFD_ERR_CALL_ORDER; // a stream is bound: query first
     if (ctx->read_data == NULL) return GIFD_ERR_NULL_BLOCK;
-    if (ctx->mem_count < 1 || ctx->mem_count > GIF_MEM_TABLE_ENTRIES)
-        return GIFD_ERR_NULL_BLOCK; // block 0 was never requested
     const int32_t alignment[] = {static_cast<int32_t>(GIF_STREAM_BLOCK_ALIGN)};
-    int32_t status = gif_check_blocks(ctx, 0, ctx->mem_count, alignment, 1);
+    int32_t status = gif_check_blocks(ctx, 0, 1, alignment, 1);
     if (status != GIFD_OK) return status;
-    if (ctx->mem_blocks[0].size < static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES))
-        return GIFD_ERR_NULL_BLOCK;
     if (ctx->scale_enable && (ctx->out_width == 0 || ctx->out_height == 0))
         return GIFD_ERR_TARGET_SIZE;
     return GIFD_OK;
@@ -90,23 +89,17 @@ gif_stream_state *bind_stream_record(GIF_decoder_context *ctx) {
     return st;
 }
 
-// Everything GIF_decoder_init does once block 0 is bound: the head again (it must be the
-// queried stream, restarted), the global table, the factor.
+// Everything GIF_decoder_init does once block 0 is bound and the head read again (it must be
+// the queried stream, restarted): the screen published, the global table, the factor.
 int32_t init_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
-    int32_t status = read_head(ctx, st);
-    if (status != GIFD_OK) return status;
     publish_screen(ctx, &st->screen);
     if (st->screen.gct_flag) {
-        // The stream delivered again must be the one queried: a table the query did not ask
-        // a block for (or a smaller one) has nowhere to go.
-        if (ctx->mem_count < 2 ||
-            ctx->mem_blocks[1].size < gif_color_table_bytes(st->screen.gct_size))
-            return GIFD_ERR_NULL_BLOCK;
+        // The stream delivered again is the one queried, so block 1 holds this table's bytes.
         st->global_color_table = static_cast<uint8_t *>(ctx->mem_blocks[1].base);
         st->own.bound[1] = st->global_color_table;
-        status =
-            read_color_table(ctx, st->global_color_table,
-                             gif_color_table_entries(st->screen.gct_size), GIF_COLOR_COMPONENTS);
+        const int32_t status = gif_read_color_table(ctx, st->global_color_table,
+                                                    gif_color_table_entries(st->screen.gct_size),
+                                                    GIF_COLOR_COMPONENTS);
         if (status != GIFD_OK) return status;
     }
     st->scale_factor =
@@ -139,6 +132,14 @@ extern "C" int32_t GIF_decoder_init(GIF_decoder_context *ctx) {
     int32_t status = check_init_context(ctx);
     if (status != GIFD_OK) return status;
     gif_stream_state *st = bind_stream_record(ctx);
-    status = init_stream(ctx, st);
-    return gif_call_done(st, status, GIFD_OK, GIF_PHASE_READY);
+    status = read_head(ctx, st);
+    if (status == GIFD_OK && st->screen.gct_flag && ctx->mem_blocks[1].base == NULL &&
+        gif_record_kept(ctx, st, true)) {
+        // A table the host gave no block for: a refusal still, as only the head could tell.
+        // The record is let go again, so the call may be repeated on a restarted input.
+        ctx->state = NULL;
+        return GIFD_ERR_NULL_BLOCK;
+    }
+    if (status == GIFD_OK) status = init_stream(ctx, st);
+    return gif_call_done(ctx, st, status, GIFD_OK, GIF_PHASE_READY);
 }

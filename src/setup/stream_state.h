@@ -54,16 +54,16 @@ struct gif_frame_record {
     uint16_t delay_time;       // hundredths of a second
 };
 
-// The library's own copies of everything that bounds a read or a write. Published context
-// fields are for the host; the library reads only these.
+// The library's own copies of everything that bounds a read or a write. Every bound is taken
+// from here; a published context value that a call honours as an input (GIF_send_data's
+// geometry, the restore's rectangle and colour) is clipped to these, never trusted.
 struct gif_stream_bounds {
     int16_t screen_width;
     int16_t screen_height;
-    int16_t picture_width;  // scaled_width: the picture's row length in pixels
-    int16_t picture_height; // scaled_height
-    uint8_t gct_flag;       // 0 or 128
-    uint8_t gct_size;       // 0..7
-    uint8_t background_index;
+    int16_t picture_width;              // scaled_width: the picture's row length in pixels
+    int16_t picture_height;             // scaled_height
+    uint8_t gct_flag;                   // 0 or 128
+    uint8_t gct_size;                   // 0..7
     int32_t first_frame_entry;          // 1 or 2
     int32_t frame_entries;              // frame entries requested by the last frame query: 6 or 7
     void *bound[GIF_MEM_TABLE_ENTRIES]; // every entry's base as it was bound
@@ -86,8 +86,8 @@ struct gif_stream_state {
     uint16_t *prefix_table;
     uint8_t *suffix_table;
     uint8_t *pixel_stack;
-    // The index buffer while GIF_decode places an interlaced frame; null outside GIF_decode, so
-    // a GIF_send_data from outside a decode writes nothing.
+    // The index buffer of the frame GIF_decode last started on, from that call until the next
+    // frame query (null otherwise): where GIF_send_data may place pixels.
     uint8_t *interlace_base;
     uint8_t *global_color_table;
     uint8_t *local_color_table;

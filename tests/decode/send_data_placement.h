@@ -10,6 +10,7 @@
 
 #include "decode/interlace_geometry.h"
 #include "gif_dec.h"
+#include "setup/call_order.h"
 #include "setup/stream_state.h"
 #include "test_session.h"
 
@@ -27,6 +28,15 @@ struct Placement {
         state.own.shown.width = static_cast<int16_t>(width);
         state.own.shown.height = static_cast<int16_t>(height);
         state.interlace_base = buffer.data();
+        // Block 0 and the index buffer (the first frame entry, no global table) bound, a frame
+        // decoded.
+        ctx.mem_blocks[0].base = &state;
+        ctx.mem_blocks[1].base = buffer.data();
+        gif_record_begin(&state);
+        state.phase = GIF_PHASE_FRAME_DECODED;
+        state.own.first_frame_entry = 1;
+        state.own.bound[0] = &state;
+        state.own.bound[1] = buffer.data();
         next = buffer.data();
     }
 

@@ -158,7 +158,6 @@ void check_restore(const RestoreCase &c) {
     state.own.picture_height = c.picture_height;
     state.own.gct_flag = c.gct_flag;
     state.own.gct_size = c.gct_size;
-    state.own.background_index = c.background_index;
 
     const int32_t bpp = bytes_per_pixel(c.format);
     const size_t picture_bytes = size_t(bpp) * c.picture_width * c.picture_height;

@@ -47,7 +47,6 @@ Bytes restore_one(int32_t format, Rgb color, uint8_t slot, Bytes &table) {
     testhost::bind_after_frame(ctx, state, table.data());
     state.own.gct_flag = 128;
     state.own.gct_size = 7;
-    state.own.background_index = slot;
     state.own.picture_width = state.own.picture_height = 1;
     Bytes picture(gif_bytes_per_pixel(format), 0xA5);
     GIF_dispose_background(&ctx, picture.data());

@@ -1,5 +1,5 @@
-// A bare reader setting for the stream reader's tests: a context whose state link points at a
-// stream record of the test's own, fed from a byte vector in chunks of any size. The callback
+// A bare reader setting for the stream reader's tests: a context bound to a stream record of
+// the test's own in block 0, fed from a byte vector in chunks of any size. The callback
 // can also fail with a host status, or answer a used-up input with any count (0 or negative).
 #ifndef GIFDEC_TESTS_READER_READER_RIG_H
 #define GIFDEC_TESTS_READER_READER_RIG_H
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gif_dec.h"
+#include "setup/call_order.h"
 #include "setup/stream_state.h"
 
 namespace readertest {
@@ -33,7 +34,11 @@ struct Rig {
     explicit Rig(std::vector<uint8_t> b, size_t chunk_size = SIZE_MAX)
         : bytes(std::move(b)), chunk(chunk_size ? chunk_size : 1) {
         ctx.read_data = &Rig::callback;
+        // Bound as GIF_decoder_init binds block 0, standing between two calls.
         ctx.state = &st;
+        ctx.mem_blocks[0].base = &st;
+        gif_record_begin(&st);
+        st.phase = GIF_PHASE_READY;
     }
     Rig(const Rig &) = delete;
     Rig &operator=(const Rig &) = delete;

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "../../fuzz/api_driver.h"
+#include "../../fuzz/call_scripts.h"
 #include "../../fuzz/decode_driver.h"
+#include "../../fuzz/sequence_driver.h"
 #include "test_session.h"
 
 namespace {
@@ -45,6 +47,19 @@ TEST(FuzzRegressions, DirectCallInputsPassEveryCheck) {
     for (const std::string &f : files) {
         const std::vector<uint8_t> bytes = testhost::read_file(f);
         EXPECT_EQ(fuzzdrv::run_api_case(bytes.data(), bytes.size()).failure, "") << f;
+    }
+}
+
+// The call-sequence fuzzer's seed scripts (every kind of call from inside the callback, blocks
+// freed and moved) and anything it ever broke a check with.
+TEST(FuzzRegressions, CallSequencesPassEveryCheck) {
+    for (const fuzzdrv::NamedInput &script : fuzzdrv::call_scripts()) {
+        EXPECT_EQ(fuzzdrv::run_sequence_case(script.bytes.data(), script.bytes.size()).failure, "")
+            << script.name;
+    }
+    for (const std::string &f : inputs_in(kRegressions + "/calls")) {
+        const std::vector<uint8_t> bytes = testhost::read_file(f);
+        EXPECT_EQ(fuzzdrv::run_sequence_case(bytes.data(), bytes.size()).failure, "") << f;
     }
 }
 

@@ -454,12 +454,16 @@ TEST(Misuse, CallsAfterTheStreamIsOver) {
 }
 
 // Published fields the host overwrites between the calls (or inside its callback) bound
-// nothing: the library reads its own copies, so the picture is that of a clean decode and no
-// byte outside a block or the picture changes.
+// nothing: no byte outside a block or the picture changes. Those the decode takes as inputs
+// (the restore of a frame whose disposal method the context holds as 2: its rectangle,
+// transparency, the table flag, background index and row length) change what is drawn; every
+// other overwrite leaves the picture that of a clean decode, as the library reads its own
+// copies.
 TEST(Misuse, OverwrittenPublishedFieldsBoundNothing) {
     struct Overwrite {
         const char *name;
         void (*apply)(GIF_decoder_context &);
+        bool input = false; // a value GIF_decode's restore honours
     };
     const Overwrite overwrites[] = {
         {"scaled_width 2000", [](GIF_decoder_context &c) { c.scaled_width = 2000; }},
@@ -470,18 +474,21 @@ TEST(Misuse, OverwrittenPublishedFieldsBoundNothing) {
          [](GIF_decoder_context &c) {
              c.gct_size = 7;
              c.background_index = 200;
-         }},
-        {"no global table", [](GIF_decoder_context &c) { c.gct_flag = 0; }},
+         },
+         true},
+        {"no global table", [](GIF_decoder_context &c) { c.gct_flag = 0; }, true},
         {"frame rectangle",
          [](GIF_decoder_context &c) {
              c.frame_left = c.frame_top = 3000;
              c.frame_width = c.frame_height = 32767;
-         }},
+         },
+         true},
         {"negative frame rectangle",
          [](GIF_decoder_context &c) {
              c.frame_left = -5;
              c.frame_width = c.frame_height = -1;
-         }},
+         },
+         true},
         {"interlace on", [](GIF_decoder_context &c) { c.interlace = 1; }},
         {"interlace off", [](GIF_decoder_context &c) { c.interlace = 0; }},
         {"interlace position",
@@ -498,8 +505,9 @@ TEST(Misuse, OverwrittenPublishedFieldsBoundNothing) {
          [](GIF_decoder_context &c) {
              c.transparent_flag = 1;
              c.transparent_index = 3;
-         }},
-        {"disposal method 2", [](GIF_decoder_context &c) { c.disposal_method = 2; }},
+         },
+         true},
+        {"disposal method 2", [](GIF_decoder_context &c) { c.disposal_method = 2; }, true},
         {"mem_count", [](GIF_decoder_context &c) { c.mem_count = 9; }},
         {"sizes of the entries",
          [](GIF_decoder_context &c) {
@@ -527,7 +535,9 @@ TEST(Misuse, OverwrittenPublishedFieldsBoundNothing) {
         }
         o.apply(ctx);
         EXPECT_EQ(GIF_query_dec_mem_frame(&ctx), GIFD_END_OF_STREAM);
-        EXPECT_EQ(h.picture(), clean);
+        if (!o.input) {
+            EXPECT_EQ(h.picture(), clean);
+        }
         // The host's own restore, called with the overwritten fields: inside the picture the
         // library knows, colours from inside the table it read.
         GIF_dispose_background(&ctx, h.picture_data());

@@ -277,11 +277,17 @@ TEST(FrameSetup, CallsBeforeTheStreamIsBoundAreRefused) {
     EXPECT_EQ(GIF_decoder_init_frame(&s.ctx), GIFD_ERR_NULL_BLOCK);
 }
 
-// Without the query's request for a local table there is no block to bind it to.
+// The entries bound are those the query requested, as the library counted them: a block
+// missing for the local table is refused, and a count the host rewrote changes nothing.
 TEST(FrameSetup, MissingRequestsAreRefused) {
     Session s(cat({head(8, 8, 0x00), descriptor(0, 0, 2, 2, 0x80), table(2)}));
     open_and_query(s);
     s.allocate(1);
-    s.ctx.mem_count = 7; // the host dropped the last entry
+    void *const local_table = s.ctx.mem_blocks[7].base;
+    s.ctx.mem_blocks[7].base = nullptr; // the host gave no block for the last entry
     EXPECT_EQ(GIF_decoder_init_frame(&s.ctx), GIFD_ERR_NULL_BLOCK);
+    s.ctx.mem_blocks[7].base = local_table;
+    s.ctx.mem_count = 1;
+    for (int i = 1; i < 8; ++i) s.ctx.mem_blocks[i].size = 1;
+    EXPECT_EQ(GIF_decoder_init_frame(&s.ctx), GIFD_OK);
 }

@@ -160,24 +160,29 @@ TEST(StreamInit, ReadsTheHeadAgainAndTheGlobalTable) {
 }
 
 // Refusals that touch nothing and read nothing: the host mends the context and calls again.
+// Only the head can tell that block 1 is needed (the memory table's count is the host's to
+// read), so a missing block 1 is refused once the head is read: the context is as it was and
+// the call is repeated on a restarted input, as every GIF_decoder_init is.
 TEST(StreamInit, RepeatableRefusals) {
     struct Case {
         const char *name;
         int32_t status;
         void (*spoil)(Session &);
+        bool reads_head;
     };
     const Case cases[] = {
         {"null state block", GIFD_ERR_NULL_BLOCK,
-         [](Session &s) { s.ctx.mem_blocks[0].base = nullptr; }},
+         [](Session &s) { s.ctx.mem_blocks[0].base = nullptr; }, false},
         {"null table block", GIFD_ERR_NULL_BLOCK,
-         [](Session &s) { s.ctx.mem_blocks[1].base = nullptr; }},
+         [](Session &s) { s.ctx.mem_blocks[1].base = nullptr; }, true},
         {"misaligned state block", GIFD_ERR_ALIGNMENT,
          [](Session &s) {
              s.blocks[0] = std::make_unique<GuardedBlock>(s.ctx.mem_blocks[0].size, 1);
              s.ctx.mem_blocks[0].base = s.blocks[0]->data();
-         }},
-        {"target width 0", GIFD_ERR_TARGET_SIZE, [](Session &s) { s.ctx.out_width = 0; }},
-        {"target height 0", GIFD_ERR_TARGET_SIZE, [](Session &s) { s.ctx.out_height = 0; }},
+         },
+         false},
+        {"target width 0", GIFD_ERR_TARGET_SIZE, [](Session &s) { s.ctx.out_width = 0; }, false},
+        {"target height 0", GIFD_ERR_TARGET_SIZE, [](Session &s) { s.ctx.out_height = 0; }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +197,12 @@ TEST(StreamInit, RepeatableRefusals) {
         int calls = s.feed.calls;
         EXPECT_EQ(GIF_decoder_init(&s.ctx), c.status);
         EXPECT_EQ(snapshot(s.ctx), before);
-        EXPECT_EQ(s.feed.calls, calls);
+        if (c.reads_head) {
+            EXPECT_GT(s.feed.calls, calls);
+            s.feed.restart();
+        } else {
+            EXPECT_EQ(s.feed.calls, calls);
+        }
         s.allocate(0);
         s.ctx.out_width = s.ctx.out_height = 32;
         EXPECT_EQ(GIF_decoder_init(&s.ctx), GIFD_OK);
