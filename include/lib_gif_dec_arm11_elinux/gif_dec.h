@@ -335,7 +335,10 @@ typedef int32_t (*GIF_read_data_fn)(const uint8_t **input_data, int32_t *input_s
  * bound is clipped to it, an index past the table read falls back to the default colour, and
  * nothing is read or written outside a block it bound or the picture it knows. Every other
  * field (mem_count and the entries' sizes among them) is published for the host, which may
- * overwrite it without effect. */
+ * overwrite it without effect, with one exception that can only refuse: GIF_decoder_init
+ * compares entry 1's size with the global table of the stream it reads again (a refusal when
+ * the table is larger), so that a restart on another stream never writes past the block
+ * granted. */
 typedef struct GIF_decoder_context {
     int32_t mem_count; /* query calls: entries of mem_blocks in use, 1..9 (never read back) */
     GIF_mem_block mem_blocks[GIF_MEM_TABLE_ENTRIES]; /* query calls; `base` by the host */
@@ -428,11 +431,12 @@ GIF_DEC_API int32_t GIF_query_dec_mem(GIF_decoder_context *ctx);
  * Returns: GIFD_OK (state READY). Refusals, nothing read or written: GIFD_ERR_CALL_ORDER (a
  * stream is bound: query first), GIFD_ERR_NULL_BLOCK (null read_data, a null block 0),
  * GIFD_ERR_ALIGNMENT, GIFD_ERR_TARGET_SIZE (scale_enable with a target of 0). Refusal once
- * the head is read: GIFD_ERR_NULL_BLOCK (the head has a global table, block 1 is null; repeat
- * on a restarted input). Failures, the stream is over: GIFD_ERR_SIGNATURE, GIFD_ERR_WIDTH,
+ * the head is read: GIFD_ERR_NULL_BLOCK (the head has a global table and block 1 is null, or
+ * entry 1's size is smaller than that table: another stream than the one queried; repeat on a
+ * restarted input). Failures, the stream is over: GIFD_ERR_SIGNATURE, GIFD_ERR_WIDTH,
  * GIFD_ERR_HEIGHT, GIFD_ERR_TRUNCATED, the callback's status.
- * Honours: read_data, scale_enable, out_width, out_height, the bases of entries 0 and 1 (not
- * mem_count or the sizes). */
+ * Honours: read_data, scale_enable, out_width, out_height, the bases of entries 0 and 1, and
+ * entry 1's size as the most the global table may take (not mem_count or the other sizes). */
 GIF_DEC_API int32_t GIF_decoder_init(GIF_decoder_context *ctx);
 
 /* Reads the stream up to the next image descriptor (taking in graphic control and application

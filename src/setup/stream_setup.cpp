@@ -77,6 +77,15 @@ int32_t check_init_context(const GIF_decoder_context *ctx) {
     return GIFD_OK;
 }
 
+// Whether block 1 can take the global table of the head read again. The stream delivered again
+// should be the one queried; one restarted on another stream whose table is larger than the
+// block granted for it would be written past the grant, and the size entry 1 declares is the
+// one thing that can tell: it is read only to refuse.
+bool global_table_fits(const GIF_decoder_context *ctx, const gif_screen_header *screen) {
+    return ctx->mem_blocks[1].base != NULL &&
+           ctx->mem_blocks[1].size >= gif_color_table_bytes(screen->gct_size);
+}
+
 // Block 0 becomes the stream record: cleared, marked, its tables linked in behind it.
 gif_stream_state *bind_stream_record(GIF_decoder_context *ctx) {
     uint8_t *block = static_cast<uint8_t *>(ctx->mem_blocks[0].base);
@@ -94,7 +103,6 @@ gif_stream_state *bind_stream_record(GIF_decoder_context *ctx) {
 int32_t init_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
     publish_screen(ctx, &st->screen);
     if (st->screen.gct_flag) {
-        // The stream delivered again is the one queried, so block 1 holds this table's bytes.
         st->global_color_table = static_cast<uint8_t *>(ctx->mem_blocks[1].base);
         st->own.bound[1] = st->global_color_table;
         const int32_t status = gif_read_color_table(ctx, st->global_color_table,
@@ -133,10 +141,11 @@ extern "C" int32_t GIF_decoder_init(GIF_decoder_context *ctx) {
     if (status != GIFD_OK) return status;
     gif_stream_state *st = bind_stream_record(ctx);
     status = read_head(ctx, st);
-    if (status == GIFD_OK && st->screen.gct_flag && ctx->mem_blocks[1].base == NULL &&
+    if (status == GIFD_OK && st->screen.gct_flag && !global_table_fits(ctx, &st->screen) &&
         gif_record_kept(ctx, st, true)) {
-        // A table the host gave no block for: a refusal still, as only the head could tell.
-        // The record is let go again, so the call may be repeated on a restarted input.
+        // A table the host gave no block (or too small a block) for: a refusal still, as only
+        // the head could tell. The record is let go again, so the call may be repeated on a
+        // restarted input.
         ctx->state = NULL;
         return GIFD_ERR_NULL_BLOCK;
     }

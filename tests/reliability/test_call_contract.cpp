@@ -482,9 +482,17 @@ TEST(CallContract, TheMemoryTableIsTheHostsToRead) {
     ASSERT_EQ(GIF_query_dec_mem(&s.ctx), GIFD_OK);
     s.allocate(0);
     s.feed.restart();
+    // Entry 1's size is read only to refuse a global table larger than the block granted (a
+    // restart on another stream): smaller, and init refuses and may be repeated; larger,
+    // nothing changes.
     s.ctx.mem_count = 1;
     s.ctx.mem_blocks[0].size = 3;
+    const int32_t granted = s.ctx.mem_blocks[1].size;
     s.ctx.mem_blocks[1].size = 3;
+    ASSERT_EQ(GIF_decoder_init(&s.ctx), GIFD_ERR_NULL_BLOCK);
+    EXPECT_EQ(s.ctx.state, nullptr);
+    s.feed.restart();
+    s.ctx.mem_blocks[1].size = granted + 1000;
     ASSERT_EQ(GIF_decoder_init(&s.ctx), GIFD_OK);
     GuardedBlock picture(size_t(s.ctx.scaled_width) * size_t(s.ctx.scaled_height) * 3);
     std::memset(picture.data(), kFill, picture.size());
@@ -689,11 +697,8 @@ struct FormatCase {
     Bytes (*encode)(Rgb);
 };
 
-Bytes as_value(uint16_t v) {
-    Bytes b(2);
-    std::memcpy(b.data(), &v, 2);
-    return b;
-}
+// A 16-bit pixel as the picture holds it: little-endian on every machine.
+Bytes as_value(uint16_t v) { return {uint8_t(v & 0xFF), uint8_t(v >> 8)}; }
 
 const std::vector<FormatCase> &format_cases() {
     static const std::vector<FormatCase> cases = {

@@ -287,6 +287,17 @@ TEST(StreamInit, AStreamThatChangedSinceTheQueryIsRefused) {
     s.feed.restart();
     EXPECT_EQ(GIF_decoder_init(&s.ctx), GIFD_ERR_NULL_BLOCK);
     EXPECT_TRUE(s.guards_intact());
+
+    // A global table larger than the one queried: block 1 is the 6 bytes granted for two
+    // entries, and the 768 of the restarted stream would run past it.
+    Session t(cat({head(8, 8, 0x80), table(2), {0x3B}}));
+    ASSERT_EQ(GIF_query_dec_mem(&t.ctx), GIFD_OK);
+    ASSERT_EQ(t.ctx.mem_blocks[1].size, 6);
+    t.allocate(0);
+    t.feed.bytes = cat({head(8, 8, 0x87), table(256), {0x3B}});
+    t.feed.restart();
+    EXPECT_EQ(GIF_decoder_init(&t.ctx), GIFD_ERR_NULL_BLOCK);
+    EXPECT_TRUE(t.guards_intact());
 }
 
 // An ended stream's context starts afresh.
