@@ -228,7 +228,8 @@ class Decoder {
     const Stop &stop() const { return stop_; }
     const Options &options() const { return options_; }
     // The picture: width() x height() pixels in options().output_format, rows back to back.
-    const uint8_t *picture() const { return picture_.data; }
+    // Asked for between open() and the first next_frame(), it makes the initial fill then.
+    const uint8_t *picture() const;
     size_t picture_bytes() const { return picture_size_; }
     // With Options::keep_alpha: width() x height() bytes, 0 or 255 (else null).
     const uint8_t *alpha() const { return options_.keep_alpha ? alpha_.data : nullptr; }
@@ -239,6 +240,9 @@ class Decoder {
     // The stream ended after a complete frame without its trailer (accepted as the end).
     bool trailer_missing() const { return trailer_missing_; }
     MemoryStats memory() const;
+    // Bytes of the picture the session has filled for this stream (Options::fill): the whole
+    // picture, or only what the first frame did not draw when that frame hides the rest.
+    size_t filled_bytes() const { return filled_bytes_; }
     // The library's requests for the stream so far (final once it has ended).
     const Requests &requests() const { return requests_; }
     // The library's context, for tests that look at published fields.
@@ -262,7 +266,13 @@ class Decoder {
     int32_t allocate_blocks(int first);
     int32_t grow(Block &block, size_t size);
     int32_t check_frame_request(int first) const;
-    void fill_picture(bool transparent_first_frame);
+    // Picture pixels: columns left .. left + width - 1 of rows top .. top + height - 1.
+    void fill_rect(int32_t left, int32_t top, int32_t width, int32_t height,
+                   bool transparent_first_frame) const;
+    void fill_picture(bool transparent_first_frame) const;
+    bool first_frame_hides_fill() const;
+    int32_t reached_in_row(int32_t row, int32_t decoded) const;
+    void fill_unwritten();
     void dispose_previous();
     void restore_previous();
     void set_alpha(const FrameInfo &frame, uint8_t value);
@@ -289,6 +299,12 @@ class Decoder {
     bool ended_ = false;
     bool trailer_missing_ = false;
     bool have_snapshot_ = false;
+    // Whether the picture has its initial fill: made, due (from open() until the first frame's
+    // setup, or a look at the picture), or skipped for a first frame that hides it (until that
+    // frame's GIF_decode has returned). A look at the picture may make it, hence mutable.
+    enum class Fill : uint8_t { kMade, kDue, kSkipped };
+    mutable Fill fill_ = Fill::kMade;
+    mutable size_t filled_bytes_ = 0;
     FrameInfo last_;
     Stop stop_;
     Requests requests_;
