@@ -29,7 +29,7 @@ struct WatchedFrame {
     bool transparent = false;     // its transparency bit
     // The descriptor's rectangle in logical-screen pixels, the unsigned 16-bit values as stored.
     uint16_t left = 0, top = 0, width = 0, height = 0;
-    int32_t min_code_size = -1;   // the image data's first byte, -1 until it went by
+    int32_t min_code_size = -1; // the image data's first byte, -1 until it went by
 };
 
 // A comment extension: its sub-blocks joined, up to kMaxCommentBytes.
