@@ -4,7 +4,6 @@
 // covering, failing), in every output format, on hand-made streams and every corpus file.
 #include <gtest/gtest.h>
 
-#include <string.h>
 
 #include <string>
 #include <vector>
@@ -187,10 +186,13 @@ size_t image_data_start(const std::vector<uint8_t> &gif) {
 }
 
 enum Expect { kSkips, kFills };
+// How much of the first frame the library draws: all of it, part, or nothing.
+enum Drawn { kAll, kPart, kNothing };
 struct Case {
     const char *name;
     std::vector<GifFrame> frames;
     Expect full, reduced; // whether the first frame hides the fill at full size / reduced
+    Drawn drawn = kAll;
 };
 
 std::vector<Case> cases() {
@@ -216,21 +218,22 @@ std::vector<Case> cases() {
     // The code stream ends (end code) before the frame is full: sequential and interlaced.
     GifFrame short_data = frame(0, 0, 23, 17);
     short_data.indices.resize(23 * 6 + 9);
-    out.push_back({"code stream ends early", {short_data}, kSkips, kSkips});
+    out.push_back({"code stream ends early", {short_data}, kSkips, kSkips, kPart});
     GifFrame short_interlaced = short_data;
     short_interlaced.interlaced = true;
-    out.push_back({"interlaced, code stream ends early", {short_interlaced}, kSkips, kSkips});
+    out.push_back(
+        {"interlaced, code stream ends early", {short_interlaced}, kSkips, kSkips, kPart});
     // An invalid code after two pixels: clear (4), 1, then 7 where 6 is the next free code.
     GifFrame bad_code = frame(0, 0, 23, 17);
     gifhost::CodeWriter codes;
     for (unsigned code : {4u, 1u, 1u, 7u}) codes.put(code, 3);
     bad_code.raw_image_data = gifhost::image_data(2, codes.finish());
-    out.push_back({"invalid code", {bad_code}, kSkips, kSkips});
+    out.push_back({"invalid code", {bad_code}, kSkips, kSkips, kPart});
     // Nothing drawn: a code size the library refuses.
     GifFrame bad_size = frame(0, 0, 23, 17);
     bad_size.min_code_size = 12;
-    out.push_back({"invalid code size", {bad_size}, kSkips, kSkips});
-    out.push_back({"no frame", {}, kFills, kFills});
+    out.push_back({"invalid code size", {bad_size}, kSkips, kSkips, kNothing});
+    out.push_back({"no frame", {}, kFills, kFills, kNothing});
     return out;
 }
 
@@ -250,12 +253,13 @@ TEST(HostFill, PictureAsIfFilledFirst) {
             Decoder dec;
             ASSERT_EQ(dec.open(src, o), 0);
             const size_t picture = dec.picture_bytes();
-            if (expect == kFills) {
+            if (expect == kFills || c.drawn == kNothing) {
                 EXPECT_EQ(filled, picture);
-            } else if (c.frames.size() == 2 || strcmp(c.name, "opaque, covering") == 0) {
-                EXPECT_EQ(filled, 0u); // complete frames: nothing is left to fill
+            } else if (c.drawn == kAll) {
+                EXPECT_EQ(filled, 0u); // nothing is left to fill
             } else {
-                EXPECT_LE(filled, picture);
+                EXPECT_GT(filled, 0u); // what the code stream did not reach
+                EXPECT_LT(filled, picture);
             }
         }
     }
