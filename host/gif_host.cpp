@@ -22,6 +22,7 @@ constexpr uint8_t kUnreached = 255;
 constexpr int32_t kFullCodeSize = 8;
 constexpr int32_t kFullTable = 256;
 constexpr int32_t kDisposeBackground = 2, kDisposePrevious = 3;
+constexpr int32_t kInterlacePasses = 4; // interlace_pass once a frame is complete
 
 // The reduction factor the library fixed for the stream, by the library's own rule.
 int32_t reduction_factor(const GIF_decoder_context &ctx) {
@@ -274,7 +275,7 @@ static int32_t interlace_pass_of(int32_t row) {
 static int32_t interlaced_reached(const GIF_decoder_context &ctx, int32_t row,
                                   int32_t frame_width) {
     const int32_t pass = ctx.interlace_pass;
-    if (pass >= 4 || frame_width <= 0) return frame_width;
+    if (pass >= kInterlacePasses || frame_width <= 0) return frame_width;
     const int32_t next_row = ctx.interlace_pos / frame_width;
     const int32_t row_pass = interlace_pass_of(row);
     if (row_pass < pass || (row_pass == pass && row < next_row)) return frame_width;
@@ -370,6 +371,10 @@ void Decoder::fill_unwritten() {
     const gif_picture_rect r = gifdec::gif_map_frame_rect(&frame, factor, width(), height());
     // The graphic control the watch read said opaque; the library's own flag is the judge.
     const bool keyed = ctx.transparent_flag != 0 && factor == 1;
+    const bool whole = r.left == 0 && r.top == 0 && r.width == width() && r.height == height();
+    const bool complete = ctx.interlace ? ctx.interlace_pass >= kInterlacePasses
+                                        : decoded / ctx.frame_width >= ctx.frame_height;
+    if (whole && complete && ctx.transparent_flag == 0) return; // every pixel written
     const uint8_t *indices = blocks_[ctx.gct_flag ? 2 : 1].data;
     const int32_t w = width();
     int32_t run_top = 0, run_rows = 0; // whole rows waiting to be filled together
