@@ -4,7 +4,6 @@
 // covering, failing), in every output format, on hand-made streams and every corpus file.
 #include <gtest/gtest.h>
 
-
 #include <string>
 #include <vector>
 
