@@ -46,6 +46,9 @@ struct Settings {
 
 // Contender slots, in table order.
 enum Slot { kGiflib, kStb, kLib, kLib565, kLib666, kLibFit, kSlots };
+// The library configurations timed here: the first LibModes, one per library column.
+constexpr int kTimedLibModes = kSlots - kLib;
+static_assert(kTimedLibModes <= bench::kLibModes, "a library column without a LibMode");
 
 const size_t kRule = 160; // width of the table
 
@@ -180,7 +183,7 @@ int check_library(const BenchFile &f, const bench::GiflibStream &ref,
                   std::vector<std::unique_ptr<bench::LibRunner>> &libs,
                   std::vector<Contender> &cs) {
     int failures = 0;
-    for (int m = 0; m < bench::kLibModes; ++m) {
+    for (int m = 0; m < kTimedLibModes; ++m) {
         bench::LibCheck c = libs[size_t(m)]->check(ref);
         if (c.ok) continue;
         ++failures;
@@ -209,7 +212,7 @@ int bench_file(const BenchFile &f, const Settings &s, std::vector<Row> *rows) {
 
     std::vector<uint8_t> canvas; // giflib's, reused like the library's picture
     std::vector<std::unique_ptr<bench::LibRunner>> libs;
-    for (int m = 0; m < bench::kLibModes; ++m)
+    for (int m = 0; m < kTimedLibModes; ++m)
         libs.push_back(std::make_unique<bench::LibRunner>(data, size, bench::LibMode(m)));
 
     std::vector<Contender> cs(kSlots);
@@ -221,15 +224,15 @@ int bench_file(const BenchFile &f, const Settings &s, std::vector<Row> *rows) {
                        return true;
                    }};
     cs[kStb] = {"stb", [&] { return bench::stb_decode(data, size, animated) > 0; }};
-    for (int m = 0; m < bench::kLibModes; ++m) {
+    for (int m = 0; m < kTimedLibModes; ++m) {
         bench::LibRunner *r = libs[size_t(m)].get();
         cs[size_t(kLib + m)] = {bench::lib_mode_name(bench::LibMode(m)),
                                 [r] { return r->run() == GIFD_END_OF_STREAM; }};
     }
     int failures = s.check ? check_library(f, ref, libs, cs) : 0;
 
-    size_t allocations[bench::kLibModes];
-    for (int m = 0; m < bench::kLibModes; ++m) {
+    size_t allocations[kTimedLibModes];
+    for (int m = 0; m < kTimedLibModes; ++m) {
         if (cs[size_t(kLib + m)].enabled) libs[size_t(m)]->run(); // blocks and picture in place
         allocations[m] = libs[size_t(m)]->allocations();
     }
@@ -239,7 +242,7 @@ int bench_file(const BenchFile &f, const Settings &s, std::vector<Row> *rows) {
         row.seconds[i] = cs[size_t(i)].best;
     }
     print_row(row);
-    for (int m = 0; m < bench::kLibModes; ++m)
+    for (int m = 0; m < kTimedLibModes; ++m)
         if (libs[size_t(m)]->allocations() != allocations[m])
             printf("    note: %s allocated inside the timed loop\n",
                    bench::lib_mode_name(bench::LibMode(m)));

@@ -54,8 +54,8 @@ class LibRunner {
     LibRunner(const uint8_t *data, size_t size, LibMode mode);
     LibRunner(const uint8_t *data, size_t size, const LibConfig &config);
     // Decodes every frame once: GIFD_END_OF_STREAM on success, else the failing status.
-    // `after_open`, when given, is called between the stream's setup (which makes the host's
-    // initial fill of the picture) and the first frame.
+    // `after_open`, when given, is called between the stream's setup and the first frame (the
+    // host layer's initial fill, where it makes one, comes with the first frame).
     int32_t run(const std::function<void()> &after_open = nullptr);
     // Decodes every frame, comparing the picture after each with giflib's composition; it
     // also records where the blocks lay (block_extents).

@@ -35,8 +35,9 @@ class NamedDecode {
     bool run() { return decode_(); }
     // Called in every later run() with 1 where the initial fill of the picture begins and
     // with 2 where the drawing of the frames begins: the library calls it with 2 after the
-    // stream's setup (which includes the host's initial fill), giflib with 1 after DGifSlurp
-    // and with 2 after its canvas's fill; stb_image never calls it.
+    // stream's setup (the host layer makes its initial fill, where the first frame leaves
+    // it visible, inside the first frame's call, so it counts with the frames), giflib with 1
+    // after DGifSlurp and with 2 after its canvas's fill; stb_image never calls it.
     void set_phase_hook(std::function<void(int)> hook) { phase_hook_ = std::move(hook); }
     // giflib's canvas (empty for the others); after the first run() it stays where it is.
     const std::vector<uint8_t> &canvas() const { return canvas_; }

@@ -22,6 +22,7 @@ constexpr uint8_t kUnreached = 255;
 constexpr int32_t kFullCodeSize = 8;
 constexpr int32_t kFullTable = 256;
 constexpr int32_t kDisposeBackground = 2, kDisposePrevious = 3;
+constexpr int32_t kInterlacePasses = 4; // interlace_pass once a frame is complete
 
 // The reduction factor the library fixed for the stream, by the library's own rule.
 int32_t reduction_factor(const GIF_decoder_context &ctx) {
@@ -174,6 +175,8 @@ int32_t Decoder::check_frame_request(int first) const {
 int32_t Decoder::open(Source &source, const Options &options) {
     GIF_read_data_fn callback = &Decoder::read_callback;
     open_ = ended_ = trailer_missing_ = have_snapshot_ = false;
+    fill_ = Fill::kMade;
+    filled_bytes_ = 0;
     frames_ = 0;
     picture_size_ = 0;
     source_ = &source;
@@ -231,7 +234,8 @@ int32_t Decoder::open(Source &source, const Options &options) {
         picture_size_ = 0;
         return fail(Step::kPicture, status);
     }
-    fill_picture(false);
+    // The first frame may hide the fill (next_frame); a look at the picture before it makes it.
+    fill_ = Fill::kDue;
     if (options.keep_alpha) memset(alpha_.data, 0, pixels);
     open_ = true;
     return 0;
@@ -258,21 +262,158 @@ void Decoder::read_stream_info() {
     stream_.loop_count = info.loop_count;
 }
 
-void Decoder::fill_picture(bool transparent_first_frame) {
+// The interlace pass a display row belongs to: rows 0, 8, ..; 4, 12, ..; 2, 6, ..; the odd ones.
+static int32_t interlace_pass_of(int32_t row) {
+    if (row % 8 == 0) return 0;
+    if (row % 8 == 4) return 1;
+    return row % 4 == 2 ? 2 : 3;
+}
+
+// Leading pixels of display row `row` an interlaced frame's code stream reached, from where the
+// library left its placement (interlace_pass, and interlace_pos = display row x width + column
+// of the next pixel; pass 4 once the frame is complete). Passes run down the rows in order.
+static int32_t interlaced_reached(const GIF_decoder_context &ctx, int32_t row,
+                                  int32_t frame_width) {
+    const int32_t pass = ctx.interlace_pass;
+    if (pass >= kInterlacePasses || frame_width <= 0) return frame_width;
+    const int32_t next_row = ctx.interlace_pos / frame_width;
+    const int32_t row_pass = interlace_pass_of(row);
+    if (row_pass < pass || (row_pass == pass && row < next_row)) return frame_width;
+    return row == next_row ? ctx.interlace_pos % frame_width : 0;
+}
+
+void Decoder::fill_rect(int32_t left, int32_t top, int32_t columns, int32_t rows,
+                        bool transparent_first_frame) const {
+    if (columns <= 0 || rows <= 0) return;
     // Set every byte first: the library's background fill does nothing for a format it does
     // not know.
-    memset(picture_.data, options_.fill, picture_size_);
+    const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
+    const size_t row_bytes = static_cast<size_t>(width()) * bpp;
+    const size_t span = static_cast<size_t>(columns) * bpp;
+    uint8_t *at = picture_.data + gif_picture_offset(width(), left, top, static_cast<int32_t>(bpp));
+    if (span == row_bytes) {
+        memset(at, options_.fill, row_bytes * static_cast<size_t>(rows));
+    } else {
+        for (int32_t y = 0; y < rows; ++y, at += row_bytes) memset(at, options_.fill, span);
+    }
+    filled_bytes_ += span * static_cast<size_t>(rows);
     if (!options_.fill_background) return;
-    // The library's own restore, asked about a pretend frame that covers the whole screen and
-    // has the first frame's transparency: the colour choice stays the library's. It works on a
-    // copy, so the context keeps only the values the library gave it.
-    GIF_decoder_context whole = ctx_.ctx;
-    whole.frame_left = 0;
-    whole.frame_top = 0;
-    whole.frame_width = whole.screen_width;
-    whole.frame_height = whole.screen_height;
-    whole.transparent_flag = transparent_first_frame ? 1 : 0;
-    GIF_dispose_background(&whole, picture_.data);
+    // The library's own restore, asked about a pretend frame that covers the rectangle (in
+    // logical-screen pixels: the rectangle times the factor, which maps back onto exactly it)
+    // and has the first frame's transparency: the colour choice stays the library's. It works
+    // on a copy, so the context keeps only the values the library gave it. Every value is at
+    // most the screen's size, so it fits the 16-bit fields.
+    const int32_t factor = stream_.scale_factor;
+    GIF_decoder_context part = ctx_.ctx;
+    part.frame_left = static_cast<int16_t>(left * factor);
+    part.frame_top = static_cast<int16_t>(top * factor);
+    part.frame_width = static_cast<int16_t>(columns * factor);
+    part.frame_height = static_cast<int16_t>(rows * factor);
+    part.transparent_flag = transparent_first_frame ? 1 : 0;
+    GIF_dispose_background(&part, picture_.data);
+}
+
+void Decoder::fill_picture(bool transparent_first_frame) const {
+    fill_ = Fill::kMade;
+    fill_rect(0, 0, width(), height(), transparent_first_frame);
+}
+
+// The fill is unseen when the first frame overwrites every picture pixel: it has no
+// transparent colour and its rectangle, placed by the library's rule, is the whole picture
+// (under reduction too, where the library writes every square of that rectangle holding a
+// decoded pixel). What the code stream does not reach is filled once it has been decoded
+// (fill_unwritten). Not for GIF_OUT_ARGB8888 reduced, whose squares blend with the picture
+// under them, nor with browser_restore, whose snapshot before the first frame holds the fill.
+bool Decoder::first_frame_hides_fill() const {
+    const WatchedFrame *first = watch_.frame(0);
+    if (!first || first->transparent || options_.browser_restore) return false;
+    const int32_t factor = stream_.scale_factor;
+    if (options_.output_format == GIF_OUT_ARGB8888 && factor > 1) return false;
+    // As stored: an offset of 32768 or more lies past the screen either way.
+    const gif_screen_rect frame = {first->left, first->top, first->width, first->height};
+    const gif_picture_rect r = gifdec::gif_map_frame_rect(&frame, factor, width(), height());
+    return r.left == 0 && r.top == 0 && r.width == width() && r.height == height();
+}
+
+// Leading pixels of frame row `row` the latest frame's code stream reached: a prefix of the
+// rows in stream order for a sequential frame (`decoded` pixels), from the library's
+// placement for an interlaced one.
+int32_t Decoder::reached_in_row(int32_t row, int32_t decoded) const {
+    const GIF_decoder_context &ctx = ctx_.ctx;
+    const int32_t frame_width = ctx.frame_width;
+    if (frame_width <= 0) return 0;
+    if (ctx.interlace) return interlaced_reached(ctx, row, frame_width);
+    const int32_t rows_done = decoded / frame_width;
+    if (row < rows_done) return frame_width;
+    return row == rows_done ? decoded % frame_width : 0;
+}
+
+// After the first frame's GIF_decode, when its fill was skipped: fills every picture pixel the
+// library did not write, so the picture is what a fill before the frame would have left. From
+// the library's own account of the frame: the rectangle it latched (mapped by the shared
+// rule), how far the code stream went (frame_pixels_decoded; a GIF_decode that drew nothing
+// publishes 0), and its transparency. At full size the library writes the reached pixels of
+// each row that are not transparent; reduced, every square of the rectangle holding a reached
+// pixel (squares are factor x factor frame pixels from the frame's own corner).
+void Decoder::fill_unwritten() {
+    fill_ = Fill::kMade;
+    const GIF_decoder_context &ctx = ctx_.ctx;
+    GIF_stream_info facts{};
+    facts.size = sizeof facts;
+    if (GIF_get_stream_info(&ctx, &facts) != GIFD_OK || facts.frame_pixels_decoded <= 0) {
+        fill_picture(false);
+        return;
+    }
+    const int32_t decoded = facts.frame_pixels_decoded;
+    const int32_t factor = stream_.scale_factor;
+    const gif_screen_rect frame = {ctx.frame_left, ctx.frame_top, ctx.frame_width,
+                                   ctx.frame_height};
+    const gif_picture_rect r = gifdec::gif_map_frame_rect(&frame, factor, width(), height());
+    // The graphic control the watch read said opaque; the library's own flag is the judge.
+    const bool keyed = ctx.transparent_flag != 0 && factor == 1;
+    const bool whole = r.left == 0 && r.top == 0 && r.width == width() && r.height == height();
+    const bool complete = ctx.interlace ? ctx.interlace_pass >= kInterlacePasses
+                                        : decoded / ctx.frame_width >= ctx.frame_height;
+    if (whole && complete && ctx.transparent_flag == 0) return; // every pixel written
+    const uint8_t *indices = blocks_[ctx.gct_flag ? 2 : 1].data;
+    const int32_t w = width();
+    int32_t run_top = 0, run_rows = 0; // whole rows waiting to be filled together
+    for (int32_t y = 0; y < height(); ++y) {
+        int32_t written = 0; // leading columns of the rectangle the frame wrote in this row
+        const bool inside = y >= r.top && y < r.top + r.height;
+        if (inside) {
+            const int32_t first_row = (y - r.top) * factor;
+            int32_t reached = 0;
+            for (int32_t i = 0; i < factor; ++i) {
+                const int32_t n = reached_in_row(first_row + i, decoded);
+                reached = n > reached ? n : reached;
+            }
+            written = reached / factor + (reached % factor != 0 ? 1 : 0);
+            written = written < r.width ? written : r.width;
+        }
+        if (!inside || (r.left == 0 && written == 0)) {
+            if (run_rows == 0) run_top = y;
+            ++run_rows;
+            continue;
+        }
+        if (run_rows > 0) fill_rect(0, run_top, w, run_rows, false);
+        run_rows = 0;
+        fill_rect(0, y, r.left, 1, false);
+        fill_rect(r.left + written, y, w - r.left - written, 1, false);
+        if (!keyed) continue;
+        const uint8_t *in = indices + static_cast<size_t>(y - r.top) * ctx.frame_width;
+        for (int32_t x = 0; x < written;) {
+            if (in[x] != ctx.transparent_index) {
+                ++x;
+                continue;
+            }
+            int32_t end = x + 1;
+            while (end < written && in[end] == ctx.transparent_index) ++end;
+            fill_rect(r.left + x, y, end - x, 1, false);
+            x = end;
+        }
+    }
+    if (run_rows > 0) fill_rect(0, run_top, w, run_rows, false);
 }
 
 // Puts the previous frame's rectangle back as it was before that frame was drawn.
@@ -295,26 +436,6 @@ void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {
             static_cast<size_t>(frame.picture_left);
         memset(alpha_.data + at, value, static_cast<size_t>(frame.picture_width));
     }
-}
-
-// The interlace pass a display row belongs to: rows 0, 8, ..; 4, 12, ..; 2, 6, ..; the odd ones.
-static int32_t interlace_pass_of(int32_t row) {
-    if (row % 8 == 0) return 0;
-    if (row % 8 == 4) return 1;
-    return row % 4 == 2 ? 2 : 3;
-}
-
-// Leading pixels of display row `row` an interlaced frame's code stream reached, from where the
-// library left its placement (interlace_pass, and interlace_pos = display row x width + column
-// of the next pixel; pass 4 once the frame is complete). Passes run down the rows in order.
-static int32_t interlaced_reached(const GIF_decoder_context &ctx, int32_t row,
-                                  int32_t frame_width) {
-    const int32_t pass = ctx.interlace_pass;
-    if (pass >= 4 || frame_width <= 0) return frame_width;
-    const int32_t next_row = ctx.interlace_pos / frame_width;
-    const int32_t row_pass = interlace_pass_of(row);
-    if (row_pass < pass || (row_pass == pass && row < next_row)) return frame_width;
-    return row == next_row ? ctx.interlace_pos % frame_width : 0;
 }
 
 // Marks what the frame drew: at full size its pixels the code stream reached that are not the
@@ -400,10 +521,15 @@ int32_t Decoder::next_frame(FrameInfo *info) {
     if (status == 0) {
         step = Step::kImageData;
         // The first frame's image descriptor has gone by, so the watch knows its transparency
-        // and any loop extension before it.
-        if (frames_ == 0 && options_.fill_background && options_.fill_like_restore &&
-            watch_.frame(0) && watch_.frame(0)->transparent) {
-            fill_picture(true);
+        // and rectangle.
+        if (fill_ == Fill::kDue) {
+            const WatchedFrame *first = watch_.frame(0);
+            if (first_frame_hides_fill()) {
+                fill_ = Fill::kSkipped;
+            } else {
+                fill_picture(options_.fill_background && options_.fill_like_restore && first &&
+                             first->transparent);
+            }
         }
         dispose_previous();
         // Pixels the code stream never reaches keep what the index buffer held (the library
@@ -414,7 +540,10 @@ int32_t Decoder::next_frame(FrameInfo *info) {
                    static_cast<size_t>(ctx.mem_blocks[first_block].size));
         }
         status = GIF_decode(&ctx, picture_.data);
+        if (fill_ == Fill::kSkipped) fill_unwritten();
     }
+    // The stream stopped before the first frame's image data: the picture starts as filled.
+    if (fill_ == Fill::kDue) fill_picture(false);
     if (status != GIFD_FRAME_DONE && status != GIFD_END_OF_STREAM && status != 0) {
         fail(step, status);
     }
@@ -479,6 +608,11 @@ void Decoder::describe_frame(FrameInfo *f) const {
     f->local_table = ctx.lct_flag != 0;
     f->local_entries = ctx.lct_flag ? 2 << ctx.lct_size : 0;
     f->user_input = ctx.user_input_flag != 0;
+}
+
+const uint8_t *Decoder::picture() const {
+    if (fill_ == Fill::kDue) fill_picture(false);
+    return picture_.data;
 }
 
 MemoryStats Decoder::memory() const {

@@ -34,6 +34,11 @@
 // A frame the stream breaks off in (end of input, a bad code) is still drawn as far as it
 // decoded: next_frame returns the failure and describes the frame with `partial` set.
 //
+// The initial fill (Options::fill) is made only where the first frame leaves it visible: an
+// opaque first frame that covers the picture is drawn over the unfilled picture, and what
+// its code stream did not reach is filled after it, so a still costs no pass over the picture
+// before it is drawn.
+//
 // A Decoder keeps its blocks and its picture between frames and between streams and only
 // grows them, so a benchmark can decode the same stream repeatedly without allocating.
 #ifndef GIFHOST_GIF_HOST_H
@@ -91,6 +96,16 @@ struct Options {
     // would restore the first frame's area to: its default colour when that frame has a
     // transparent colour. Pixels no frame has drawn then look like those a disposal-2 restore
     // paints in an animation whose frames are transparent.
+    // The fill is made only where it can be seen. A first frame without a transparent colour
+    // whose rectangle, placed by the library's rule, is the whole picture overwrites every
+    // pixel its code stream reaches (reduced: every square holding such a pixel); the session
+    // then skips the fill and, once the frame is decoded, fills only what its code stream did
+    // not reach (a frame cut short), from what the library publishes about it, so the picture
+    // is byte for byte what a fill before the frame gives. Any other first frame, a stream
+    // that stops before its first image data, and a look at picture() before the first
+    // next_frame() get the whole fill. Always filled first: with browser_restore (its copy of
+    // the picture before the first frame holds the fill) and in GIF_OUT_ARGB8888 reduced (its
+    // squares blend with the picture under them). filled_bytes() says what was filled.
     uint8_t fill = 0;
     bool fill_background = false;
     bool fill_like_restore = false;
@@ -99,9 +114,8 @@ struct Options {
     // count as not drawn). With browser_restore, a disposal-2 rectangle becomes transparent
     // again, as in a browser; without it, the library's restore paints it, so it is opaque.
     // At full size exact, except that a sequential frame whose code size is 8 and whose colour
-    // table has all 256 entries counts as wholly reached (the library publishes how far an
-    // interlaced frame's code stream went, not a sequential one's, and every index byte may
-    // then be a pixel's);
+    // table has all 256 entries counts as wholly reached (how far a sequential frame went is
+    // read from the index buffer's fill, and every index byte may then be a pixel's);
     // reduced, the library overwrites a frame's whole visible rectangle, so all of it counts
     // as drawn. Costs one byte per picture pixel (two with browser_restore) and a pass over
     // each frame's indices.
@@ -228,7 +242,8 @@ class Decoder {
     const Stop &stop() const { return stop_; }
     const Options &options() const { return options_; }
     // The picture: width() x height() pixels in options().output_format, rows back to back.
-    const uint8_t *picture() const { return picture_.data; }
+    // Asked for between open() and the first next_frame(), it makes the initial fill then.
+    const uint8_t *picture() const;
     size_t picture_bytes() const { return picture_size_; }
     // With Options::keep_alpha: width() x height() bytes, 0 or 255 (else null).
     const uint8_t *alpha() const { return options_.keep_alpha ? alpha_.data : nullptr; }
@@ -239,6 +254,9 @@ class Decoder {
     // The stream ended after a complete frame without its trailer (accepted as the end).
     bool trailer_missing() const { return trailer_missing_; }
     MemoryStats memory() const;
+    // Bytes of the picture the session has filled for this stream (Options::fill): the whole
+    // picture, or only what the first frame did not draw when that frame hides the rest.
+    size_t filled_bytes() const { return filled_bytes_; }
     // The library's requests for the stream so far (final once it has ended).
     const Requests &requests() const { return requests_; }
     // The library's context, for tests that look at published fields.
@@ -262,7 +280,13 @@ class Decoder {
     int32_t allocate_blocks(int first);
     int32_t grow(Block &block, size_t size);
     int32_t check_frame_request(int first) const;
-    void fill_picture(bool transparent_first_frame);
+    // Picture pixels: columns left .. left + width - 1 of rows top .. top + height - 1.
+    void fill_rect(int32_t left, int32_t top, int32_t width, int32_t height,
+                   bool transparent_first_frame) const;
+    void fill_picture(bool transparent_first_frame) const;
+    bool first_frame_hides_fill() const;
+    int32_t reached_in_row(int32_t row, int32_t decoded) const;
+    void fill_unwritten();
     void dispose_previous();
     void restore_previous();
     void set_alpha(const FrameInfo &frame, uint8_t value);
@@ -289,6 +313,12 @@ class Decoder {
     bool ended_ = false;
     bool trailer_missing_ = false;
     bool have_snapshot_ = false;
+    // Whether the picture has its initial fill: made, due (from open() until the first frame's
+    // setup, or a look at the picture), or skipped for a first frame that hides it (until that
+    // frame's GIF_decode has returned). A look at the picture may make it, hence mutable.
+    enum class Fill : uint8_t { kMade, kDue, kSkipped };
+    mutable Fill fill_ = Fill::kMade;
+    mutable size_t filled_bytes_ = 0;
     FrameInfo last_;
     Stop stop_;
     Requests requests_;

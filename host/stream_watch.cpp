@@ -52,6 +52,10 @@ void StreamWatch::done_collecting() {
         skip_then(table_bytes(held_[10]), State::kIntroducer);
         return;
     case Collecting::kDescriptor:
+        next_.left = static_cast<uint16_t>(held_[0] | held_[1] << 8);
+        next_.top = static_cast<uint16_t>(held_[2] | held_[3] << 8);
+        next_.width = static_cast<uint16_t>(held_[4] | held_[5] << 8);
+        next_.height = static_cast<uint16_t>(held_[6] | held_[7] << 8);
         frames_.push_back(next_);
         next_ = WatchedFrame{};
         skip_then(table_bytes(held_[8]), State::kCodeSize);

@@ -3,13 +3,13 @@
 // The library publishes the screen and the loop extension (GIF_get_stream_info) and each
 // frame's attributes, and the session takes them from there. It does not publish the version,
 // whether a frame had a graphic control extension at all (a frame without one is published
-// with a delay of 10), a frame's transparency before drawing it, its LZW minimum code size,
-// where its image descriptor lies in the file, nor the text of comment extensions. The session
-// therefore hands every buffer the library pulls to a StreamWatch as well. The watch follows the
-// block framing only (header, colour tables, extensions, image descriptors and the sub-blocks of
-// image data, which it skips without decoding) and keeps the few facts above. It never changes
-// what the library sees, and it gives up quietly on bytes that are not a well-formed block: the
-// library is the judge of damaged streams.
+// with a delay of 10), a frame's transparency and rectangle before drawing it, its LZW minimum
+// code size, where its image descriptor lies in the file, nor the text of comment extensions.
+// The session therefore hands every buffer the library pulls to a StreamWatch as well. The
+// watch follows the block framing only (header, colour tables, extensions, image descriptors
+// and the sub-blocks of image data, which it skips without decoding) and keeps the few facts
+// above. It never changes what the library sees, and it gives up quietly on bytes that are not
+// a well-formed block: the library is the judge of damaged streams.
 #ifndef GIFHOST_STREAM_WATCH_H
 #define GIFHOST_STREAM_WATCH_H
 
@@ -27,7 +27,9 @@ struct WatchedFrame {
     bool graphic_control = false; // a graphic control extension came before it
     uint16_t delay = 0;           // its stored delay (hundredths), 0 without one
     bool transparent = false;     // its transparency bit
-    int32_t min_code_size = -1;   // the image data's first byte, -1 until it went by
+    // The descriptor's rectangle in logical-screen pixels, the unsigned 16-bit values as stored.
+    uint16_t left = 0, top = 0, width = 0, height = 0;
+    int32_t min_code_size = -1; // the image data's first byte, -1 until it went by
 };
 
 // A comment extension: its sub-blocks joined, up to kMaxCommentBytes.

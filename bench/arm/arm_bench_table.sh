@@ -134,8 +134,8 @@ awk -F "$tab" -v decoders="$decoders" '
 # Memory traffic: one line per (file, decoder) run that counted: label, decoder, frame pixels,
 # whether the first frame covers the screen opaquely, instructions, stores, bytes stored, load
 # and store misses without write-allocate (wa0) and with it (wa1), and the store misses of the
-# picture before the first frame is drawn (the initial fill: the host's for the library, the
-# canvas's for giflib; stb_image's picture is not named), and the store misses (wa0) that a
+# picture before the first frame is drawn (the initial fill: the canvas's for giflib; the host
+# layer makes none before the frames, see named_decode.h; stb_image's picture is not named), and the store misses (wa0) that a
 # one-line merging write buffer would send (each run of store misses to one line once).
 : >"$out/traffic.tsv"
 while IFS="$tab" read -r label pixels frames rest; do
@@ -196,9 +196,10 @@ for d in $decoders; do traffic_table "$d"; done
 echo
 echo "Summary, geometric means over the files per frame pixel; est/giflib: the decoder's est as a"
 echo "share of giflib's (geometric mean of the per-file shares). 'no fill' rows: the figures"
-echo "without the initial fill of the picture (the host's for the library, the canvas's for giflib)"
-echo "on the files whose first frame is opaque and full-screen, that fill's store misses taken"
-echo "out (exact for wa0, where those stores allocate nothing), against giflib's 'no fill' row."
+echo "without the initial fill of the picture (the canvas's for giflib) on the files whose first"
+echo "frame is opaque and full-screen, that fill's store misses taken out (exact for wa0, where those"
+echo "stores allocate nothing), against giflib's 'no fill' row. The library has none: the host layer"
+echo "fills only what the first frame leaves visible, within the frames."
 awk -F "$tab" -v decoders="$decoders" -v pen="$penalty" '
   function lg(x) { return log(x > 0.001 ? x : 0.001) }
   function add(key, ref_key, px, insns, stores, lm0, sm0, lm1, sm1, wb0) {
@@ -299,7 +300,7 @@ while IFS="$tab" read -r label pixels rest; do
 done <"$out/totals.tsv"
 # Where the library's misses go, for every library configuration counted: the functions with the
 # most misses (wa0), then the address ranges the misses fall in ("setup": before the first
-# frame is drawn, the stream's setup and the host's initial fill; "other": the heap and
+# frame is drawn, the stream's setup; "other": the heap and
 # everything not named), as the mean
 # over the files of misses per frame pixel (each file weighs the same).
 miss_functions() { # DECODER

@@ -14,8 +14,9 @@
 //       composition (a mismatch ends the run, exit status 3, before anything is counted),
 //       decodes once to warm up, then decodes once more between the plugin's two markers;
 //       prints "pixels N frames F check ok|reference|none covers 0|1" (stb_image is not
-//       checked; covers: the first frame is opaque and full-screen, so the host's initial
-//       fill of the picture is overwritten before anyone sees it).
+//       checked; covers: the first frame is opaque and full-screen, so an initial fill of
+//       the picture would be overwritten before anyone sees it: giflib's canvas makes one,
+//       the host layer then makes none).
 //       Around the counted decode it names the address ranges (the input, the C stack, the
 //       picture; for the library every block of the memory table) and marks the phases: 1
 //       where the initial fill of the picture begins, 2 where the drawing of the frames does
