@@ -53,8 +53,8 @@ inline void send_data_case(ByteReader &in, Report &r) {
     // Bound as GIF_decode leaves a stream: block 0 and the index buffer (first frame entry).
     ctx.mem_blocks[0].base = st;
     ctx.mem_blocks[1].base = index.data();
-    gif_record_begin(st);
-    st->phase = GIF_PHASE_FRAME_DECODED;
+    gif_dec::gif_record_begin(st);
+    st->phase = gif_dec::GIF_PHASE_FRAME_DECODED;
     st->own.first_frame_entry = 1;
     st->own.bound[0] = st;
     st->own.bound[1] = index.data();
@@ -105,8 +105,8 @@ class ReaderCase {
         bound_.ctx.state = reinterpret_cast<gif_stream_state *>(state_block_.data());
         // Bound as GIF_decoder_init binds block 0, between two calls.
         bound_.ctx.mem_blocks[0].base = bound_.ctx.state;
-        gif_record_begin(bound_.ctx.state);
-        bound_.ctx.state->phase = GIF_PHASE_READY;
+        gif_dec::gif_record_begin(bound_.ctx.state);
+        bound_.ctx.state->phase = gif_dec::GIF_PHASE_READY;
     }
 
     void run() {

@@ -126,8 +126,8 @@ inline void dispose_case(ByteReader &in, Report &r) {
     // length it takes from them are honoured, bounded by those copies.
     ctx.mem_blocks[0].base = st;
     ctx.mem_blocks[1].base = table.data();
-    gif_record_begin(st);
-    st->phase = GIF_PHASE_FRAME_DECODED;
+    gif_dec::gif_record_begin(st);
+    st->phase = gif_dec::GIF_PHASE_FRAME_DECODED;
     st->own.bound[0] = st;
     st->own.bound[1] = table.data();
     st->own.picture_width = ctx.scaled_width;

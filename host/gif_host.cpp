@@ -26,8 +26,8 @@ constexpr int32_t kInterlacePasses = 4; // interlace_pass once a frame is comple
 
 // The reduction factor the library fixed for the stream, by the library's own rule.
 int32_t reduction_factor(const GIF_decoder_context &ctx) {
-    return gifdec::gif_reduction_factor(ctx.scale_enable != 0, ctx.screen_width, ctx.screen_height,
-                                        ctx.out_width, ctx.out_height);
+    return gif_dec::gif_reduction_factor(ctx.scale_enable != 0, ctx.screen_width, ctx.screen_height,
+                                         ctx.out_width, ctx.out_height);
 }
 
 void release(Decoder::Block &block) {
@@ -331,7 +331,7 @@ bool Decoder::first_frame_hides_fill() const {
     if (options_.output_format == GIF_OUT_ARGB8888 && factor > 1) return false;
     // As stored: an offset of 32768 or more lies past the screen either way.
     const gif_screen_rect frame = {first->left, first->top, first->width, first->height};
-    const gif_picture_rect r = gifdec::gif_map_frame_rect(&frame, factor, width(), height());
+    const gif_picture_rect r = gif_dec::gif_map_frame_rect(&frame, factor, width(), height());
     return r.left == 0 && r.top == 0 && r.width == width() && r.height == height();
 }
 
@@ -368,7 +368,7 @@ void Decoder::fill_unwritten() {
     const int32_t factor = stream_.scale_factor;
     const gif_screen_rect frame = {ctx.frame_left, ctx.frame_top, ctx.frame_width,
                                    ctx.frame_height};
-    const gif_picture_rect r = gifdec::gif_map_frame_rect(&frame, factor, width(), height());
+    const gif_picture_rect r = gif_dec::gif_map_frame_rect(&frame, factor, width(), height());
     // The graphic control the watch read said opaque; the library's own flag is the judge.
     const bool keyed = ctx.transparent_flag != 0 && factor == 1;
     const bool whole = r.left == 0 && r.top == 0 && r.width == width() && r.height == height();
@@ -586,7 +586,7 @@ void Decoder::describe_frame(FrameInfo *f) const {
     const gif_screen_rect frame = {ctx.frame_left, ctx.frame_top, ctx.frame_width,
                                    ctx.frame_height};
     const gif_picture_rect r =
-        gifdec::gif_map_frame_rect(&frame, stream_.scale_factor, width(), height());
+        gif_dec::gif_map_frame_rect(&frame, stream_.scale_factor, width(), height());
     f->picture_left = r.left;
     f->picture_top = r.top;
     f->picture_width = r.width;

@@ -9,6 +9,8 @@
 #include "setup/call_order.h"
 #include "target_forms.h"
 
+namespace gif_dec {
+
 namespace {
 
 // A run of the fill pixel, copied into the picture a piece at a time. Its length is a multiple
@@ -98,7 +100,7 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
     int32_t row_pixels = choice->row_pixels < 0 ? 0 : choice->row_pixels;
     if (row_pixels > st->own.picture_width) row_pixels = st->own.picture_width;
     const gif_picture_rect rect =
-        gifdec::gif_map_frame_rect(frame, st->scale_factor, row_pixels, st->own.picture_height);
+        gif_dec::gif_map_frame_rect(frame, st->scale_factor, row_pixels, st->own.picture_height);
     const size_t row_bytes = static_cast<size_t>(rect.width) * static_cast<size_t>(bytes);
     for (int32_t row = 0; row < rect.height; ++row) {
         uint8_t *out = picture + gif_picture_offset(row_pixels, rect.left, rect.top + row, bytes);
@@ -117,6 +119,10 @@ void gif_restore_context_frame(const GIF_decoder_context *ctx, const gif_stream_
     choice.row_pixels = ctx->scaled_width;
     gif_restore_background(st, &frame, &choice, ctx->output_format, picture);
 }
+
+} // namespace gif_dec
+
+using namespace gif_dec;
 
 // The host's restore: the frame the context describes (the latest frame, as GIF_decode left
 // it, or whatever the host wrote), its colour and row length also the context's, each bounded

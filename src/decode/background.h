@@ -8,6 +8,8 @@
 #include "gif_dec.h"
 #include "setup/stream_state.h"
 
+namespace gif_dec {
+
 // What a restore takes besides the rectangle: the stream's own values for GIF_decode's
 // restore, the context's for the host's.
 struct gif_background_choice {
@@ -33,5 +35,7 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
 // for a previous frame whose disposal_method the context holds as 2.
 void gif_restore_context_frame(const GIF_decoder_context *ctx, const gif_stream_state *st,
                                uint8_t *picture);
+
+} // namespace gif_dec
 
 #endif

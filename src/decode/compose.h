@@ -12,6 +12,8 @@
 #include "decode/decoded_extent.h"
 #include "decode/picture_rect.h"
 
+namespace gif_dec {
+
 // A decoded frame: its indices, which of them were decoded, and how to colour them.
 struct gif_frame_indices {
     const uint8_t *indices;       // extent.width x extent.height, row-major in display order
@@ -53,5 +55,7 @@ struct gif_reduce_scratch {
 // 3 x frame_width / factor values is large enough).
 void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_target *target,
                          int32_t factor, int32_t *accumulators, const gif_reduce_scratch *scratch);
+
+} // namespace gif_dec
 
 #endif

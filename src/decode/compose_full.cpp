@@ -16,6 +16,8 @@
 #include "pixels/pixel_group.h"
 #include "pixels/pixel_layout.h"
 
+namespace gif_dec {
+
 namespace {
 
 inline const uint8_t *entry(const uint8_t *palette, uint8_t index) {
@@ -241,3 +243,5 @@ void gif_compose_full(const gif_frame_indices *frame, const gif_picture_target *
         break; // no such format
     }
 }
+
+} // namespace gif_dec

@@ -31,6 +31,8 @@
 #include "pixels/pixel_layout.h"
 #include "pixels/row_writers.h"
 
+namespace gif_dec {
+
 namespace {
 
 // Output columns whose sums are held at a time.
@@ -634,3 +636,5 @@ void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_targe
         reduce_wide(job, target, bytes_per_pixel);
     }
 }
+
+} // namespace gif_dec

@@ -15,6 +15,8 @@
 #include "setup/call_order.h"
 #include "setup/stream_state.h"
 
+namespace gif_dec {
+
 namespace {
 
 enum { DISPOSE_TO_BACKGROUND = 2 };
@@ -56,7 +58,7 @@ void compose(const GIF_decoder_context *ctx, gif_stream_state *st, int32_t forma
     target.format = format;
     const gif_screen_rect rect = rect_of(shown);
     target.rect =
-        gifdec::gif_map_frame_rect(&rect, factor, st->own.picture_width, st->own.picture_height);
+        gif_dec::gif_map_frame_rect(&rect, factor, st->own.picture_width, st->own.picture_height);
     if (factor >= 2) {
         const gif_reduce_scratch scratch = gif_image_data_spare_room(st);
         gif_compose_reduced(&frame, &target, factor, st->accumulators, &scratch);
@@ -120,6 +122,10 @@ int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *pi
 }
 
 } // namespace
+
+} // namespace gif_dec
+
+using namespace gif_dec;
 
 extern "C" int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture) {
     gif_stream_state *st = nullptr;

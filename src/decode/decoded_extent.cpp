@@ -3,7 +3,7 @@
 
 #include "decode/interlace_geometry.h"
 
-using gifdec::GIF_INTERLACE_PASSES;
+namespace gif_dec {
 
 bool gif_extent_is_complete(const gif_decoded_extent *e) {
     if (e->width <= 0 || e->height <= 0) {
@@ -26,7 +26,7 @@ int32_t gif_decoded_row_end(const gif_decoded_extent *e) {
         const int32_t rows = e->pixels / e->width + (e->pixels % e->width != 0 ? 1 : 0);
         return rows < e->height ? rows : e->height;
     }
-    static_assert(gifdec::interlace_first_row[0] == 0, "pass 0 starts at the top row");
+    static_assert(gif_dec::interlace_first_row[0] == 0, "pass 0 starts at the top row");
     if (e->pass > 0) {
         // Pass 0 is done: its rows, one step apart from row 0, were decoded down to the frame's
         // end, so every row may hold decoded pixels.
@@ -61,7 +61,7 @@ int32_t gif_decoded_in_row(const gif_decoded_extent *e, int32_t row) {
     if (e->pass < 0 || e->pos < 0) {
         return 0;
     }
-    const int32_t pass = gifdec::interlace_pass_of_row(row);
+    const int32_t pass = gif_dec::interlace_pass_of_row(row);
     if (pass != e->pass) {
         return pass < e->pass ? e->width : 0;
     }
@@ -72,3 +72,5 @@ int32_t gif_decoded_in_row(const gif_decoded_extent *e, int32_t row) {
     }
     return row == current_row ? e->pos % e->width : 0;
 }
+
+} // namespace gif_dec

@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+namespace gif_dec {
+
 struct gif_decoded_extent {
     int32_t width; // the frame's width and height (0 or less: nothing was decoded)
     int32_t height;
@@ -32,5 +34,7 @@ int32_t gif_decoded_row_end(const gif_decoded_extent *extent);
 // Number of leading pixels of display row `row` (0 <= row < height) that hold decoded
 // indices: 0 to width. Decoded pixels always form a prefix of each row.
 int32_t gif_decoded_in_row(const gif_decoded_extent *extent, int32_t row);
+
+} // namespace gif_dec
 
 #endif

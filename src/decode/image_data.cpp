@@ -16,6 +16,8 @@
 #include "setup/call_order.h"
 #include "setup/stream_state.h"
 
+namespace gif_dec {
+
 namespace {
 
 void prepare_decoder(GIF_decoder_context *ctx, gif_lzw_decoder *decoder) {
@@ -153,3 +155,5 @@ static_assert(int{sizeof(uint16_t) * GIF_LZW_MAX_CODES} >= int{GIF_REDUCE_SUMS_B
 gif_reduce_scratch gif_image_data_spare_room(const gif_stream_state *state) {
     return {state->pixel_stack, reinterpret_cast<uint8_t *>(state->prefix_table)};
 }
+
+} // namespace gif_dec

@@ -9,6 +9,8 @@
 #include "decode/decoded_extent.h"
 #include "gif_dec.h"
 
+namespace gif_dec {
+
 // Decodes the image data at the input into the state's index_buffer, in stream order; an
 // interlaced frame's rows are then moved into display order in place, and the context's
 // interlace_pass and interlace_pos set to where GIF_send_data would have left them. The
@@ -27,5 +29,7 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
 // Room in the frame blocks the decoding no longer needs once the code stream is decoded (the
 // string stack and the prefix table), for the reduced composition's working tables.
 gif_reduce_scratch gif_image_data_spare_room(const gif_stream_state *state);
+
+} // namespace gif_dec
 
 #endif

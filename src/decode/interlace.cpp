@@ -17,7 +17,7 @@
 #include "setup/call_order.h"
 #include "setup/stream_state.h"
 
-using gifdec::GIF_INTERLACE_PASSES;
+using namespace gif_dec;
 
 extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
                                   const uint8_t *pixels, const uint8_t *row_skip,

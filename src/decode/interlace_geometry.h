@@ -12,7 +12,7 @@
 
 #include <stdint.h>
 
-namespace gifdec {
+namespace gif_dec {
 
 enum {
     GIF_INTERLACE_PASSES = 4,    // passes of the format; pass 4 means every pass is done
@@ -113,6 +113,6 @@ static_assert(passes_cover_each_row_once(), "the interlace passes must share out
 
 } // namespace interlace_checks
 
-} // namespace gifdec
+} // namespace gif_dec
 
 #endif

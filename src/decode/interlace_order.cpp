@@ -17,9 +17,9 @@
 #include "decode/interlace_geometry.h"
 #include "target_forms.h"
 
-namespace {
+namespace gif_dec {
 
-using gifdec::GIF_INTERLACE_PASSES;
+namespace {
 
 // Where each pass ends in stream order in a frame of a given height: end[p] is the stream row
 // after the last row of pass p, and so where pass p + 1 starts (pass 0 starts at row 0).
@@ -38,7 +38,7 @@ struct PassRows {
 // The passes in turn at compile time, each one's entries constants.
 template <int32_t Pass = 0>
 void count_pass_rows(PassRows &p, int32_t height, int32_t rows_before) {
-    p.end[Pass] = rows_before + gifdec::interlace_rows_in_pass(Pass, height);
+    p.end[Pass] = rows_before + gif_dec::interlace_rows_in_pass(Pass, height);
     if constexpr (Pass + 1 < GIF_INTERLACE_PASSES) {
         count_pass_rows<Pass + 1>(p, height, p.end[Pass]);
     }
@@ -69,7 +69,7 @@ GIF_ROW_INLINE int32_t display_row(const PassRows &p, int32_t j) {
     if constexpr (Pass > 0) {
         if (j < p.template start<Pass>()) return display_row<Pass - 1>(p, j);
     }
-    return gifdec::interlace_display_row_of(Pass, j - p.template start<Pass>());
+    return gif_dec::interlace_display_row_of(Pass, j - p.template start<Pass>());
 }
 
 // The stream row of display row d (0 <= d < height), its pass found as
@@ -77,9 +77,9 @@ GIF_ROW_INLINE int32_t display_row(const PassRows &p, int32_t j) {
 template <int32_t Pass = GIF_INTERLACE_PASSES - 1>
 GIF_ROW_INLINE int32_t stream_row(const PassRows &p, int32_t d) {
     if constexpr (Pass > 0) {
-        if (!gifdec::interlace_row_in_pass(Pass, d)) return stream_row<Pass - 1>(p, d);
+        if (!gif_dec::interlace_row_in_pass(Pass, d)) return stream_row<Pass - 1>(p, d);
     }
-    return p.template start<Pass>() + gifdec::interlace_index_in_pass(Pass, d);
+    return p.template start<Pass>() + gif_dec::interlace_index_in_pass(Pass, d);
 }
 
 // The columns [first, first + count) of the frame's rows.
@@ -176,3 +176,5 @@ bool gif_interlace_to_display(uint8_t *indices, int32_t width, int32_t height, i
     }
     return true;
 }
+
+} // namespace gif_dec

@@ -14,6 +14,8 @@
 
 #include <stdint.h>
 
+namespace gif_dec {
+
 // Working room for the reordering, inside blocks the host granted: `marks` holds one bit per
 // row (mark_bytes x 8 rows at least the frame's height), `spare` a piece of a row.
 struct gif_interlace_scratch {
@@ -42,5 +44,7 @@ int32_t gif_interlace_display_row(int32_t stream_row, int32_t height);
 // the scratch cannot hold the frame's row marks.
 bool gif_interlace_to_display(uint8_t *indices, int32_t width, int32_t height, int32_t pixels,
                               const gif_interlace_scratch *scratch);
+
+} // namespace gif_dec
 
 #endif

@@ -20,6 +20,8 @@
 #include "decode/lzw_sequential.h"
 #include "gif_dec.h" // status codes
 
+namespace gif_dec {
+
 namespace {
 
 // With a string table the decoder copies strings from the output.
@@ -167,3 +169,5 @@ gif_lzw_result gif_lzw_decode(gif_lzw_decoder *d, const uint8_t *bytes, int32_t 
 }
 
 int32_t gif_lzw_status(gif_lzw_result result) { return kStatusOf[static_cast<size_t>(result)]; }
+
+} // namespace gif_dec

@@ -20,6 +20,8 @@
 #include "decode/lzw_rules.h"
 #include "decode/lzw_strings.h"
 
+namespace gif_dec {
+
 enum {
     GIF_LZW_MIN_CODE_SIZE = 2,  // the smallest minimum code size accepted
     GIF_LZW_MAX_CODE_SIZE = 11, // the largest: its codes start 12 bits wide
@@ -85,5 +87,7 @@ gif_lzw_result gif_lzw_decode(gif_lzw_decoder *decoder, const uint8_t *bytes, in
 // The public status a result reports: GIFD_OK for more and end_code, GIFD_ERR_LZW_CODE and
 // GIFD_ERR_CODE_SIZE for the two faults.
 int32_t gif_lzw_status(gif_lzw_result result);
+
+} // namespace gif_dec
 
 #endif

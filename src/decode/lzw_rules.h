@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+namespace gif_dec {
+
 enum : uint32_t {
     GIF_LZW_MAX_WIDTH = 12,   // bits of the widest code
     GIF_LZW_FULL_TABLE = 4096 // the table's next slot once it is full
@@ -68,5 +70,7 @@ inline void gif_lzw_count_entry(gif_lzw_table &t) {
         }
     }
 }
+
+} // namespace gif_dec
 
 #endif

@@ -31,6 +31,8 @@
 
 #include "target_forms.h"
 
+namespace gif_dec {
+
 namespace {
 
 enum : uint32_t {
@@ -726,3 +728,5 @@ gif_lzw_result gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, 
     d->bit_count = run.b.count;
     return result;
 }
+
+} // namespace gif_dec

@@ -10,6 +10,8 @@
 
 #include "decode/lzw_decoder.h"
 
+namespace gif_dec {
+
 // Sets the string state, the roots marked as not met yet; min_code_size, clear_code, the table
 // (just restarted) and `full` are set (an output full from the start needs no roots: its codes
 // are only checked).
@@ -18,5 +20,7 @@ void gif_lzw_strings_begin(gif_lzw_decoder *decoder);
 // gif_lzw_decode for a decoder with a string table and sequential output.
 gif_lzw_result gif_lzw_decode_strings(gif_lzw_decoder *decoder, const uint8_t *bytes,
                                       int32_t length);
+
+} // namespace gif_dec
 
 #endif

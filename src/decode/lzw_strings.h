@@ -23,6 +23,8 @@
 
 #include "target_forms.h"
 
+namespace gif_dec {
+
 // One slot per code, plus one that a full table writes its (never read) new entry into, so
 // that adding an entry needs no test for a full table.
 enum { GIF_STRING_SLOTS = 4097 };
@@ -73,5 +75,7 @@ inline void gif_clear_string_lengths(gif_lzw_strings *s, uint32_t count) {
     memset(s->length, 0, sizeof s->length[0] * count);
 }
 #endif
+
+} // namespace gif_dec
 
 #endif

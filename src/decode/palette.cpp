@@ -7,6 +7,8 @@
 #include "reader/color_table.h"
 #include "setup/stream_state.h"
 
+namespace gif_dec {
+
 namespace {
 
 template <int32_t Format>
@@ -53,3 +55,5 @@ void gif_encode_palette(int32_t format, const uint8_t *palette, uint8_t *out) {
         kEncoders[format](palette, out);
     }
 }
+
+} // namespace gif_dec

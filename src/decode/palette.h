@@ -11,7 +11,7 @@
 
 #include "gif_dec.h"
 
-struct gif_stream_state;
+namespace gif_dec {
 
 // Fills block 0's palette for the frame the record has latched and returns it: 256 entries of
 // [B, G, R]. The table is the frame's local one when `use_local` is set and the frame has one
@@ -27,5 +27,7 @@ enum { GIF_PIXEL_ENTRY_BYTES = 4 };
 // (256 x GIF_PIXEL_ENTRY_BYTES bytes): entry i holds, from byte 4 x i on, the pixel's bytes as
 // they are stored in the picture, then zeros. A format outside 0..9 leaves `out` as it was.
 void gif_encode_palette(int32_t format, const uint8_t *palette, uint8_t *out);
+
+} // namespace gif_dec
 
 #endif

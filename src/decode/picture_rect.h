@@ -48,7 +48,7 @@ struct gif_screen_rect {
     int32_t height;
 };
 
-namespace gifdec {
+namespace gif_dec {
 
 // Ceiling of a / b for a >= 0, b >= 1 (a at most 32767, b at most 65535: no overflow).
 inline int32_t gif_ceil_quotient(int32_t a, int32_t b) { return (a + b - 1) / b; }
@@ -93,7 +93,7 @@ inline gif_picture_rect gif_map_frame_rect(const gif_screen_rect *frame, int32_t
     return rect;
 }
 
-} // namespace gifdec
+} // namespace gif_dec
 
 // Byte offset of picture pixel (x, y) for rows of `row_pixels` pixels. Computed unsigned: for
 // the largest pictures (32767 x 32767 pixels of 4 bytes) the offset exceeds INT32_MAX, and

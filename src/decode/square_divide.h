@@ -13,6 +13,8 @@
 
 #include <stdint.h>
 
+namespace gif_dec {
+
 enum { GIF_RECIPROCAL_MAX_FACTOR = 2048 };
 
 struct gif_square_divisor {
@@ -59,5 +61,7 @@ inline uint32_t gif_divide_wide_square_sum(uint64_t sum, const gif_square_diviso
     }
     return quotient;
 }
+
+} // namespace gif_dec
 
 #endif

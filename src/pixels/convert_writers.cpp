@@ -6,6 +6,8 @@
 #include "pixels/pixel_layout.h"
 #include "pixels/row_writers.h"
 
+namespace gif_dec {
+
 namespace {
 
 // Only the low byte of each value counts (256 becomes 0, 257 becomes 1): the values are
@@ -53,6 +55,10 @@ int32_t convert_xrgb8888(const int32_t *planes, void *dest, int32_t count) {
 
 } // namespace
 
+} // namespace gif_dec
+
+using namespace gif_dec;
+
 extern "C" {
 
 int32_t GIF_Convert_RGB888(const int32_t *planes, void *dest, int32_t count) {
@@ -95,8 +101,12 @@ const GIF_convert_fn gif_arrayFPOutputformat[8] = {
 
 } // extern "C"
 
+namespace gif_dec {
+
 const GIF_convert_fn gif_convert_rows[GIF_FORMAT_COUNT] = {
     GIF_Convert_RGB888, GIF_Convert_RGB565, GIF_Convert_RGB555, GIF_Convert_RGB666,
     GIF_Convert_BGR888, GIF_Convert_BGR565, GIF_Convert_BGR555, GIF_Convert_BGR666,
     convert_xrgb8888,   convert_xrgb8888,
 };
+
+} // namespace gif_dec

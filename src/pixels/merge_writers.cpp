@@ -2,6 +2,8 @@
 // pixels whose index is the transparent key exactly as the picture held them.
 #include "pixels/pixel_layout.h"
 
+namespace gif_dec {
+
 namespace {
 
 // The counter is 32-bit so that any count writes exactly `count` pixels. The key is compared
@@ -25,6 +27,10 @@ const uint8_t *merge_row(const uint8_t *indices, const uint8_t *color_table,
 }
 
 } // namespace
+
+} // namespace gif_dec
+
+using namespace gif_dec;
 
 extern "C" {
 

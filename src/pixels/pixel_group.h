@@ -19,6 +19,8 @@
 
 #include "target_forms.h"
 
+namespace gif_dec {
+
 // Pixels in a group of pixels `Bytes` (2, 3 or 4) bytes wide. 4-byte pixels are whole words
 // already: their group is four word stores (two doubleword ones on a 64-bit target).
 template <size_t Bytes>
@@ -63,5 +65,7 @@ inline void gif_store_group(uint8_t *dest, const uint32_t (&v)[gif_group_pixels<
         gif_store32(dest + 4, v[2] | v[3] << 16);
     }
 }
+
+} // namespace gif_dec
 
 #endif

@@ -1,6 +1,8 @@
 // Runtime dispatch onto the compile-time pixel layouts of pixel_layout.h.
 #include "pixels/pixel_layout.h"
 
+namespace gif_dec {
+
 namespace {
 
 typedef void (*store_fn)(uint8_t *dest, uint32_t red, uint32_t green, uint32_t blue);
@@ -27,3 +29,5 @@ int32_t gif_encode_pixel(int32_t format, uint8_t red, uint8_t green, uint8_t blu
     kStores[format](out, red, green, blue);
     return gif_pixel_layouts[format].bytes_per_pixel;
 }
+
+} // namespace gif_dec

@@ -31,6 +31,8 @@
 
 #include "gif_dec.h"
 
+namespace gif_dec {
+
 enum gif_pixel_packing { GIF_PACK_888, GIF_PACK_565, GIF_PACK_555, GIF_PACK_666, GIF_PACK_8888 };
 
 struct gif_pixel_layout {
@@ -127,5 +129,7 @@ inline void gif_store_pixel(uint8_t *dest, uint32_t red, uint32_t green, uint32_
 int32_t gif_bytes_per_pixel(int32_t format);
 int32_t gif_encode_pixel(int32_t format, uint8_t red, uint8_t green, uint8_t blue,
                          uint8_t out[GIF_MAX_BYTES_PER_PIXEL]);
+
+} // namespace gif_dec
 
 #endif

@@ -8,6 +8,8 @@
 #include "reader/stream_readers.h"
 #include "reader/sub_blocks.h"
 
+namespace gif_dec {
+
 namespace {
 
 enum : uint8_t {
@@ -161,3 +163,5 @@ int32_t gif_scan_blocks(GIF_decoder_context *ctx, gif_block_header *block, gif_l
         }
     }
 }
+
+} // namespace gif_dec

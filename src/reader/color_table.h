@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+namespace gif_dec {
+
 enum { GIF_COLOR_COMPONENTS = 3 };
 
 // Entries of a table with the given size field (only its low three bits count): 2 to 256.
@@ -14,5 +16,7 @@ inline int32_t gif_color_table_entries(uint8_t size_field) { return 2 << (size_f
 inline int32_t gif_color_table_bytes(uint8_t size_field) {
     return GIF_COLOR_COMPONENTS * gif_color_table_entries(size_field);
 }
+
+} // namespace gif_dec
 
 #endif

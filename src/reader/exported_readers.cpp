@@ -7,6 +7,8 @@
 #include "reader/stream_readers.h"
 #include "setup/call_order.h"
 
+namespace gif_dec {
+
 namespace {
 
 // GIFD_OK when a reader may run on `ctx` into `dest`.
@@ -18,6 +20,10 @@ int32_t reader_allowed(const GIF_decoder_context *ctx, const void *dest) {
 }
 
 } // namespace
+
+} // namespace gif_dec
+
+using namespace gif_dec;
 
 extern "C" int32_t GIF_req_data(GIF_decoder_context *ctx) {
     const int32_t status = reader_allowed(ctx, ctx);

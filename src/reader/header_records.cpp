@@ -7,6 +7,8 @@
 #include "reader/pull_input.h"
 #include "reader/stream_readers.h"
 
+namespace gif_dec {
+
 int32_t gif_read_file_header(GIF_decoder_context *ctx, gif_file_header *header) {
     memset(header, 0, sizeof(*header));
     int32_t status = gif_fetch_bytes(ctx, header->signature, 3);
@@ -66,3 +68,5 @@ int32_t gif_read_color_table(GIF_decoder_context *ctx, uint8_t *table, int32_t e
     }
     return GIFD_OK;
 }
+
+} // namespace gif_dec

@@ -6,6 +6,8 @@
 #include "setup/call_order.h"
 #include "setup/stream_state.h"
 
+namespace gif_dec {
+
 namespace {
 
 // Refills the pull buffer when it is used up. Returns the number of bytes that can be taken
@@ -119,3 +121,5 @@ int32_t gif_fetch_u16(GIF_decoder_context *ctx, uint16_t *dest) {
     *dest = static_cast<uint16_t>(low | (high << 8));
     return GIFD_OK;
 }
+
+} // namespace gif_dec

@@ -5,6 +5,8 @@
 
 #include "gif_dec.h"
 
+namespace gif_dec {
+
 // Asks the host's callback for the next buffer (GIF_req_data's work, on a record the caller has
 // checked). The record is busy while the callback runs, so that a call into the library from
 // there is refused. Returns 0 (the buffer taken over, the position at 0 when it holds bytes),
@@ -38,5 +40,7 @@ const uint8_t *gif_take_in_place(GIF_decoder_context *ctx, int32_t count);
 
 // Drops the next `count` bytes (0 or more) without copying them. Same statuses.
 int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count);
+
+} // namespace gif_dec
 
 #endif

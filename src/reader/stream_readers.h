@@ -8,6 +8,8 @@
 
 #include "gif_dec.h"
 
+namespace gif_dec {
+
 // Clears *header, then its six bytes.
 int32_t gif_read_file_header(GIF_decoder_context *ctx, gif_file_header *header);
 
@@ -24,5 +26,7 @@ int32_t gif_read_color_table(GIF_decoder_context *ctx, uint8_t *table, int32_t e
                              int32_t components);
 
 // The block scanner is gif_scan_blocks (reader/block_scanner.h).
+
+} // namespace gif_dec
 
 #endif

@@ -3,6 +3,8 @@
 
 #include "reader/pull_input.h"
 
+namespace gif_dec {
+
 int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, const uint8_t **bytes,
                            int32_t *length) {
     *bytes = dest;
@@ -30,3 +32,5 @@ int32_t gif_skip_sub_blocks(GIF_decoder_context *ctx) {
         if (status != GIFD_OK) return status;
     }
 }
+
+} // namespace gif_dec

@@ -5,6 +5,8 @@
 
 #include "gif_dec.h"
 
+namespace gif_dec {
+
 // Bytes of the buffer one sub-block is read into: the longest sub-block (255) and a spare byte.
 enum { GIF_SUB_BLOCK_BUFFER_BYTES = 256 };
 
@@ -20,5 +22,7 @@ int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, const uint8_
 
 // Skips sub-blocks up to and including the terminator.
 int32_t gif_skip_sub_blocks(GIF_decoder_context *ctx);
+
+} // namespace gif_dec
 
 #endif

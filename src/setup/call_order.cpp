@@ -1,6 +1,8 @@
 // The checked call sequence (see call_order.h).
 #include "setup/call_order.h"
 
+namespace gif_dec {
+
 namespace {
 
 uintptr_t mark_of(const gif_stream_state *st) {
@@ -83,3 +85,5 @@ int32_t gif_call_done(GIF_decoder_context *ctx, gif_stream_state *st, int32_t st
     }
     return status;
 }
+
+} // namespace gif_dec

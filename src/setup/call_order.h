@@ -24,6 +24,8 @@
 #include "gif_dec.h"
 #include "setup/stream_state.h"
 
+namespace gif_dec {
+
 enum gif_frame_call : int32_t {
     GIF_CALL_QUERY_FRAME,
     GIF_CALL_INIT_FRAME,
@@ -71,5 +73,7 @@ inline void gif_call_started(gif_stream_state *st) { st->phase = GIF_PHASE_BUSY;
 // false) it records nothing and returns GIFD_ERR_NULL_BLOCK: the record is no longer the call's.
 int32_t gif_call_done(GIF_decoder_context *ctx, gif_stream_state *st, int32_t status,
                       int32_t success, gif_phase next);
+
+} // namespace gif_dec
 
 #endif

@@ -12,6 +12,8 @@
 #include "setup/memory_table.h"
 #include "setup/stream_state.h"
 
+namespace gif_dec {
+
 namespace {
 
 // The frame blocks in table order; the local colour table, when there is one, comes last.
@@ -156,6 +158,10 @@ int32_t init_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
 }
 
 } // namespace
+
+} // namespace gif_dec
+
+using namespace gif_dec;
 
 extern "C" int32_t GIF_query_dec_mem_frame(GIF_decoder_context *ctx) {
     gif_stream_state *st = NULL;

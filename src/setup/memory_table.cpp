@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+namespace gif_dec {
+
 void gif_request_block(GIF_decoder_context *ctx, int32_t size) {
     // Nine entries at most are ever in use; the tenth is never written.
     if (ctx->mem_count < 0 || ctx->mem_count >= GIF_MEM_TABLE_ENTRIES - 1) return;
@@ -26,3 +28,5 @@ int32_t gif_check_blocks(const GIF_decoder_context *ctx, int32_t first, int32_t 
     }
     return GIFD_OK;
 }
+
+} // namespace gif_dec

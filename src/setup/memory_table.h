@@ -4,6 +4,8 @@
 
 #include "gif_dec.h"
 
+namespace gif_dec {
+
 // Appends a request of `size` bytes at entry mem_count (attr1 0, attr2 2, base null).
 void gif_request_block(GIF_decoder_context *ctx, int32_t size);
 
@@ -12,5 +14,7 @@ void gif_request_block(GIF_decoder_context *ctx, int32_t size);
 // Reads and writes nothing else, so a refused call can be repeated.
 int32_t gif_check_blocks(const GIF_decoder_context *ctx, int32_t first, int32_t end,
                          const int32_t *alignment, int32_t alignment_count);
+
+} // namespace gif_dec
 
 #endif

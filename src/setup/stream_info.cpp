@@ -7,6 +7,8 @@
 #include "setup/call_order.h"
 #include "setup/stream_state.h"
 
+namespace gif_dec {
+
 namespace {
 
 // The query has run and succeeded on this context since it was zeroed: it wrote the stream
@@ -26,6 +28,10 @@ void fill_fitting(GIF_stream_info *info, const GIF_stream_info *facts) {
 }
 
 } // namespace
+
+} // namespace gif_dec
+
+using namespace gif_dec;
 
 extern "C" int32_t GIF_get_stream_info(const GIF_decoder_context *ctx, GIF_stream_info *info) {
     if (ctx == nullptr || info == nullptr) return GIFD_ERR_NULL_BLOCK;

@@ -9,6 +9,8 @@
 #include "setup/memory_table.h"
 #include "setup/stream_state.h"
 
+namespace gif_dec {
+
 namespace {
 
 bool is_gif_signature(const gif_file_header *h) {
@@ -111,8 +113,8 @@ int32_t init_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
         if (status != GIFD_OK) return status;
     }
     st->scale_factor =
-        gifdec::gif_reduction_factor(ctx->scale_enable != 0, st->screen.width, st->screen.height,
-                                     ctx->out_width, ctx->out_height);
+        gif_dec::gif_reduction_factor(ctx->scale_enable != 0, st->screen.width, st->screen.height,
+                                      ctx->out_width, ctx->out_height);
     keep_screen(&st->own, &st->screen, st->scale_factor);
     ctx->scaled_width = st->own.picture_width;
     ctx->scaled_height = st->own.picture_height;
@@ -121,6 +123,10 @@ int32_t init_stream(GIF_decoder_context *ctx, gif_stream_state *st) {
 }
 
 } // namespace
+
+} // namespace gif_dec
+
+using namespace gif_dec;
 
 extern "C" int32_t GIF_query_dec_mem(GIF_decoder_context *ctx) {
     if (ctx == NULL || ctx->read_data == NULL) return GIFD_ERR_NULL_BLOCK;

@@ -16,6 +16,8 @@
 #include "gif_dec.h"
 #include "reader/block_scanner.h"
 
+namespace gif_dec {
+
 // Entries of the composition palette: a frame's colours are copied into a full 256-entry
 // table (unused entries black) so that no index byte can reach past the frame's own table.
 enum { GIF_PALETTE_ENTRIES = 256 };
@@ -73,11 +75,15 @@ struct gif_stream_bounds {
 
 struct gif_stream_tables;
 
+} // namespace gif_dec
+
+// The record itself is named in the public header (the context's state link), so it is not
+// in the library's namespace; everything it holds is.
 struct gif_stream_state {
     gif_file_header file_header;
     gif_screen_header screen;
     gif_block_header block;
-    gif_loop_seen loop; // whether block.loop_count was stored by a loop extension
+    gif_dec::gif_loop_seen loop; // whether block.loop_count was stored by a loop extension
     // Pixels of the frame last decoded that its code stream reached, in stream order (0 until a
     // GIF_decode has decoded some): 0..width x height of the shown frame.
     int32_t shown_decoded;
@@ -102,9 +108,11 @@ struct gif_stream_state {
     uintptr_t mark; // GIF_RECORD_MARK ^ the record's own address, once GIF_decoder_init bound it
     int32_t phase;  // gif_phase
     int32_t over_status;
-    gif_stream_bounds own;
-    gif_stream_tables *tables; // behind this record in block 0
+    gif_dec::gif_stream_bounds own;
+    gif_dec::gif_stream_tables *tables; // behind this record in block 0
 };
+
+namespace gif_dec {
 
 // The speed tables: working memory of the composition and the sequential LZW decoder.
 struct gif_stream_tables {
@@ -133,5 +141,7 @@ static_assert(GIF_STREAM_BLOCK_BYTES <= 64 * 1024, "the stream block outgrew 64 
 inline gif_lzw_strings *gif_state_lzw_strings(gif_stream_state *st) {
     return &st->tables->lzw_strings;
 }
+
+} // namespace gif_dec
 
 #endif

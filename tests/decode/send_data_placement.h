@@ -32,8 +32,8 @@ struct Placement {
         // decoded.
         ctx.mem_blocks[0].base = &state;
         ctx.mem_blocks[1].base = buffer.data();
-        gif_record_begin(&state);
-        state.phase = GIF_PHASE_FRAME_DECODED;
+        gif_dec::gif_record_begin(&state);
+        state.phase = gif_dec::GIF_PHASE_FRAME_DECODED;
         state.own.first_frame_entry = 1;
         state.own.bound[0] = &state;
         state.own.bound[1] = buffer.data();
@@ -48,7 +48,7 @@ struct Placement {
             std::vector<uint8_t> reversed(pixels.begin() + at, pixels.begin() + at + n);
             std::reverse(reversed.begin(), reversed.end());
             next = GIF_send_data(&ctx, next, static_cast<int32_t>(n), reversed.data(),
-                                 gifdec::interlace_row_skip, gifdec::interlace_first_row);
+                                 gif_dec::interlace_row_skip, gif_dec::interlace_first_row);
         }
     }
 };

@@ -178,7 +178,7 @@ void check_restore(const RestoreCase &c) {
     if (c.format >= 0 && c.format < 8) {
         const gif_screen_rect frame = {c.left, c.top, c.width, c.height};
         const gif_picture_rect rect =
-            gifdec::gif_map_frame_rect(&frame, c.factor, c.picture_width, c.picture_height);
+            gif_dec::gif_map_frame_rect(&frame, c.factor, c.picture_width, c.picture_height);
         EXPECT_EQ(rect.left, c.filled.left);
         EXPECT_EQ(rect.top, c.filled.top);
         EXPECT_EQ(rect.width, c.filled.width);
@@ -196,11 +196,11 @@ TEST(BackgroundRestore, FillsExactlyTheMappedRectangle) {
 TEST(PictureRect, AFactorBelowOneMapsNothing) {
     const gif_screen_rect frame = {0, 0, 4, 4};
     for (int32_t factor : {0, -1}) {
-        const gif_picture_rect rect = gifdec::gif_map_frame_rect(&frame, factor, 8, 8);
+        const gif_picture_rect rect = gif_dec::gif_map_frame_rect(&frame, factor, 8, 8);
         EXPECT_EQ(rect.width, 0) << factor;
         EXPECT_EQ(rect.height, 0) << factor;
     }
-    EXPECT_EQ(gifdec::gif_map_frame_rect(&frame, 1, 8, 8).width, 4);
+    EXPECT_EQ(gif_dec::gif_map_frame_rect(&frame, 1, 8, 8).width, 4);
 }
 
 TEST(PictureRect, OffsetsOfTheLargestPictureDoNotOverflow) {

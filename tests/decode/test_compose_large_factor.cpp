@@ -8,6 +8,8 @@
 #include "decode/compose.h"
 #include "gif_dec.h"
 
+using namespace gif_dec;
+
 namespace {
 
 // A white square (index 1) of `factor` x `factor` pixels reduced to one RGB888 pixel. Where

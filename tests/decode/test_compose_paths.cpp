@@ -16,6 +16,8 @@
 #include "pixel_rules.h"
 #include "test_session.h"
 
+using namespace gif_dec;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

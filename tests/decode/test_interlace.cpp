@@ -50,7 +50,7 @@ TEST(Interlace, RowsLandInDisplayOrderForHeights1To10) {
                             << " stored row " << j;
                     }
                 }
-                EXPECT_EQ(p.ctx.interlace_pass, gifdec::GIF_INTERLACE_PASSES) << height;
+                EXPECT_EQ(p.ctx.interlace_pass, gif_dec::GIF_INTERLACE_PASSES) << height;
                 EXPECT_TRUE(p.buffer.guards_intact());
             }
         }
@@ -73,8 +73,8 @@ TEST(Interlace, CountZeroStoresNothingAndReturnsTheAddress) {
     const int32_t pass = p.ctx.interlace_pass;
     const int32_t pos = p.ctx.interlace_pos;
     const uint8_t pixel = 9;
-    EXPECT_EQ(GIF_send_data(&p.ctx, p.next, 0, &pixel, gifdec::interlace_row_skip,
-                            gifdec::interlace_first_row),
+    EXPECT_EQ(GIF_send_data(&p.ctx, p.next, 0, &pixel, gif_dec::interlace_row_skip,
+                            gif_dec::interlace_first_row),
               p.next);
     EXPECT_EQ(p.ctx.interlace_pass, pass);
     EXPECT_EQ(p.ctx.interlace_pos, pos);
@@ -131,13 +131,13 @@ TEST(InterlaceGeometry, PassOfEachRowAndRowsOfEachPass) {
     const int32_t index_in_pass[16] = {0, 0, 0, 1, 0, 2, 1, 3, 1, 4, 2, 5, 1, 6, 3, 7};
     const int32_t rows_per_16[4] = {2, 2, 4, 8};
     for (int32_t row = 0; row < 48; ++row) {
-        const int32_t pass = gifdec::interlace_pass_of_row(row);
-        const int32_t index = gifdec::interlace_index_in_pass(pass, row);
+        const int32_t pass = gif_dec::interlace_pass_of_row(row);
+        const int32_t index = gif_dec::interlace_index_in_pass(pass, row);
         EXPECT_EQ(pass, pass_of_row[row % 16]) << "row " << row;
         EXPECT_EQ(index, index_in_pass[row % 16] + row / 16 * rows_per_16[pass]) << "row " << row;
-        EXPECT_EQ(gifdec::interlace_display_row_of(pass, index), row) << "row " << row;
-        for (int32_t other = 0; other < gifdec::GIF_INTERLACE_PASSES; ++other) {
-            EXPECT_EQ(gifdec::interlace_row_in_pass(other, row), other == pass)
+        EXPECT_EQ(gif_dec::interlace_display_row_of(pass, index), row) << "row " << row;
+        for (int32_t other = 0; other < gif_dec::GIF_INTERLACE_PASSES; ++other) {
+            EXPECT_EQ(gif_dec::interlace_row_in_pass(other, row), other == pass)
                 << "row " << row << " pass " << other;
         }
     }
@@ -151,8 +151,8 @@ TEST(InterlaceGeometry, PassOfEachRowAndRowsOfEachPass) {
                          {8, {1, 1, 2, 4}},  {9, {2, 1, 2, 4}},
                          {17, {3, 2, 4, 8}}, {32767, {4096, 4096, 8192, 16383}}};
     for (const Rows &r : rows) {
-        for (int32_t pass = 0; pass < gifdec::GIF_INTERLACE_PASSES; ++pass) {
-            EXPECT_EQ(gifdec::interlace_rows_in_pass(pass, r.height), r.per_pass[pass])
+        for (int32_t pass = 0; pass < gif_dec::GIF_INTERLACE_PASSES; ++pass) {
+            EXPECT_EQ(gif_dec::interlace_rows_in_pass(pass, r.height), r.per_pass[pass])
                 << "height " << r.height << " pass " << pass;
         }
     }

@@ -19,6 +19,8 @@
 #include "setup/stream_state.h"
 #include "test_session.h"
 
+using namespace gif_dec;
+
 namespace {
 
 // Stream pixel i of a frame: a value that differs from its neighbours in rows and columns.

@@ -177,7 +177,7 @@ TEST_P(InterlacedFrames, PictureEqualsTheSequentialFrameAtEveryFactorAndClipped)
             EXPECT_TRUE(b.guards_intact) << what;
             EXPECT_EQ(b.indices, display) << what;
             EXPECT_EQ(b.picture, a.picture) << what;
-            EXPECT_EQ(b.pass, gifdec::GIF_INTERLACE_PASSES) << what;
+            EXPECT_EQ(b.pass, gif_dec::GIF_INTERLACE_PASSES) << what;
         }
     }
 }

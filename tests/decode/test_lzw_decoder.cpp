@@ -17,11 +17,16 @@
 #include "setup/stream_state.h"
 #include "test_session.h"
 
-// Results by name in failure messages (found by argument-dependent lookup, so at global scope).
+using namespace gif_dec;
+
+// Results by name in failure messages (found by argument-dependent lookup, so in the
+// result type's namespace).
+namespace gif_dec {
 static void PrintTo(gif_lzw_result result, std::ostream *os) {
     const char *const names[] = {"more", "end_code", "bad_code", "bad_code_size"};
     *os << names[static_cast<size_t>(result)];
 }
+} // namespace gif_dec
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 #include "decode/square_divide.h"
 
+using namespace gif_dec;
+
 namespace {
 
 const int32_t kMaxFactor = 32767;

@@ -21,6 +21,8 @@
 #include "setup/stream_state.h"
 #include "test_session.h"
 
+using namespace gif_dec;
+
 namespace {
 
 using giflib_oracle::Bytes;

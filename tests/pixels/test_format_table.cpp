@@ -14,6 +14,8 @@
 #include "pixels/pixel_layout.h"
 #include "pixels/row_writers.h"
 
+using namespace gif_dec;
+
 namespace {
 
 using pixeltest::Bytes;

@@ -11,6 +11,8 @@
 #include "pixels/pixel_layout.h"
 #include "setup/stream_state.h"
 
+using namespace gif_dec;
+
 namespace {
 
 using pixeltest::Bytes;

@@ -37,8 +37,8 @@ struct Rig {
         // Bound as GIF_decoder_init binds block 0, standing between two calls.
         ctx.state = &st;
         ctx.mem_blocks[0].base = &st;
-        gif_record_begin(&st);
-        st.phase = GIF_PHASE_READY;
+        gif_dec::gif_record_begin(&st);
+        st.phase = gif_dec::GIF_PHASE_READY;
     }
     Rig(const Rig &) = delete;
     Rig &operator=(const Rig &) = delete;

@@ -5,6 +5,8 @@
 #include "reader/pull_input.h"
 #include "reader_rig.h"
 
+using namespace gif_dec;
+
 using readertest::kHostStatus;
 using readertest::Rig;
 

@@ -5,6 +5,8 @@
 #include "reader/sub_blocks.h"
 #include "reader_rig.h"
 
+using namespace gif_dec;
+
 using readertest::concat;
 using readertest::Rig;
 

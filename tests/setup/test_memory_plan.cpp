@@ -13,6 +13,8 @@
 #include "setup/stream_state.h"
 #include "test_session.h"
 
+using namespace gif_dec;
+
 namespace {
 
 // Block 0 as the manual states it: ARM11 (both float ABIs) and x86-64. A change of the stream

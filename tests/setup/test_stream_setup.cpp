@@ -7,6 +7,8 @@
 #include "setup/stream_state.h"
 #include "setup_streams.h"
 
+using namespace gif_dec;
+
 using namespace setuptest;
 using testhost::GuardedBlock;
 using testhost::kFeedFailure;

@@ -17,8 +17,8 @@ inline void bind_after_frame(GIF_decoder_context &ctx, gif_stream_state &state,
                              uint8_t *global_table) {
     ctx.mem_blocks[0].base = &state;
     ctx.mem_blocks[1].base = global_table;
-    gif_record_begin(&state);
-    state.phase = GIF_PHASE_FRAME_DECODED;
+    gif_dec::gif_record_begin(&state);
+    state.phase = gif_dec::GIF_PHASE_FRAME_DECODED;
     state.own.bound[0] = &state;
     state.own.bound[1] = global_table;
 }
