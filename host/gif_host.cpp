@@ -290,7 +290,8 @@ void Decoder::fill_rect(int32_t left, int32_t top, int32_t columns, int32_t rows
     const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
     const size_t row_bytes = static_cast<size_t>(width()) * bpp;
     const size_t span = static_cast<size_t>(columns) * bpp;
-    uint8_t *at = picture_.data + gif_picture_offset(width(), left, top, static_cast<int32_t>(bpp));
+    uint8_t *at =
+        picture_.data + gif_dec::gif_picture_offset(width(), left, top, static_cast<int32_t>(bpp));
     if (span == row_bytes) {
         memset(at, options_.fill, row_bytes * static_cast<size_t>(rows));
     } else {

@@ -93,8 +93,6 @@ inline gif_picture_rect gif_map_frame_rect(const gif_screen_rect *frame, int32_t
     return rect;
 }
 
-} // namespace gif_dec
-
 // Byte offset of picture pixel (x, y) for rows of `row_pixels` pixels. Computed unsigned: for
 // the largest pictures (32767 x 32767 pixels of 4 bytes) the offset exceeds INT32_MAX, and
 // stays below 2^32 (4294705156 bytes at most), so a 32-bit size_t holds it.
@@ -104,5 +102,7 @@ inline size_t gif_picture_offset(int32_t row_pixels, int32_t x, int32_t y,
     return static_cast<size_t>(bytes_per_pixel) *
            (static_cast<size_t>(y) * static_cast<size_t>(row_pixels) + static_cast<size_t>(x));
 }
+
+} // namespace gif_dec
 
 #endif

@@ -204,7 +204,7 @@ TEST(PictureRect, AFactorBelowOneMapsNothing) {
 }
 
 TEST(PictureRect, OffsetsOfTheLargestPictureDoNotOverflow) {
-    EXPECT_EQ(gif_picture_offset(32767, 32766, 32766, 3),
+    EXPECT_EQ(gif_dec::gif_picture_offset(32767, 32766, 32766, 3),
               size_t(3) * (size_t(32766) * 32767 + 32766));
 }
 

@@ -10,8 +10,10 @@ trap 'rm -rf "$tmp"' EXIT
 
 sed -n 's/^ *\([A-Za-z_][A-Za-z0-9_]*\);$/\1/p' "$map" | sort >"$tmp/wanted"
 "$nm" -g --defined-only "$archive" | awk 'NF == 3 { print $3 }' | sort -u >"$tmp/global"
-# _ZN7gif_dec: anything declared in namespace gif_dec (functions, tables, templates).
-grep -v -x -F -f "$tmp/wanted" "$tmp/global" | grep -v '^_ZN7gif_dec' >"$tmp/stray" || true
+# _ZN7gif_dec: anything declared in namespace gif_dec (functions, tables, templates);
+# __odr_asan.: AddressSanitizer's markers of the globals beside them, in a sanitized build.
+grep -v -x -F -f "$tmp/wanted" "$tmp/global" | grep -v -e '^_ZN7gif_dec' -e '^__odr_asan\.' \
+  >"$tmp/stray" || true
 if [ -s "$tmp/stray" ]; then
   echo "FAIL: global names outside the exports and the library's namespace:"
   cat "$tmp/stray"
