@@ -157,6 +157,17 @@
  * + (f x f - n) x the picture pixel's value) / (f x f), truncated, so what is not drawn shows
  * what lies under it, and a square with n = 0 keeps its pixel. No channel exceeds alpha.
  *
+ * ---- Where the rules live (for maintainers) ----------------------------------------------
+ * Each rule this manual states is written once in the sources: the call order and the one
+ * check of block 0 in src/setup/call_order.h; what a frame without a graphic control extension
+ * gets in take_graphic_control (src/setup/frame_setup.cpp); the LZW code stream's rules in
+ * src/decode/lzw_rules.h, its results mapped to these statuses in one table; the interlace
+ * passes in src/decode/interlace_geometry.h; the reduction factor and the frame's rectangle on
+ * the picture in src/decode/picture_rect.h (the host layer compiles the same code); the pixel
+ * layouts in src/pixels/pixel_layout.h; the stream facts in src/setup/stream_info.cpp; which
+ * form of the hot loops a target gets in src/target_forms.h. Internals are in the C++
+ * namespace gif_dec: a static link adds no other global name than the ones declared here.
+ *
  * ---- Reaching host data from the callback -------------------------------------------------
  * There is no user pointer: embed the context as the FIRST member of a host struct, and cast
  * the context the callback receives back to that struct.
