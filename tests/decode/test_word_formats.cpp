@@ -37,31 +37,8 @@ std::string widening_mismatch(const std::vector<uint8_t> &rgb, const std::vector
     return "";
 }
 
-// Every file the corpus's manifest lists (its first column, a path below the corpus folder).
-// Listed rather than read from the folders: a 32-bit build's readdir fails on file systems
-// with 64-bit inode numbers.
-std::vector<std::string> corpus_files() {
-    std::vector<std::string> files;
-    const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty()) return files;
-    const std::vector<uint8_t> manifest = testhost::read_file(corpus + "/MANIFEST.tsv");
-    std::string line;
-    for (size_t i = 0; i <= manifest.size(); ++i) {
-        if (i < manifest.size() && manifest[i] != '\n') {
-            line += static_cast<char>(manifest[i]);
-            continue;
-        }
-        const std::string path = line.substr(0, line.find('\t'));
-        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".gif") == 0) {
-            files.push_back(corpus + "/" + path);
-        }
-        line.clear();
-    }
-    return files;
-}
-
 TEST(WordFormats, XrgbIsRgb888WidenedOnEveryCorpusFile) {
-    const std::vector<std::string> files = corpus_files();
+    const std::vector<std::string> files = testhost::corpus_files();
     if (files.empty()) GTEST_SKIP() << "shared corpus absent";
     size_t frames = 0;
     for (const std::string &path : files) {

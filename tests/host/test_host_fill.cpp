@@ -308,28 +308,6 @@ TEST(HostFill, LookBeforeTheFirstFrameAndTheViews) {
     EXPECT_EQ(dec.filled_bytes(), dec.picture_bytes());
 }
 
-// Every file of the corpus, whole and cut in the middle of its first frame's image data: the
-// picture after the first frame in every format, at full size and reduced by 2.
-std::vector<std::string> corpus_files() {
-    std::vector<std::string> files;
-    const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty()) return files;
-    const std::vector<uint8_t> manifest = testhost::read_file(corpus + "/MANIFEST.tsv");
-    std::string line;
-    for (size_t i = 0; i <= manifest.size(); ++i) {
-        if (i < manifest.size() && manifest[i] != '\n') {
-            line += static_cast<char>(manifest[i]);
-            continue;
-        }
-        const std::string path = line.substr(0, line.find('\t'));
-        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".gif") == 0) {
-            files.push_back(corpus + "/" + path);
-        }
-        line.clear();
-    }
-    return files;
-}
-
 // The byte halfway through the first frame's image data, found from its descriptor's offset
 // by walking the sub-blocks; 0 when the stream ends before.
 size_t middle_of_first_frame(const std::vector<uint8_t> &gif, int64_t descriptor) {
@@ -345,8 +323,10 @@ size_t middle_of_first_frame(const std::vector<uint8_t> &gif, int64_t descriptor
     return end > start ? start + (end - start) / 2 : 0;
 }
 
+// Every file of the corpus, whole and cut in the middle of its first frame's image data: the
+// picture after the first frame in every format, at full size and reduced by 2.
 TEST(HostFill, CorpusFilesAsIfFilledFirst) {
-    const std::vector<std::string> files = corpus_files();
+    const std::vector<std::string> files = testhost::corpus_files();
     if (files.empty()) GTEST_SKIP() << testhost::corpus_missing();
     int skipped = 0, files_compared = 0;
     for (const std::string &path : files) {

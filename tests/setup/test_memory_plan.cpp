@@ -24,24 +24,6 @@ constexpr int32_t kFixedFrameBytes[4] = {256, 8192, 4096, 4097};
 
 int32_t table_bytes(int size_field) { return 3 * (2 << size_field); }
 
-std::vector<std::string> manifest_files(const std::string &corpus) {
-    std::vector<std::string> files;
-    const std::vector<uint8_t> manifest = testhost::read_file(corpus + "/MANIFEST.tsv");
-    std::string line;
-    for (size_t i = 0; i <= manifest.size(); ++i) {
-        if (i < manifest.size() && manifest[i] != '\n') {
-            line += static_cast<char>(manifest[i]);
-            continue;
-        }
-        const std::string path = line.substr(0, line.find('\t'));
-        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".gif") == 0) {
-            files.push_back(corpus + "/" + path);
-        }
-        line.clear();
-    }
-    return files;
-}
-
 // Checks one stream's requests; returns the frames looked at.
 int check_stream(const std::vector<uint8_t> &gif, bool reduced) {
     testhost::Session s(gif);
@@ -88,7 +70,7 @@ int check_stream(const std::vector<uint8_t> &gif, bool reduced) {
 TEST(MemoryPlan, RequestsFollowThePublishedFormulasOnEveryCorpusFile) {
     const std::string corpus = testhost::corpus_dir();
     if (corpus.empty()) GTEST_SKIP() << "shared corpus absent";
-    const std::vector<std::string> files = manifest_files(corpus);
+    const std::vector<std::string> files = testhost::corpus_files();
     ASSERT_FALSE(files.empty());
     int frames = 0;
     for (const std::string &path : files) {

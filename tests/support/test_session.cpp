@@ -157,4 +157,24 @@ std::string corpus_missing() {
            "; set GIFDEC_CORPUS=DIR to run this test";
 }
 
+std::vector<std::string> corpus_files() {
+    std::vector<std::string> files;
+    const std::string corpus = corpus_dir();
+    if (corpus.empty()) return files;
+    const std::vector<uint8_t> manifest = read_file(corpus + "/MANIFEST.tsv");
+    std::string line;
+    for (size_t i = 0; i <= manifest.size(); ++i) {
+        if (i < manifest.size() && manifest[i] != '\n') {
+            line += static_cast<char>(manifest[i]);
+            continue;
+        }
+        const std::string path = line.substr(0, line.find('\t'));
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".gif") == 0) {
+            files.push_back(corpus + "/" + path);
+        }
+        line.clear();
+    }
+    return files;
+}
+
 } // namespace testhost

@@ -81,6 +81,10 @@ std::string corpus_dir();
 // Why the corpus tests skip: the folder looked at and where its name came from. Every skip for
 // want of the corpus gives this text, which the test summary counts (scripts/test_summary.py).
 std::string corpus_missing();
+// Every file the corpus's manifest lists (its first column, a path below the corpus folder),
+// as full paths; empty without a corpus. Listed rather than read from the folders: a 32-bit
+// build's readdir fails on file systems with 64-bit inode numbers.
+std::vector<std::string> corpus_files();
 
 } // namespace testhost
 
