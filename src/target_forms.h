@@ -69,6 +69,12 @@
 // by fixed-size copies (which the 32-bit core's compiler turns into byte loops or calls).
 #define GIF_MOVE_BY_WORDS (GIF_TARGET == GIF_TARGET_WORD32_LE)
 
+// 1 when the data cache allocates lines on loads only (the ARM1176's, write-back without write
+// allocation), so that every store to a line it does not hold goes to memory on its own: the LZW
+// loop then reads the last byte of each string's place before writing the string, so that the
+// line is fetched once and the string's stores, and those of the strings after it, hit it.
+#define GIF_ALLOCATE_BY_LOADS (GIF_TARGET == GIF_TARGET_WORD32_LE)
+
 // Pixel groups (pixel_group.h): pixels packed into whole 8-byte or 4-byte stores, with the
 // first pixel's bytes lowest, which is their memory order only on a little-endian machine.
 inline constexpr bool gif_pixel_groups = GIF_TARGET != GIF_TARGET_PORTABLE;

@@ -229,12 +229,23 @@ inline void set_root(gif_lzw_strings *s, uint32_t code) {
     gif_set_string(s, code, kRoots.byte + (code & (kRootCount - 1)), 1);
 }
 
+// With GIF_ALLOCATE_BY_LOADS, a read of the byte at p (volatile, so that it stays although its
+// value is not used): it brings p's cache line in before stores go there.
+GIF_ALWAYS_INLINE void fetch_line(const uint8_t *p) {
+#if GIF_ALLOCATE_BY_LOADS
+    static_cast<void>(*static_cast<const volatile uint8_t *>(p));
+#else
+    static_cast<void>(p);
+#endif
+}
+
 // Strings of more than 8 bytes are copied by a call, so that the loop's registers need not
 // make room for the wide copy. With GIF_MOVE_BY_WORDS it moves words, four at a time, the last
 // four ending at the string's end.
 GIF_NOINLINE void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
 #if GIF_MOVE_BY_WORDS
     if (length <= 16) {
+        fetch_line(dst + length - 1); // the caller read the first 9 bytes' lines
         copy4(dst, src);
         copy4(dst + 4, src + 4);
         copy4(dst + length - 8, src + length - 8);
@@ -244,9 +255,11 @@ GIF_NOINLINE void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
     uint8_t *const last = dst + length - 16;
     const uint8_t *const src_last = src + length - 16;
     for (; dst < last; dst += 16, src += 16) {
+        fetch_line(dst + 15); // the 16 bytes' last line; the first was read for those before
 #pragma GCC unroll 4
         for (uint32_t k = 0; k < 16; k += 4) copy4(dst + k, src + k);
     }
+    fetch_line(last + 15);
 #pragma GCC unroll 4
     for (uint32_t k = 0; k < 16; k += 4) copy4(last + k, src_last + k);
 #else
@@ -498,6 +511,10 @@ GIF_NOINLINE uint32_t common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &co
 }
 
 #elif GIF_LZW_LOOP == GIF_LZW_LOOP_SLOTS
+// How far past the output position the slot loop reads before copying a string (fetch_line):
+// as far as the copies it makes without a call reach.
+const uint32_t kFetchAhead = 8;
+
 // common_codes with the code width a constant, so that the width and mask take no register:
 // one form per width, left when the table grows past it.
 template <uint32_t Width>
@@ -509,7 +526,15 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t &code
     gif_lzw_string *const last_slot = s->slot + (Width < kMaxWidth ? kMask : kFullTable);
     Bits b = r.b;
     uint8_t *dst = r.o.dst;
+    // Room for the strings, and with GIF_ALLOCATE_BY_LOADS kFetchAhead bytes more, so that
+    // the byte that far past the output position can be read (fetch_line) before a string is
+    // copied there: a string of up to kFetchAhead + 1 bytes then lies in lines already read,
+    // that byte's and the output position's (read for the string before, or it is the same). The
+    // last strings of the buffer go by special_code.
     uint32_t room = static_cast<uint32_t>(r.o.end - dst);
+#if GIF_ALLOCATE_BY_LOADS
+    room = room > kFetchAhead ? room - kFetchAhead : 0;
+#endif
     uint32_t last = r.o.last_length;
     uint32_t stop;
     for (;;) {
@@ -541,6 +566,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t &code
             }
             room = room_after;
             length = string.length;
+            fetch_line(dst + kFetchAhead);
             copy_short_or_call(dst, string.start, length);
         } else {
             // The code equal to next_code, frequent where a colour repeats: the previous
@@ -555,6 +581,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t &code
             length = last + 1;
             room -= length;
             const uint8_t *const previous = dst - last;
+            fetch_line(dst + kFetchAhead);
             copy_string(dst, previous, last);
             dst[last] = previous[0];
         }
