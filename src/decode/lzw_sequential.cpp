@@ -120,6 +120,12 @@ inline void add_entry(gif_lzw_strings *s, Run &r) {
     gif_lzw_count_entry(r.t);
 }
 
+inline void copy2(uint8_t *dst, const uint8_t *src) {
+    uint16_t v;
+    memcpy(&v, src, sizeof v);
+    memcpy(dst, &v, sizeof v);
+}
+
 inline void copy4(uint8_t *dst, const uint8_t *src) {
     uint32_t v;
     memcpy(&v, src, sizeof v);
@@ -147,9 +153,10 @@ inline void copy16(uint8_t *dst, const uint8_t *src) {
 // strings moves of 16 bytes, the last again placed at the end.
 inline void copy_string(uint8_t *dst, const uint8_t *src, uint32_t length) {
     if (length <= 3) {
+        // The first byte, then for two or three the last two (one store each, not a store a
+        // byte).
         dst[0] = src[0];
-        dst[length >> 1] = src[length >> 1];
-        dst[length - 1] = src[length - 1];
+        if (length > 1) copy2(dst + length - 2, src + length - 2);
     } else if (length <= 8) {
         copy4(dst, src);
         copy4(dst + length - 4, src + length - 4);
