@@ -589,14 +589,14 @@ template <uint32_t Width>
 GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear,
                                       uint32_t &code_out) {
     constexpr uint32_t kMask = (1u << Width) - 1;
-    // The table is walked by slot addresses: `slot` is next_code's, codes past it are not in
-    // the table.
-    uintptr_t *slot = s->start + r.t.next;
-    uintptr_t *const last_slot = s->start + (Width < kMaxWidth ? kMask : kFullTable);
+    // `after` is next_code + 1 (word-sized, so that it indexes with no widening): codes from
+    // it on are not in the table, and its slot is the one written before each code. The test
+    // for the width's (or the table's) last entry is then one against a power of two, which an
+    // instruction holds.
+    size_t after = r.t.next + 1;
     Bits b = r.b;
     uint8_t *dst = r.o.dst;
     uint32_t room = slot_loop_room(r.o);
-    uint32_t length = r.o.last_length;
     uint32_t stop;
     for (;;) {
         if (!fill(b, Width)) {
@@ -606,7 +606,8 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
         const uint32_t code = b.bits & kMask;
         b.bits >>= Width;
         b.count -= Width;
-        slot[1] = reinterpret_cast<uintptr_t>(dst);
+        s->start[after] = reinterpret_cast<uintptr_t>(dst);
+        uint32_t length;
         if (code < clear) {
             if (room == 0) {
                 code_out = code;
@@ -622,7 +623,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             // length - 1, all ones for the clear and end codes: one test sends them off with
             // a string longer than the room.
             const uint32_t extra = static_cast<uint32_t>(found[1] - found[0]);
-            if (found > slot || extra >= room) {
+            if (code >= after || extra >= room) {
                 code_out = code;
                 stop = 1;
                 break;
@@ -633,21 +634,23 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             copy_short_or_call(dst, reinterpret_cast<const uint8_t *>(found[0]), length);
         }
         dst += length;
-        // gif_lzw_count_entry by slot address, the widening left to the caller.
-        if (slot == last_slot) {
-            if (Width < kMaxWidth) {
-                ++slot;
+        // gif_lzw_count_entry, the widening left to the caller.
+        if (Width < kMaxWidth) {
+            if (++after > kMask + 1) {
                 stop = kWidened;
                 break;
             }
-            continue; // a full table: the next entries go to the spare slot again
+        } else if (after <= kFullTable) {
+            ++after; // once full, the next entries go to the spare slot again
         }
-        ++slot;
     }
     r.b = b;
-    r.t.next = static_cast<uint32_t>(slot - s->start);
+    r.t.next = static_cast<uint32_t>(after - 1);
     r.o.dst = dst;
-    r.o.last_length = length;
+    // The previous string starts in next_code's slot. (Once the table is full that slot keeps
+    // the start of the string that filled it, and this length means nothing; nothing reads it
+    // then: no code equals next_code, and adding an entry needs no length.)
+    r.o.last_length = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dst) - s->start[after - 1]);
     return stop;
 }
 
