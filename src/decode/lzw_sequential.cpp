@@ -97,7 +97,7 @@ inline bool fill(Bits &b, uint32_t width) {
     if (b.count >= width) {
         return true;
     }
-    if (b.end - b.p >= 4) {
+    if (GIF_LIKELY(b.end - b.p >= 4)) {
         b.bits |= load_le32(b.p) << b.count;
         b.p += (31 - b.count) >> 3;
         b.count |= 24;
