@@ -267,8 +267,9 @@ inline void set_root(gif_lzw_strings *s, uint32_t code) {
 #endif
 
 // With GIF_ALLOCATE_BY_LOADS, a read of the byte at p (volatile, so that it stays although its
-// value is not used): it brings p's cache line in before stores go there.
-GIF_ALWAYS_INLINE void fetch_line(const uint8_t *p) {
+// value is not used): it brings p's cache line in before stores go there. Only the 32-bit
+// target's copies call it.
+[[maybe_unused]] GIF_ALWAYS_INLINE void fetch_line(const uint8_t *p) {
 #if GIF_ALLOCATE_BY_LOADS
     static_cast<void>(*static_cast<const volatile uint8_t *>(p));
 #else
