@@ -608,7 +608,6 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
         b.bits >>= Width;
         b.count -= Width;
         s->start[after] = reinterpret_cast<uintptr_t>(dst);
-        uint32_t length;
         if (code < clear) {
             if (room == 0) {
                 code_out = code;
@@ -617,8 +616,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             }
             room -= 1;
             fetch_line(dst + kFetchAhead);
-            *dst = static_cast<uint8_t>(code);
-            length = 1;
+            *dst++ = static_cast<uint8_t>(code);
         } else {
             const uintptr_t *const found = s->start + code;
             // length - 1, all ones for the clear and end codes: one test sends them off with
@@ -629,12 +627,12 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
                 stop = 1;
                 break;
             }
-            length = extra + 1;
+            const uint32_t length = extra + 1;
             room -= length;
             fetch_line(dst + kFetchAhead);
             copy_short_or_call(dst, reinterpret_cast<const uint8_t *>(found[0]), length);
+            dst += length;
         }
-        dst += length;
         // gif_lzw_count_entry, the widening left to the caller.
         if (Width < kMaxWidth) {
             if (++after > kMask + 1) {
