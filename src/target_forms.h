@@ -8,10 +8,11 @@
 //   64-bit little-endian       wide (64-bit   start and        64-bit, 8      64-bit values,
 //   (x86-64)                   moves, surplus length apart     bytes a top-up 8-byte stores
 //                              put back)      (10 bytes)
-//   32-bit little-endian       slot address   start and        32-bit, 4      32-bit values,
-//   (ARM11)                    walk, exact    length paired    bytes a top-up 4-byte stores
-//                              copies         (8 bytes, one
-//                                             doubleword load)
+//   32-bit little-endian       slot address   starts only      32-bit, 4      32-bit values,
+//   (ARM11)                    walk, exact    (4 bytes, a      bytes a top-up 4-byte stores
+//                              copies, lines  length from
+//                              read before    the next start)
+//                              stores
 //   anything else, or          plain: one     start and        32-bit, 4      none: a store per
 //   GIFDEC_PORTABLE defined    loop for all   length apart     bytes a top-up pixel
 //                              widths, exact
@@ -19,9 +20,9 @@
 //
 // Why: a 64-bit shift, or, or load costs a pair of instructions on a 32-bit core, which also
 // has few registers, so the 32-bit forms keep their state in 32-bit words and pay one
-// instruction per operation; on a 64-bit core the wider moves and fewer top-ups win, and a
-// paired slot would take 16 bytes there. The wide loop and the pixel groups put byte i of memory
-// at bits 8i of a loaded word, so they need a little-endian machine.
+// instruction per operation; on a 64-bit core the wider moves and fewer top-ups win. The wide loop
+// and the pixel groups put byte i of memory at bits 8i of a loaded word, so they need a
+// little-endian machine.
 //
 // The portable forms use nothing but C++17 and are right on any byte order and word size: every
 // multi-byte value is assembled from or taken apart into bytes by shifts. Defining
@@ -53,7 +54,7 @@
 // The common LZW loop (lzw_sequential.cpp) and its bit buffer.
 #define GIF_LZW_LOOP_PLAIN 0 // one loop for all widths, 32-bit bit buffer
 #define GIF_LZW_LOOP_WIDE 1  // a loop per width, 64-bit bit buffer, 8- and 16-byte moves
-#define GIF_LZW_LOOP_SLOTS 2 // a loop per width walking paired slots, 32-bit bit buffer
+#define GIF_LZW_LOOP_SLOTS 2 // a loop per width walking the slots by address, 32-bit bit buffer
 #if GIF_TARGET == GIF_TARGET_WIDE64_LE
 #define GIF_LZW_LOOP GIF_LZW_LOOP_WIDE
 #elif GIF_TARGET == GIF_TARGET_WORD32_LE
@@ -62,12 +63,19 @@
 #define GIF_LZW_LOOP GIF_LZW_LOOP_PLAIN
 #endif
 
-// The string table's layout (lzw_strings.h): 1 when a code's start and length share one slot.
-#define GIF_STRING_SLOTS_PAIRED (GIF_TARGET == GIF_TARGET_WORD32_LE)
+// The string table's layout (lzw_strings.h): 1 when it holds only each entry's start, a length
+// being the distance to the next entry's start (4 bytes a slot, one store an entry).
+#define GIF_STRING_STARTS_ONLY (GIF_TARGET == GIF_TARGET_WORD32_LE)
 
 // 1 when long strings and background rows are moved as 32-bit words from registers rather than
 // by fixed-size copies (which the 32-bit core's compiler turns into byte loops or calls).
 #define GIF_MOVE_BY_WORDS (GIF_TARGET == GIF_TARGET_WORD32_LE)
+
+// 1 when the data cache allocates lines on loads only (the ARM1176's, write-back without write
+// allocation), so that every store to a line it does not hold goes to memory on its own: the LZW
+// loop then reads the last byte of each string's place before writing the string, so that the
+// line is fetched once and the string's stores, and those of the strings after it, hit it.
+#define GIF_ALLOCATE_BY_LOADS (GIF_TARGET == GIF_TARGET_WORD32_LE)
 
 // Pixel groups (pixel_group.h): pixels packed into whole 8-byte or 4-byte stores, with the
 // first pixel's bytes lowest, which is their memory order only on a little-endian machine.

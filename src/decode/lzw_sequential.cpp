@@ -6,13 +6,16 @@
 // root lies in kRoots. Only codes below next_code are looked up, and every slot from
 // clear_code + 2 up to next_code - 1 was written during this code stream. A string is copied
 // only as far as the index buffer has room; once it is full the rest of the stream is only
-// checked. Source and destination of a copy never overlap: the one string that ends inside the
-// output position's string, that of the code equal to next_code, is copied as the previous
-// string followed by its first byte.
+// checked. The one string that ends inside the output position's string, that of the code
+// equal to next_code, is the previous string followed by its first byte: off the slot loop it is
+// copied as just that, so source and destination never overlap; the slot loop copies it as a
+// whole, each of its copies reading only bytes before the one it writes, or written by it
+// already (forward moves of at most the distance between the two).
 //
-// The clear and end codes, and roots not met yet, have the length GIF_STRING_UNSET in the table
-// (0, or with the paired slots the largest length), so one unsigned comparison of the length (or
-// length - 1) with the room left sends them, and a string that does not fit, off the common
+// With the two-table layout the clear and end codes, and roots not met yet, have the length
+// GIF_STRING_UNSET (0); with starts only (GIF_STRING_STARTS_ONLY) the clear and end codes'
+// lengths read as 0 and roots are told by their code. So one unsigned comparison of the length
+// (or length - 1) with the room left sends them, and a string that does not fit, off the common
 // path.
 //
 // The common loop differs per target (GIF_LZW_LOOP, target_forms.h), each form kept by its
@@ -20,7 +23,8 @@
 // buffer topped up 8 bytes at a time and copies a short string as one 8-byte move whose surplus
 // is put back (common_codes_fast). The slot form (32-bit), where a 64-bit word costs pairs of
 // instructions and the core has few registers, copies strings with their exact length, long
-// ones by a call, and walks the table by slot address rather than by code. Both have one form
+// ones by a call, walks the table by slot address, and reads each string's cache line before
+// writing it (GIF_ALLOCATE_BY_LOADS). Both have one form
 // of the loop per code width, so that its state stays in registers. The plain form, right on
 // any machine, is common_codes alone. Outside the wide loop, codes come from a 32-bit bit
 // buffer topped up a word at a time: after a top-up it holds at least 24 bits, enough for two
@@ -95,7 +99,7 @@ inline bool fill(Bits &b, uint32_t width) {
     if (b.count >= width) {
         return true;
     }
-    if (b.end - b.p >= 4) {
+    if (GIF_LIKELY(b.end - b.p >= 4)) {
         b.bits |= load_le32(b.p) << b.count;
         b.p += (31 - b.count) >> 3;
         b.count |= 24;
@@ -117,9 +121,33 @@ inline uint32_t take(Bits &b, const Table &t) {
 
 // The new entry of a code other than the first: the previous string, which ends at the output
 // position, and the first byte of this code's string, which follows it.
+// With GIF_STRING_STARTS_ONLY the previous string's start is next_code's slot already, and the
+// one store is the output position, where the entry ends and the entry after it starts.
 inline void add_entry(gif_lzw_strings *s, Run &r) {
+#if GIF_STRING_STARTS_ONLY
+    s->start[r.t.next + 1] = reinterpret_cast<uintptr_t>(r.o.dst);
+#else
     gif_set_string(s, r.t.next, r.o.dst - r.o.last_length, r.o.last_length + 1);
+#endif
     gif_lzw_count_entry(r.t);
+}
+
+#if GIF_STRING_STARTS_ONLY
+// The slots a first code sets, written at `first`: the first entry starts there, and the clear
+// and end codes' slots get the two values above it, so that their lengths
+// (start[code + 1] - start[code] + 1) come out as 0.
+inline void set_first_entry(gif_lzw_strings *s, uint32_t clear, const uint8_t *first) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(first);
+    s->start[clear] = at + 2;
+    s->start[gif_lzw_end_code(clear)] = at + 1;
+    s->start[clear + 2] = at;
+}
+#endif
+
+inline void copy2(uint8_t *dst, const uint8_t *src) {
+    uint16_t v;
+    memcpy(&v, src, sizeof v);
+    memcpy(dst, &v, sizeof v);
 }
 
 inline void copy4(uint8_t *dst, const uint8_t *src) {
@@ -149,9 +177,10 @@ inline void copy16(uint8_t *dst, const uint8_t *src) {
 // strings moves of 16 bytes, the last again placed at the end.
 inline void copy_string(uint8_t *dst, const uint8_t *src, uint32_t length) {
     if (length <= 3) {
+        // The first byte, then for two or three the last two (one store each, not a store a
+        // byte).
         dst[0] = src[0];
-        dst[length >> 1] = src[length >> 1];
-        dst[length - 1] = src[length - 1];
+        if (length > 1) copy2(dst + length - 2, src + length - 2);
     } else if (length <= 8) {
         copy4(dst, src);
         copy4(dst + length - 4, src + length - 4);
@@ -207,6 +236,9 @@ static_assert(static_cast<int>(Step::more) == static_cast<int>(gif_lzw_result::m
 // (or when the bytes ran out first). (Inlined into each form of the decoding loop, so that the
 // run stays in its registers.)
 GIF_ALWAYS_INLINE Step first_code(const gif_lzw_decoder *d, Run &r) {
+#if GIF_STRING_STARTS_ONLY
+    gif_lzw_strings *const s = d->strings;
+#endif
     const uint32_t clear = d->clear_code;
     while (fill(r.b, r.t.width)) {
         const uint32_t code = take(r.b, r.t);
@@ -218,6 +250,9 @@ GIF_ALWAYS_INLINE Step first_code(const gif_lzw_decoder *d, Run &r) {
         if (!gif_lzw_first_code_valid(code, clear)) return Step::bad_code;
         r.first_pending = false;
         if (r.o.dst == r.o.end) return Step::buffer_full;
+#if GIF_STRING_STARTS_ONLY
+        set_first_entry(s, clear, r.o.dst);
+#endif
         *r.o.dst = static_cast<uint8_t>(code);
         ++r.o.dst;
         r.o.last_length = 1;
@@ -226,9 +261,22 @@ GIF_ALWAYS_INLINE Step first_code(const gif_lzw_decoder *d, Run &r) {
     return Step::more;
 }
 
+#if !GIF_STRING_STARTS_ONLY
 // The string of root `code`: its own low byte.
 inline void set_root(gif_lzw_strings *s, uint32_t code) {
     gif_set_string(s, code, kRoots.byte + (code & (kRootCount - 1)), 1);
+}
+#endif
+
+// With GIF_ALLOCATE_BY_LOADS, a read of the byte at p (volatile, so that it stays although its
+// value is not used): it brings p's cache line in before stores go there. Only the 32-bit
+// target's copies call it.
+[[maybe_unused]] GIF_ALWAYS_INLINE void fetch_line(const uint8_t *p) {
+#if GIF_ALLOCATE_BY_LOADS
+    static_cast<void>(*static_cast<const volatile uint8_t *>(p));
+#else
+    static_cast<void>(p);
+#endif
 }
 
 // Strings of more than 8 bytes are copied by a call, so that the loop's registers need not
@@ -237,6 +285,7 @@ inline void set_root(gif_lzw_strings *s, uint32_t code) {
 GIF_NOINLINE void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
 #if GIF_MOVE_BY_WORDS
     if (length <= 16) {
+        fetch_line(dst + length - 1); // the caller read the first 9 bytes' lines
         copy4(dst, src);
         copy4(dst + 4, src + 4);
         copy4(dst + length - 8, src + length - 8);
@@ -246,9 +295,11 @@ GIF_NOINLINE void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
     uint8_t *const last = dst + length - 16;
     const uint8_t *const src_last = src + length - 16;
     for (; dst < last; dst += 16, src += 16) {
+        fetch_line(dst + 15); // the 16 bytes' last line; the first was read for those before
 #pragma GCC unroll 4
         for (uint32_t k = 0; k < 16; k += 4) copy4(dst + k, src + k);
     }
+    fetch_line(last + 15);
 #pragma GCC unroll 4
     for (uint32_t k = 0; k < 16; k += 4) copy4(last + k, src_last + k);
 #else
@@ -256,7 +307,7 @@ GIF_NOINLINE void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
 #endif
 }
 
-inline void copy_short_or_call(uint8_t *dst, const uint8_t *src, uint32_t length) {
+GIF_ALWAYS_INLINE void copy_short_or_call(uint8_t *dst, const uint8_t *src, uint32_t length) {
     if (length <= 8) {
         copy_string(dst, src, length);
     } else {
@@ -288,11 +339,22 @@ GIF_ALWAYS_INLINE Step special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
     if (gif_lzw_is_end(code, clear)) return Step::end_code;
     bool repeat_first = false;
     if (code < r.t.next) {
+        // A string too long for the common path's room, or a root met for the first time.
+#if GIF_STRING_STARTS_ONLY
+        if (code < clear) {
+            src = kRoots.byte + (code & (kRootCount - 1));
+            length = 1;
+        } else {
+            src = reinterpret_cast<const uint8_t *>(s->start[code]);
+            length = static_cast<uint32_t>(s->start[code + 1] - s->start[code]) + 1;
+        }
+#else
         if (code < clear && gif_string_length(s, code) == GIF_STRING_UNSET) {
             set_root(s, code); // its first use in this code stream
         }
-        src = gif_string_start(s, code); // a string too long for the common path's room
+        src = gif_string_start(s, code);
         length = gif_string_length(s, code);
+#endif
     } else if (code == r.t.next) {
         // Not in the table yet: the previous string followed by its own first byte.
         src = r.o.dst - r.o.last_length;
@@ -320,6 +382,7 @@ GIF_ALWAYS_INLINE Step special_code(const gif_lzw_decoder *d, gif_lzw_strings *s
     return Step::more;
 }
 
+#if !GIF_STRING_STARTS_ONLY
 // The common codes: in the table, neither clear nor end, with room for their string. Returns
 // false when the bytes ran out; true with `code` set to the code it stopped at.
 GIF_ALWAYS_INLINE bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
@@ -335,6 +398,7 @@ GIF_ALWAYS_INLINE bool common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) 
         r.o.dst += length;
     }
 }
+#endif
 
 #if GIF_LZW_LOOP != GIF_LZW_LOOP_PLAIN
 // The per-width loops' result besides 0 (the bytes ran out) and 1 (a code left the common
@@ -500,84 +564,94 @@ GIF_NOINLINE uint32_t common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &co
 }
 
 #elif GIF_LZW_LOOP == GIF_LZW_LOOP_SLOTS
+// How far past the output position the slot loop reads before copying a string (fetch_line):
+// as far as the copies it makes without a call reach.
+const uint32_t kFetchAhead = 8;
+
+// The room the slot loop takes strings into: with GIF_ALLOCATE_BY_LOADS kFetchAhead bytes less
+// than the buffer has, so that the byte that far past the output position can be read
+// (fetch_line) before a string is copied there: a string of up to kFetchAhead + 1 bytes then
+// lies in lines already read, that byte's and the output position's (read for the string
+// before, or it is the same). The last strings of the buffer go by special_code.
+inline uint32_t slot_loop_room(const Output &o) {
+    const uint32_t room = static_cast<uint32_t>(o.end - o.dst);
+#if GIF_ALLOCATE_BY_LOADS
+    return room > kFetchAhead ? room - kFetchAhead : 0;
+#else
+    return room;
+#endif
+}
+
 // common_codes with the code width a constant, so that the width and mask take no register:
-// one form per width, left when the table grows past it.
+// one form per width, left when the table grows past it. The table holds starts only
+// (GIF_STRING_STARTS_ONLY): before each code the output position goes into the slot after
+// next_code's, which ends the entry the code adds; so the code equal to next_code (frequent
+// where a colour repeats) is found like any other, its string then read from the bytes the copy
+// itself writes, which the copies' forward order allows. A root's string is its code.
 template <uint32_t Width>
-GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t &code_out) {
+GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear,
+                                      uint32_t &code_out) {
     constexpr uint32_t kMask = (1u << Width) - 1;
-    // The table is walked by slot addresses: `slot` is next_code's, codes at or past it are not
-    // in the table, and the entry added goes there.
-    gif_lzw_string *slot = s->slot + r.t.next;
-    gif_lzw_string *const last_slot = s->slot + (Width < kMaxWidth ? kMask : kFullTable);
+    // `after` is next_code + 1 (word-sized, so that it indexes with no widening): codes from
+    // it on are not in the table, and its slot is the one written before each code. The test
+    // for the width's (or the table's) last entry is then one against a power of two, which an
+    // instruction holds.
+    size_t after = r.t.next + 1;
     Bits b = r.b;
     uint8_t *dst = r.o.dst;
-    uint32_t room = static_cast<uint32_t>(r.o.end - dst);
-    uint32_t last = r.o.last_length;
+    uint32_t room = slot_loop_room(r.o);
     uint32_t stop;
     for (;;) {
         if (!fill(b, Width)) {
             stop = 0;
             break;
         }
-        // The code's slot, as its byte offset: the code's bits shifted to the top and back.
-        static_assert(sizeof(gif_lzw_string) == 8, "slots of 8 bytes");
-        const uint32_t offset = b.bits << (32 - Width) >> (32 - Width - 3);
-        const gif_lzw_string *found = reinterpret_cast<const gif_lzw_string *>(
-            reinterpret_cast<const uint8_t *>(s->slot) + offset);
-        // Hidden from the compiler (the barrier), which would otherwise take the stop path's
-        // code from the bits before the shift and so hold those in a register of their own
-        // for the whole loop: the stop path takes it from the slot address instead.
-        GIF_OPAQUE(found);
+        const uint32_t code = b.bits & kMask;
         b.bits >>= Width;
         b.count -= Width;
-        uint32_t length;
-        if (found < slot) {
-            const gif_lzw_string string = *found;
-            // Borrows for an unset string (GIF_STRING_UNSET) as for one longer than the room:
-            // one subtraction that the room needs anyway, and a test of its borrow.
-            const uint32_t room_after = room - string.length;
-            if (room_after > room) {
-                code_out = static_cast<uint32_t>(found - s->slot);
+        s->start[after] = reinterpret_cast<uintptr_t>(dst);
+        if (code < clear) {
+            if (room == 0) {
+                code_out = code;
                 stop = 1;
                 break;
             }
-            room = room_after;
-            length = string.length;
-            copy_short_or_call(dst, string.start, length);
+            room -= 1;
+            fetch_line(dst + kFetchAhead);
+            *dst++ = static_cast<uint8_t>(code);
         } else {
-            // The code equal to next_code, frequent where a colour repeats: the previous
-            // string and its own first byte, taken here while the previous string is 1 to 8
-            // bytes, short enough to be copied without a call (with one, the loop's registers
-            // measured worse). Another code is not in the table.
-            if (found != slot || last - 1 >= 8 || last >= room) {
-                code_out = static_cast<uint32_t>(found - s->slot);
+            const uintptr_t *const found = s->start + code;
+            // length - 1, all ones for the clear and end codes: one test sends them off with
+            // a string longer than the room.
+            const uint32_t extra = static_cast<uint32_t>(found[1] - found[0]);
+            if (code >= after || extra >= room) {
+                code_out = code;
                 stop = 1;
                 break;
             }
-            length = last + 1;
+            const uint32_t length = extra + 1;
             room -= length;
-            const uint8_t *const previous = dst - last;
-            copy_string(dst, previous, last);
-            dst[last] = previous[0];
+            fetch_line(dst + kFetchAhead);
+            copy_short_or_call(dst, reinterpret_cast<const uint8_t *>(found[0]), length);
+            dst += length;
         }
-        *slot = {dst - last, last + 1};
-        last = length;
-        dst += length;
-        // gif_lzw_count_entry by slot address, the widening left to the caller.
-        if (slot == last_slot) {
-            if (Width < kMaxWidth) {
-                ++slot;
+        // gif_lzw_count_entry, the widening left to the caller.
+        if (Width < kMaxWidth) {
+            if (++after > kMask + 1) {
                 stop = kWidened;
                 break;
             }
-            continue; // a full table: the next entries go to the spare slot again
+        } else if (after <= kFullTable) {
+            ++after; // once full, the next entries go to the spare slot again
         }
-        ++slot;
     }
     r.b = b;
-    r.t.next = static_cast<uint32_t>(slot - s->slot);
+    r.t.next = static_cast<uint32_t>(after - 1);
     r.o.dst = dst;
-    r.o.last_length = last;
+    // The previous string starts in next_code's slot. (Once the table is full that slot keeps
+    // the start of the string that filled it, and this length means nothing; nothing reads it
+    // then: no code equals next_code, and adding an entry needs no length.)
+    r.o.last_length = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dst) - s->start[after - 1]);
     return stop;
 }
 
@@ -621,7 +695,8 @@ GIF_ALWAYS_INLINE uint32_t at_width(uint32_t width, Form form) {
 // Returns false when the bytes ran out; true with `code` set to the code it stopped at. Long:
 // which form of common_codes_fast.
 template <bool Long>
-inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
+inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t clear, uint32_t &code) {
+    static_cast<void>(clear); // the slot loop's only
     for (;;) {
 #if GIF_LZW_LOOP == GIF_LZW_LOOP_WIDE
         if (r.o.end - r.o.dst < kFastRoom) return common_codes(s, r, code);
@@ -631,7 +706,7 @@ inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
 #else
         static_assert(!Long, "one form of the slot loop");
         const uint32_t stop = at_width(r.t.width, [&](auto width) {
-            return common_codes_at<decltype(width)::value>(s, r, code);
+            return common_codes_at<decltype(width)::value>(s, r, clear, code);
         });
 #endif
         if (stop != kWidened) return stop != 0;
@@ -640,8 +715,9 @@ inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
 }
 #else
 template <bool Long>
-inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t &code) {
+inline bool run_common_codes(gif_lzw_strings *s, Run &r, uint32_t clear, uint32_t &code) {
     static_assert(!Long, "one form of the plain loop");
+    static_cast<void>(clear);
     return common_codes(s, r, code);
 }
 #endif
@@ -659,7 +735,7 @@ inline Step decode_codes(const gif_lzw_decoder *d, gif_lzw_strings *s, Run *run)
             if (result != Step::more || r.first_pending) break;
         }
         uint32_t code;
-        if (!run_common_codes<Long>(s, r, code)) break;
+        if (!run_common_codes<Long>(s, r, d->clear_code, code)) break;
         result = special_code(d, s, r, code);
     }
     *run = r;
@@ -686,6 +762,10 @@ void gif_lzw_strings_begin(gif_lzw_decoder *d) {
     if (d->full) {
         return; // nothing will be copied: the codes are only checked
     }
+#if GIF_STRING_STARTS_ONLY
+    // Roots have no slots, and the first code sets those of the clear and end codes
+    // (set_first_entry).
+#else
     gif_lzw_strings *s = d->strings;
     const uint32_t clear = d->clear_code;
     // A root's string is set the first time the root is met (special_code): until then its
@@ -695,6 +775,7 @@ void gif_lzw_strings_begin(gif_lzw_decoder *d) {
     gif_clear_string_lengths(s, d->table.next);
     gif_set_string(s, clear, kRoots.byte, GIF_STRING_UNSET);
     gif_set_string(s, gif_lzw_end_code(clear), kRoots.byte, GIF_STRING_UNSET);
+#endif
 }
 
 gif_lzw_result gif_lzw_decode_strings(gif_lzw_decoder *d, const uint8_t *bytes, int32_t length) {

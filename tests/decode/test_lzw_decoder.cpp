@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -66,9 +67,7 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk, size_t 
     for (size_t i = 0; i < capacity; ++i) pixels[i] = unwritten(i);
     // Junk in the string table too: only slots written during this code stream may be used.
     auto strings = std::make_unique<gif_lzw_strings>();
-    for (uint32_t i = 0; i < GIF_STRING_SLOTS; ++i) {
-        gif_set_string(strings.get(), i, reinterpret_cast<const uint8_t *>(strings.get()), 0xFFFF);
-    }
+    std::memset(strings.get(), 0xA5, sizeof *strings); // on every target's layout
     gif_lzw_decoder d{};
     d.prefix_table = prefix.data();
     d.suffix_table = suffix.data();
