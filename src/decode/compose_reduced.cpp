@@ -417,73 +417,99 @@ void blend_row(const RowJob &job, int32_t out_row, int32_t columns, uint8_t *des
     }
 }
 
-// Factor 2 with a transparent key: the key's packed entry counts instead of adding a colour,
-// in the two bits above the three channel fields, so a square's sum carries how many of its
-// pixels are transparent, t, modulo 4 (t = 4 wraps to a sum of 0, as four opaque black pixels
-// give; the square's first index tells them apart).
-constexpr uint32_t kKeyShift = 30;
-constexpr uint32_t kChannelBits = (1u << kKeyShift) - 1;
-static_assert(3 * Packed2::kField == kKeyShift && 255u * 4u <= Packed2::kMask,
-              "the count sits above the sums");
+// Factor 2 with a transparent key: the key's packed entry is kKeyEntry, so that a square's sum
+// tells by its top bits alone whether any of its pixels is transparent, and how many. With
+// M = Packed2::pack(255, 255, 255) the largest opaque entry, t keys and 4 - t opaque pixels sum
+// to t x kKeyEntry + x, 0 <= x <= (4 - t) x M, modulo 2^32: below 0x40000000 for t = 0, in
+// [0x50000000, 0x7FDBF6FD] for t = 1, [0xA0000000, 0xBFE7F9FE] for t = 2, [0xF0000000,
+// 0xFFF3FCFF] for t = 3, and exactly 0x40000000 for t = 4. So bits 31-30 are clear exactly when
+// the square is opaque, and its top four bits give t through kTransparentOfNibble.
+constexpr uint32_t kKeyEntry = 0x50000000u;
+constexpr uint32_t kAllKeys = 4 * kKeyEntry; // modulo 2^32
+constexpr uint32_t kOpaqueBits = 30;         // a sum below 2^30 has no transparent pixel
+constexpr uint32_t kMaxEntry = 255u | 255u << Packed2::kField | 255u << (2 * Packed2::kField);
+static_assert(uint64_t{4} * kMaxEntry < (uint64_t{1} << kOpaqueBits), "t = 0 below 2^30");
+static_assert(uint64_t{kKeyEntry} + 3 * uint64_t{kMaxEntry} <= 0x7FFFFFFFu, "t = 1: 5..7");
+static_assert(2 * uint64_t{kKeyEntry} >= 0xA0000000u &&
+                  2 * uint64_t{kKeyEntry} + 2 * uint64_t{kMaxEntry} <= 0xBFFFFFFFu,
+              "t = 2: A..B");
+static_assert(3 * uint64_t{kKeyEntry} >= 0xF0000000u &&
+                  3 * uint64_t{kKeyEntry} + uint64_t{kMaxEntry} <= 0xFFFFFFFFu,
+              "t = 3: F");
+static_assert(kAllKeys == 0x40000000u, "t = 4: a value no other square sums to");
+// Two bits per top nibble of a sum: the transparent count t for nibbles 0-3, 5-7, A-B and F.
+constexpr uint32_t kTransparentOfNibble =
+    1u << 10 | 1u << 12 | 1u << 14 | 2u << 20 | 2u << 22 | 3u << 30;
 
-// One factor-2 square, whose packed sum is `sum` and first index `first`, over the pixel at
-// `dest`.
-inline void blend_square_of_two(uint32_t sum, uint8_t first, uint8_t key, uint8_t *dest) {
-    const uint32_t transparent = sum >> kKeyShift;
+// One factor-2 square, whose packed sum is `sum`, over the pixel at `dest`.
+inline void blend_square_of_two(uint32_t sum, uint8_t *dest) {
+    if (sum == kAllKeys) return; // four transparent pixels: kept
     uint32_t word;
-    if (transparent == 0) {
-        if (sum == 0 && first == key) return; // four transparent pixels: kept
+    if (sum >> kOpaqueBits == 0) {
         word = average_of_two<GIF_OUT_XRGB8888>(sum);
     } else {
+        const uint32_t transparent = (kTransparentOfNibble >> ((sum >> 27) & 0x1Eu)) & 3u;
+        const uint32_t drawn = sum - transparent * kKeyEntry;
         uint32_t under;
         memcpy(&under, dest, sizeof under);
         // Packed2 holds red lowest; the word blue lowest.
         word = ((255 * (4 - transparent) + transparent * word_channel(under, 3)) >> 2) << 24 |
-               ((Packed2::channel(sum, 0) + transparent * word_channel(under, 2)) >> 2) << 16 |
-               ((Packed2::channel(sum, 1) + transparent * word_channel(under, 1)) >> 2) << 8 |
-               ((Packed2::channel(sum, 2) + transparent * word_channel(under, 0)) >> 2);
+               ((Packed2::channel(drawn, 0) + transparent * word_channel(under, 2)) >> 2) << 16 |
+               ((Packed2::channel(drawn, 1) + transparent * word_channel(under, 1)) >> 2) << 8 |
+               ((Packed2::channel(drawn, 2) + transparent * word_channel(under, 0)) >> 2);
     }
     memcpy(dest, &word, sizeof word);
 }
 
-// Factor 2 with a transparent key (packed as counted above), both source rows wholly decoded:
-// four output pixels at a time. A doubleword of keys in each row leaves the picture as it is,
-// tested before any entry is loaded; otherwise the four sums tell the rest: no transparent
-// count and no zero sum (which may be four keys) make a group of opaque averages, stored at
-// once, and any other group is taken again square by square (the rarer case: its sums are
-// not kept, which measured cheaper on ARM11 than holding them).
-void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
+// Factor 2 with a transparent key (packed as kKeyEntry), both source rows wholly decoded: four
+// output pixels at a time. The or of the four sums tells whether any square holds a key; a
+// group without one, whatever the frame declares, is four opaque averages stored at once, at
+// one or per square more than XRGB8888's rows. Any other group is taken square by square,
+// except that a group of keys alone leaves the picture as it is. Keys come in runs, rows of
+// them under rows of them: in the frame's first row and after a row that held a group of keys
+// alone, each group (KeysFirst) is first tested a doubleword of indices per row, before any entry
+// is loaded. Returns whether a group of keys alone was met.
+template <bool KeysFirst>
+bool blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
                       const uint32_t *packed, uint8_t key, uint8_t *dest) {
     constexpr size_t n = gif_group_pixels<4>;
     static_assert(2 * n == sizeof(uint64_t), "a group's squares span a doubleword per row");
     const uint64_t keys = 0x0101010101010101u * key;
+    bool met_keys = false;
     int32_t x = 0;
     for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += 4 * n) {
-        if (((load64(top + 2 * x) ^ keys) | (load64(bottom + 2 * x) ^ keys)) == 0) continue;
-        // High bits: a transparent count (bits 31-30 of a sum) or a zero sum (bit 31 of
-        // (sum - 1) & ~sum, set for 0 alone).
+        if (KeysFirst && ((load64(top + 2 * x) ^ keys) | (load64(bottom + 2 * x) ^ keys)) == 0) {
+            met_keys = true;
+            continue;
+        }
         uint32_t doubt = 0;
         uint32_t sums[n];
 #pragma GCC unroll 4
         for (size_t k = 0; k < n; ++k) {
             sums[k] = square_of_two(packed, top, bottom, x + static_cast<int32_t>(k));
-            doubt |= sums[k] | ((sums[k] - 1) & ~sums[k]);
+            doubt |= sums[k];
         }
-        if (doubt >> kKeyShift == 0) {
+        if (doubt >> kOpaqueBits == 0) {
             gif_group_word v[n];
 #pragma GCC unroll 4
             for (size_t k = 0; k < n; ++k) v[k] = average_of_two<GIF_OUT_XRGB8888>(sums[k]);
             gif_store_group<4>(dest, v);
             continue;
         }
-        for (size_t k = 0; k < n; ++k) {
-            blend_square_of_two(sums[k], top[2 * x + 2 * static_cast<int32_t>(k)], key,
-                                dest + 4 * k);
+        if (!KeysFirst) {
+            uint32_t not_keys = 0;
+            for (size_t k = 0; k < n; ++k) not_keys |= sums[k] ^ kAllKeys;
+            if (not_keys == 0) {
+                met_keys = true;
+                continue;
+            }
         }
+        for (size_t k = 0; k < n; ++k) blend_square_of_two(sums[k], dest + 4 * k);
     }
     for (; x < columns; ++x, dest += 4) {
-        blend_square_of_two(square_of_two(packed, top, bottom, x), top[2 * x], key, dest);
+        blend_square_of_two(square_of_two(packed, top, bottom, x), dest);
     }
+    return met_keys;
 }
 
 // Factors 3 to kMaxCountedFactor with a transparent key or a frame cut short: a palette entry
@@ -558,16 +584,20 @@ void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
     const bool count_packed = job.factor > 2 && job.factor <= kMaxCountedFactor;
     if (job.factor == 2) pack_palette<Packed2>(job.frame, packed);
     if (count_packed) pack_counted_palette(job.frame, counted);
-    if (job.factor == 2 && keyed) packed[key] = 1u << kKeyShift;
+    if (job.factor == 2 && keyed) packed[key] = kKeyEntry;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    bool met_keys = true; // the last row blended by two held a group of keys alone, or none was
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
         uint8_t *dest = output_row(target, out_row, 4);
         // As in reduce_by_two: the second row decoded means the first one is.
         if (job.factor == 2 && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
             const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
             if (keyed) {
-                blend_row_by_two(job.columns, top, top + stride, packed, static_cast<uint8_t>(key),
-                                 dest);
+                const uint8_t k = static_cast<uint8_t>(key);
+                met_keys =
+                    met_keys
+                        ? blend_row_by_two<true>(job.columns, top, top + stride, packed, k, dest)
+                        : blend_row_by_two<false>(job.columns, top, top + stride, packed, k, dest);
             } else {
                 write_row_by_two<GIF_OUT_XRGB8888>(job.columns, top, top + stride, packed, -1,
                                                    dest);
