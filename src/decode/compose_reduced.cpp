@@ -174,8 +174,12 @@ inline uint32_t square_of_two(const uint32_t *packed, const uint8_t *top, const 
            packed[bottom[2 * x + 1]];
 }
 
-// True when the `count` (8 or 16) indices from `top` and from `bottom` are all the key.
+// True when the `count` (8 or 16) indices from `top` and from `bottom` are all the key. Most
+// groups that are not keys alone already differ in their first four: those cost one word.
 inline bool all_keys(const uint8_t *top, const uint8_t *bottom, size_t count, uint64_t keys) {
+    uint32_t head;
+    memcpy(&head, top, sizeof head);
+    if (head != static_cast<uint32_t>(keys)) return false;
     uint64_t differ = (load64(top) ^ keys) | (load64(bottom) ^ keys);
     if (count == 16) {
         differ |= (load64(top + 8) ^ keys) | (load64(bottom + 8) ^ keys);
