@@ -190,14 +190,16 @@ inline bool all_keys(const uint8_t *top, const uint8_t *bottom, size_t count, ui
 // Factor 2 with both source rows wholly decoded, the usual case: each output pixel straight
 // from its four indices into the picture, a group of pixels per few wide stores
 // (pixel_group.h). With a transparent key, a group whose indices are all the key is black.
-template <int32_t Format>
+// Keyed: the frame has a transparent key, `key` (0..255); the frame without one has a loop of
+// its own, free of the test.
+template <int32_t Format, bool Keyed>
 void write_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
-                      const uint32_t *packed, int32_t key, uint8_t *dest) {
+                      const uint32_t *packed, uint8_t key, uint8_t *dest) {
     constexpr size_t bytes = gif_format_bytes<Format>;
     constexpr size_t n = gif_group_pixels<bytes>;
     constexpr uint32_t kBlack = gif_pixel_value<Format>(0, 0, 0);
-    const bool keyed = key >= 0 && key <= 255;
-    const uint64_t keys = 0x0101010101010101u * static_cast<uint8_t>(keyed ? key : 0);
+    constexpr bool keyed = Keyed;
+    const uint64_t keys = 0x0101010101010101u * key;
     int32_t x = 0;
     if (gif_pixel_groups) {
         for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += n * bytes) {
@@ -333,14 +335,19 @@ void reduce_by_two(RowJob &job, const gif_picture_target *target) {
     pack_palette<Packed2>(job.frame, packed);
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
     const int32_t last = target->rect.height - 1;
+    const bool keyed = job.frame->transparent_key >= 0 && job.frame->transparent_key <= 255;
+    const uint8_t key = static_cast<uint8_t>(keyed ? job.frame->transparent_key : 0);
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
         uint8_t *dest = output_row(target, out_row, bytes);
         // Whenever the second row is decoded so is the first: row after row, or, interlaced,
         // odd rows only come in the last pass.
         if (out_row < last && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
             const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
-            write_row_by_two<Format>(job.columns, top, top + stride, packed,
-                                     job.frame->transparent_key, dest);
+            if (keyed) {
+                write_row_by_two<Format, true>(job.columns, top, top + stride, packed, key, dest);
+            } else {
+                write_row_by_two<Format, false>(job.columns, top, top + stride, packed, 0, dest);
+            }
             continue;
         }
         const int32_t columns = row_columns(job, out_row);
@@ -603,8 +610,8 @@ void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
                         ? blend_row_by_two<true>(job.columns, top, top + stride, packed, k, dest)
                         : blend_row_by_two<false>(job.columns, top, top + stride, packed, k, dest);
             } else {
-                write_row_by_two<GIF_OUT_XRGB8888>(job.columns, top, top + stride, packed, -1,
-                                                   dest);
+                write_row_by_two<GIF_OUT_XRGB8888, false>(job.columns, top, top + stride, packed, 0,
+                                                          dest);
             }
             continue;
         }
