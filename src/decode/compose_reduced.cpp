@@ -473,26 +473,17 @@ inline void blend_square_of_two(uint32_t sum, uint8_t *dest) {
 }
 
 // Factor 2 with a transparent key (packed as kKeyEntry), both source rows wholly decoded: four
-// output pixels at a time. The or of the four sums tells whether any square holds a key; a
-// group without one, whatever the frame declares, is four opaque averages stored at once, at
-// one or per square more than XRGB8888's rows. Any other group is taken square by square,
-// except that a group of keys alone leaves the picture as it is. Keys come in runs, rows of
-// them under rows of them: in the frame's first row and after a row that held a group of keys
-// alone, each group (KeysFirst) is first tested a doubleword of indices per row, before any entry
-// is loaded. Returns whether a group of keys alone was met.
-template <bool KeysFirst>
-bool blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
+// output pixels at a time. A group whose indices are all the key leaves the picture as it is,
+// told before any entry is loaded (all_keys, a word for most other groups). Otherwise the or
+// of the four sums tells whether any square holds a key: a group without one, whatever the
+// frame declares, is four opaque averages stored at once; any other is taken square by square.
+void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
                       const uint32_t *packed, uint8_t key, uint8_t *dest) {
     constexpr size_t n = gif_group_pixels<4>;
-    static_assert(2 * n == sizeof(uint64_t), "a group's squares span a doubleword per row");
     const uint64_t keys = 0x0101010101010101u * key;
-    bool met_keys = false;
     int32_t x = 0;
     for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += 4 * n) {
-        if (KeysFirst && ((load64(top + 2 * x) ^ keys) | (load64(bottom + 2 * x) ^ keys)) == 0) {
-            met_keys = true;
-            continue;
-        }
+        if (all_keys(top + 2 * x, bottom + 2 * x, 2 * n, keys)) continue;
         uint32_t doubt = 0;
         uint32_t sums[n];
 #pragma GCC unroll 4
@@ -507,20 +498,11 @@ bool blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom
             gif_store_group<4>(dest, v);
             continue;
         }
-        if (!KeysFirst) {
-            uint32_t not_keys = 0;
-            for (size_t k = 0; k < n; ++k) not_keys |= sums[k] ^ kAllKeys;
-            if (not_keys == 0) {
-                met_keys = true;
-                continue;
-            }
-        }
         for (size_t k = 0; k < n; ++k) blend_square_of_two(sums[k], dest + 4 * k);
     }
     for (; x < columns; ++x, dest += 4) {
         blend_square_of_two(square_of_two(packed, top, bottom, x), dest);
     }
-    return met_keys;
 }
 
 // Factors 3 to kMaxCountedFactor with a transparent key or a frame cut short: a palette entry
@@ -597,18 +579,14 @@ void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
     if (count_packed) pack_counted_palette(job.frame, counted);
     if (job.factor == 2 && keyed) packed[key] = kKeyEntry;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
-    bool met_keys = true; // the last row blended by two held a group of keys alone, or none was
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
         uint8_t *dest = output_row(target, out_row, 4);
         // As in reduce_by_two: the second row decoded means the first one is.
         if (job.factor == 2 && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
             const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
             if (keyed) {
-                const uint8_t k = static_cast<uint8_t>(key);
-                met_keys =
-                    met_keys
-                        ? blend_row_by_two<true>(job.columns, top, top + stride, packed, k, dest)
-                        : blend_row_by_two<false>(job.columns, top, top + stride, packed, k, dest);
+                blend_row_by_two(job.columns, top, top + stride, packed, static_cast<uint8_t>(key),
+                                 dest);
             } else {
                 write_row_by_two<GIF_OUT_XRGB8888, false>(job.columns, top, top + stride, packed, 0,
                                                           dest);
