@@ -175,11 +175,12 @@ inline uint32_t square_of_two(const uint32_t *packed, const uint8_t *top, const 
 }
 
 // True when the `count` (8 or 16) indices from `top` and from `bottom` are all the key. Most
-// groups that are not keys alone already differ in their first four: those cost one word.
+// groups that are not keys alone already differ in their first machine word of indices: those
+// cost one load and one compare (on a 64-bit machine that word is the first doubleword below).
 inline bool all_keys(const uint8_t *top, const uint8_t *bottom, size_t count, uint64_t keys) {
-    uint32_t head;
+    gif_machine_word head;
     memcpy(&head, top, sizeof head);
-    if (head != static_cast<uint32_t>(keys)) return false;
+    if (head != static_cast<gif_machine_word>(keys)) return false;
     uint64_t differ = (load64(top) ^ keys) | (load64(bottom) ^ keys);
     if (count == 16) {
         differ |= (load64(top + 8) ^ keys) | (load64(bottom + 8) ^ keys);
@@ -205,13 +206,15 @@ void write_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom
         for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += n * bytes) {
             gif_group_word v[n];
             if (keyed && all_keys(top + 2 * x, bottom + 2 * x, 2 * n, keys)) {
+                // Stored on its own, so that the group is constant words.
                 for (size_t k = 0; k < n; ++k) v[k] = kBlack;
-            } else {
+                gif_store_group<bytes>(dest, v);
+                continue;
+            }
 #pragma GCC unroll 8
-                for (size_t k = 0; k < n; ++k) {
-                    v[k] = average_of_two<Format>(
-                        square_of_two(packed, top, bottom, x + static_cast<int32_t>(k)));
-                }
+            for (size_t k = 0; k < n; ++k) {
+                v[k] = average_of_two<Format>(
+                    square_of_two(packed, top, bottom, x + static_cast<int32_t>(k)));
             }
             gif_store_group<bytes>(dest, v);
         }
