@@ -501,6 +501,8 @@ void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom
             gif_store_group<4>(dest, v);
             continue;
         }
+        // Unrolled, so that the sums stay in registers instead of going through the stack.
+#pragma GCC unroll 4
         for (size_t k = 0; k < n; ++k) blend_square_of_two(sums[k], dest + 4 * k);
     }
     for (; x < columns; ++x, dest += 4) {
