@@ -159,9 +159,39 @@ inline void put_average(const Averages a, int32_t x, typename P::word sum) {
     a.blue[x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 2), d));
 }
 
-// The average of a factor-2 square with the packed sum `sum`, as a pixel of `Format`.
+// x shifted so that its bit From lands on bit To.
+template <uint32_t From, uint32_t To>
+inline uint32_t moved_bits(uint32_t x) {
+    if constexpr (From >= To) {
+        return x >> (From - To);
+    } else {
+        return x << (To - From);
+    }
+}
+
+// Bits 2 to 9 of packed field Field (its sum, at most 1020, divided by 4) moved to bits To to
+// To + 7.
+template <uint32_t Field, uint32_t To>
+inline uint32_t quarter_field_at(uint32_t sum) {
+    constexpr uint32_t from = Field * Packed2::kField + 2;
+    return moved_bits<from, To>(sum) & (0xFFu << To);
+}
+
+// The average of a factor-2 square with the packed sum `sum`, as a pixel of `Format`. Where
+// the format's channels are whole bytes and target_forms.h asks for it, each channel is one
+// shift and one mask of the sum.
 template <int32_t Format>
 inline uint32_t average_of_two(uint32_t sum) {
+    constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
+    if constexpr (gif_average_by_byte_fields && layout.packing == GIF_PACK_888) {
+        // Packed2: red field 0, green 1, blue 2.
+        constexpr uint32_t first = layout.blue_first ? 2 : 0;
+        return quarter_field_at<first, 0>(sum) | quarter_field_at<1, 8>(sum) |
+               quarter_field_at<2 - first, 16>(sum);
+    } else if constexpr (gif_average_by_byte_fields && layout.packing == GIF_PACK_8888) {
+        return 0xFF000000u | quarter_field_at<0, 16>(sum) | quarter_field_at<1, 8>(sum) |
+               quarter_field_at<2, 0>(sum);
+    }
     constexpr gif_square_divisor d = gif_square_divisor_for(2);
     return gif_pixel_value<Format>(gif_divide_square_sum(Packed2::channel(sum, 0), d),
                                    gif_divide_square_sum(Packed2::channel(sum, 1), d),
