@@ -91,6 +91,12 @@ using gif_machine_word = size_t;
 static_assert(sizeof(gif_machine_word) == sizeof(void *), "the machine's word");
 #endif
 
+// Reduction by two (compose_reduced.cpp): true when a square's average pixel of 8-bit channels
+// is cut from its packed sum by one shift and one mask per channel (fewer instructions on the
+// 32-bit core), false for a channel at a time through the pixel layout (fewer on x86-64). Both
+// are right on any machine.
+inline constexpr bool gif_average_by_byte_fields = GIF_TARGET == GIF_TARGET_WORD32_LE;
+
 // Code generation hints. Each keeps a value or a call where the measured loops want it and
 // changes no result; without GNU extensions they are left out.
 #if defined(__GNUC__) && GIF_TARGET != GIF_TARGET_PORTABLE

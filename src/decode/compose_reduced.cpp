@@ -159,9 +159,39 @@ inline void put_average(const Averages a, int32_t x, typename P::word sum) {
     a.blue[x] = static_cast<int32_t>(gif_divide_square_sum(P::channel(sum, 2), d));
 }
 
-// The average of a factor-2 square with the packed sum `sum`, as a pixel of `Format`.
+// x shifted so that its bit From lands on bit To.
+template <uint32_t From, uint32_t To>
+inline uint32_t moved_bits(uint32_t x) {
+    if constexpr (From >= To) {
+        return x >> (From - To);
+    } else {
+        return x << (To - From);
+    }
+}
+
+// Bits 2 to 9 of packed field Field (its sum, at most 1020, divided by 4) moved to bits To to
+// To + 7.
+template <uint32_t Field, uint32_t To>
+inline uint32_t quarter_field_at(uint32_t sum) {
+    constexpr uint32_t from = Field * Packed2::kField + 2;
+    return moved_bits<from, To>(sum) & (0xFFu << To);
+}
+
+// The average of a factor-2 square with the packed sum `sum`, as a pixel of `Format`. Where
+// the format's channels are whole bytes and target_forms.h asks for it, each channel is one
+// shift and one mask of the sum.
 template <int32_t Format>
 inline uint32_t average_of_two(uint32_t sum) {
+    constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
+    if constexpr (gif_average_by_byte_fields && layout.packing == GIF_PACK_888) {
+        // Packed2: red field 0, green 1, blue 2.
+        constexpr uint32_t first = layout.blue_first ? 2 : 0;
+        return quarter_field_at<first, 0>(sum) | quarter_field_at<1, 8>(sum) |
+               quarter_field_at<2 - first, 16>(sum);
+    } else if constexpr (gif_average_by_byte_fields && layout.packing == GIF_PACK_8888) {
+        return 0xFF000000u | quarter_field_at<0, 16>(sum) | quarter_field_at<1, 8>(sum) |
+               quarter_field_at<2, 0>(sum);
+    }
     constexpr gif_square_divisor d = gif_square_divisor_for(2);
     return gif_pixel_value<Format>(gif_divide_square_sum(Packed2::channel(sum, 0), d),
                                    gif_divide_square_sum(Packed2::channel(sum, 1), d),
@@ -174,8 +204,13 @@ inline uint32_t square_of_two(const uint32_t *packed, const uint8_t *top, const 
            packed[bottom[2 * x + 1]];
 }
 
-// True when the `count` (8 or 16) indices from `top` and from `bottom` are all the key.
+// True when the `count` (8 or 16) indices from `top` and from `bottom` are all the key. Most
+// groups that are not keys alone already differ in their first machine word of indices: those
+// cost one load and one compare (on a 64-bit machine that word is the first doubleword below).
 inline bool all_keys(const uint8_t *top, const uint8_t *bottom, size_t count, uint64_t keys) {
+    gif_machine_word head;
+    memcpy(&head, top, sizeof head);
+    if (head != static_cast<gif_machine_word>(keys)) return false;
     uint64_t differ = (load64(top) ^ keys) | (load64(bottom) ^ keys);
     if (count == 16) {
         differ |= (load64(top + 8) ^ keys) | (load64(bottom + 8) ^ keys);
@@ -186,26 +221,30 @@ inline bool all_keys(const uint8_t *top, const uint8_t *bottom, size_t count, ui
 // Factor 2 with both source rows wholly decoded, the usual case: each output pixel straight
 // from its four indices into the picture, a group of pixels per few wide stores
 // (pixel_group.h). With a transparent key, a group whose indices are all the key is black.
-template <int32_t Format>
+// Keyed: the frame has a transparent key, `key` (0..255); the frame without one has a loop of
+// its own, free of the test.
+template <int32_t Format, bool Keyed>
 void write_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
-                      const uint32_t *packed, int32_t key, uint8_t *dest) {
+                      const uint32_t *packed, uint8_t key, uint8_t *dest) {
     constexpr size_t bytes = gif_format_bytes<Format>;
     constexpr size_t n = gif_group_pixels<bytes>;
     constexpr uint32_t kBlack = gif_pixel_value<Format>(0, 0, 0);
-    const bool keyed = key >= 0 && key <= 255;
-    const uint64_t keys = 0x0101010101010101u * static_cast<uint8_t>(keyed ? key : 0);
+    constexpr bool keyed = Keyed;
+    const uint64_t keys = 0x0101010101010101u * key;
     int32_t x = 0;
     if (gif_pixel_groups) {
         for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += n * bytes) {
             gif_group_word v[n];
             if (keyed && all_keys(top + 2 * x, bottom + 2 * x, 2 * n, keys)) {
+                // Stored on its own, so that the group is constant words.
                 for (size_t k = 0; k < n; ++k) v[k] = kBlack;
-            } else {
+                gif_store_group<bytes>(dest, v);
+                continue;
+            }
 #pragma GCC unroll 8
-                for (size_t k = 0; k < n; ++k) {
-                    v[k] = average_of_two<Format>(
-                        square_of_two(packed, top, bottom, x + static_cast<int32_t>(k)));
-                }
+            for (size_t k = 0; k < n; ++k) {
+                v[k] = average_of_two<Format>(
+                    square_of_two(packed, top, bottom, x + static_cast<int32_t>(k)));
             }
             gif_store_group<bytes>(dest, v);
         }
@@ -329,14 +368,19 @@ void reduce_by_two(RowJob &job, const gif_picture_target *target) {
     pack_palette<Packed2>(job.frame, packed);
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
     const int32_t last = target->rect.height - 1;
+    const bool keyed = job.frame->transparent_key >= 0 && job.frame->transparent_key <= 255;
+    const uint8_t key = static_cast<uint8_t>(keyed ? job.frame->transparent_key : 0);
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
         uint8_t *dest = output_row(target, out_row, bytes);
         // Whenever the second row is decoded so is the first: row after row, or, interlaced,
         // odd rows only come in the last pass.
         if (out_row < last && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
             const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
-            write_row_by_two<Format>(job.columns, top, top + stride, packed,
-                                     job.frame->transparent_key, dest);
+            if (keyed) {
+                write_row_by_two<Format, true>(job.columns, top, top + stride, packed, key, dest);
+            } else {
+                write_row_by_two<Format, false>(job.columns, top, top + stride, packed, 0, dest);
+            }
             continue;
         }
         const int32_t columns = row_columns(job, out_row);
@@ -417,72 +461,82 @@ void blend_row(const RowJob &job, int32_t out_row, int32_t columns, uint8_t *des
     }
 }
 
-// Factor 2 with a transparent key: the key's packed entry counts instead of adding a colour,
-// in the two bits above the three channel fields, so a square's sum carries how many of its
-// pixels are transparent, t, modulo 4 (t = 4 wraps to a sum of 0, as four opaque black pixels
-// give; the square's first index tells them apart).
-constexpr uint32_t kKeyShift = 30;
-constexpr uint32_t kChannelBits = (1u << kKeyShift) - 1;
-static_assert(3 * Packed2::kField == kKeyShift && 255u * 4u <= Packed2::kMask,
-              "the count sits above the sums");
+// Factor 2 with a transparent key: the key's packed entry is kKeyEntry, so that a square's sum
+// tells by its top bits alone whether any of its pixels is transparent, and how many. With
+// M = Packed2::pack(255, 255, 255) the largest opaque entry, t keys and 4 - t opaque pixels sum
+// to t x kKeyEntry + x, 0 <= x <= (4 - t) x M, modulo 2^32: below 0x40000000 for t = 0, in
+// [0x50000000, 0x7FDBF6FD] for t = 1, [0xA0000000, 0xBFE7F9FE] for t = 2, [0xF0000000,
+// 0xFFF3FCFF] for t = 3, and exactly 0x40000000 for t = 4. So bits 31-30 are clear exactly when
+// the square is opaque, and its top four bits give t through kTransparentOfNibble.
+constexpr uint32_t kKeyEntry = 0x50000000u;
+constexpr uint32_t kAllKeys = 4 * kKeyEntry; // modulo 2^32
+constexpr uint32_t kOpaqueBits = 30;         // a sum below 2^30 has no transparent pixel
+constexpr uint32_t kMaxEntry = 255u | 255u << Packed2::kField | 255u << (2 * Packed2::kField);
+static_assert(uint64_t{4} * kMaxEntry < (uint64_t{1} << kOpaqueBits), "t = 0 below 2^30");
+static_assert(uint64_t{kKeyEntry} + 3 * uint64_t{kMaxEntry} <= 0x7FFFFFFFu, "t = 1: 5..7");
+static_assert(2 * uint64_t{kKeyEntry} >= 0xA0000000u &&
+                  2 * uint64_t{kKeyEntry} + 2 * uint64_t{kMaxEntry} <= 0xBFFFFFFFu,
+              "t = 2: A..B");
+static_assert(3 * uint64_t{kKeyEntry} >= 0xF0000000u &&
+                  3 * uint64_t{kKeyEntry} + uint64_t{kMaxEntry} <= 0xFFFFFFFFu,
+              "t = 3: F");
+static_assert(kAllKeys == 0x40000000u, "t = 4: a value no other square sums to");
+// Two bits per top nibble of a sum: the transparent count t for nibbles 0-3, 5-7, A-B and F.
+constexpr uint32_t kTransparentOfNibble =
+    1u << 10 | 1u << 12 | 1u << 14 | 2u << 20 | 2u << 22 | 3u << 30;
 
-// One factor-2 square, whose packed sum is `sum` and first index `first`, over the pixel at
-// `dest`.
-inline void blend_square_of_two(uint32_t sum, uint8_t first, uint8_t key, uint8_t *dest) {
-    const uint32_t transparent = sum >> kKeyShift;
+// One factor-2 square, whose packed sum is `sum`, over the pixel at `dest`.
+inline void blend_square_of_two(uint32_t sum, uint8_t *dest) {
+    if (sum == kAllKeys) return; // four transparent pixels: kept
     uint32_t word;
-    if (transparent == 0) {
-        if (sum == 0 && first == key) return; // four transparent pixels: kept
+    if (sum >> kOpaqueBits == 0) {
         word = average_of_two<GIF_OUT_XRGB8888>(sum);
     } else {
+        const uint32_t transparent = (kTransparentOfNibble >> ((sum >> 27) & 0x1Eu)) & 3u;
+        const uint32_t drawn = sum - transparent * kKeyEntry;
         uint32_t under;
         memcpy(&under, dest, sizeof under);
         // Packed2 holds red lowest; the word blue lowest.
         word = ((255 * (4 - transparent) + transparent * word_channel(under, 3)) >> 2) << 24 |
-               ((Packed2::channel(sum, 0) + transparent * word_channel(under, 2)) >> 2) << 16 |
-               ((Packed2::channel(sum, 1) + transparent * word_channel(under, 1)) >> 2) << 8 |
-               ((Packed2::channel(sum, 2) + transparent * word_channel(under, 0)) >> 2);
+               ((Packed2::channel(drawn, 0) + transparent * word_channel(under, 2)) >> 2) << 16 |
+               ((Packed2::channel(drawn, 1) + transparent * word_channel(under, 1)) >> 2) << 8 |
+               ((Packed2::channel(drawn, 2) + transparent * word_channel(under, 0)) >> 2);
     }
     memcpy(dest, &word, sizeof word);
 }
 
-// Factor 2 with a transparent key (packed as counted above), both source rows wholly decoded:
-// four output pixels at a time. A doubleword of keys in each row leaves the picture as it is,
-// tested before any entry is loaded; otherwise the four sums tell the rest: no transparent
-// count and no zero sum (which may be four keys) make a group of opaque averages, stored at
-// once, and any other group is taken again square by square (the rarer case: its sums are
-// not kept, which measured cheaper on ARM11 than holding them).
+// Factor 2 with a transparent key (packed as kKeyEntry), both source rows wholly decoded: four
+// output pixels at a time. A group whose indices are all the key leaves the picture as it is,
+// told before any entry is loaded (all_keys, a word for most other groups). Otherwise the or
+// of the four sums tells whether any square holds a key: a group without one, whatever the
+// frame declares, is four opaque averages stored at once; any other is taken square by square.
 void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
                       const uint32_t *packed, uint8_t key, uint8_t *dest) {
     constexpr size_t n = gif_group_pixels<4>;
-    static_assert(2 * n == sizeof(uint64_t), "a group's squares span a doubleword per row");
     const uint64_t keys = 0x0101010101010101u * key;
     int32_t x = 0;
     for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += 4 * n) {
-        if (((load64(top + 2 * x) ^ keys) | (load64(bottom + 2 * x) ^ keys)) == 0) continue;
-        // High bits: a transparent count (bits 31-30 of a sum) or a zero sum (bit 31 of
-        // (sum - 1) & ~sum, set for 0 alone).
+        if (all_keys(top + 2 * x, bottom + 2 * x, 2 * n, keys)) continue;
         uint32_t doubt = 0;
         uint32_t sums[n];
 #pragma GCC unroll 4
         for (size_t k = 0; k < n; ++k) {
             sums[k] = square_of_two(packed, top, bottom, x + static_cast<int32_t>(k));
-            doubt |= sums[k] | ((sums[k] - 1) & ~sums[k]);
+            doubt |= sums[k];
         }
-        if (doubt >> kKeyShift == 0) {
+        if (doubt >> kOpaqueBits == 0) {
             gif_group_word v[n];
 #pragma GCC unroll 4
             for (size_t k = 0; k < n; ++k) v[k] = average_of_two<GIF_OUT_XRGB8888>(sums[k]);
             gif_store_group<4>(dest, v);
             continue;
         }
-        for (size_t k = 0; k < n; ++k) {
-            blend_square_of_two(sums[k], top[2 * x + 2 * static_cast<int32_t>(k)], key,
-                                dest + 4 * k);
-        }
+        // Unrolled, so that the sums stay in registers instead of going through the stack.
+#pragma GCC unroll 4
+        for (size_t k = 0; k < n; ++k) blend_square_of_two(sums[k], dest + 4 * k);
     }
     for (; x < columns; ++x, dest += 4) {
-        blend_square_of_two(square_of_two(packed, top, bottom, x), top[2 * x], key, dest);
+        blend_square_of_two(square_of_two(packed, top, bottom, x), dest);
     }
 }
 
@@ -558,7 +612,7 @@ void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
     const bool count_packed = job.factor > 2 && job.factor <= kMaxCountedFactor;
     if (job.factor == 2) pack_palette<Packed2>(job.frame, packed);
     if (count_packed) pack_counted_palette(job.frame, counted);
-    if (job.factor == 2 && keyed) packed[key] = 1u << kKeyShift;
+    if (job.factor == 2 && keyed) packed[key] = kKeyEntry;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
         uint8_t *dest = output_row(target, out_row, 4);
@@ -569,8 +623,8 @@ void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
                 blend_row_by_two(job.columns, top, top + stride, packed, static_cast<uint8_t>(key),
                                  dest);
             } else {
-                write_row_by_two<GIF_OUT_XRGB8888>(job.columns, top, top + stride, packed, -1,
-                                                   dest);
+                write_row_by_two<GIF_OUT_XRGB8888, false>(job.columns, top, top + stride, packed, 0,
+                                                          dest);
             }
             continue;
         }
