@@ -39,7 +39,7 @@ std::string widening_mismatch(const std::vector<uint8_t> &rgb, const std::vector
 
 TEST(WordFormats, XrgbIsRgb888WidenedOnEveryCorpusFile) {
     const std::vector<std::string> files = testhost::corpus_files();
-    if (files.empty()) GTEST_SKIP() << "shared corpus absent";
+    if (files.empty()) GTEST_SKIP() << testhost::corpus_missing();
     size_t frames = 0;
     for (const std::string &path : files) {
         const std::vector<uint8_t> gif = testhost::read_file(path);

@@ -69,7 +69,7 @@ int check_stream(const std::vector<uint8_t> &gif, bool reduced) {
 
 TEST(MemoryPlan, RequestsFollowThePublishedFormulasOnEveryCorpusFile) {
     const std::string corpus = testhost::corpus_dir();
-    if (corpus.empty()) GTEST_SKIP() << "shared corpus absent";
+    if (corpus.empty()) GTEST_SKIP() << testhost::corpus_missing();
     const std::vector<std::string> files = testhost::corpus_files();
     ASSERT_FALSE(files.empty());
     int frames = 0;

@@ -223,7 +223,7 @@ bool memory_of(const std::string &json, const std::string &file, size_t figures[
 TEST(GifdecDetails, MemoryEqualsTheRequestsOnTheCorpus) {
     const std::string corpus = testhost::corpus_dir();
     if (corpus.empty()) {
-        GTEST_SKIP() << "corpus not found next to the source tree (../shared/corpus)";
+        GTEST_SKIP() << testhost::corpus_missing();
     }
     std::vector<std::string> files;
     for (const char *sub : {"valid", "malformed"}) {
