@@ -37,16 +37,15 @@ extern "C" int32_t GIF_get_stream_info(const GIF_decoder_context *ctx, GIF_strea
     if (ctx == nullptr || info == nullptr) return GIFD_ERR_NULL_BLOCK;
     if (info->size < GIF_STREAM_INFO_MIN_SIZE) return GIFD_ERR_RECORD_SIZE;
     GIF_stream_info facts;
-    memset(&facts, 0, sizeof(facts));
-    facts.size = sizeof(facts);
+    memset(&facts, 0, sizeof(facts)); // its size field is never copied out
     if (ctx->state == nullptr) {
         if (!queried_unbound(ctx)) return GIFD_ERR_CALL_ORDER;
         facts.screen_width = ctx->screen_width;
         facts.screen_height = ctx->screen_height;
     } else {
-        const gif_stream_state *st = gif_bound_record(ctx);
-        if (st == nullptr) return GIFD_ERR_NULL_BLOCK; // moved, or the query's own record
-        if (st->phase == GIF_PHASE_BUSY) return GIFD_ERR_CALL_ORDER;
+        gif_stream_state *st = nullptr;
+        const int32_t status = gif_check_stream_record(ctx, &st);
+        if (status != GIFD_OK) return status; // moved, the query's own record, or busy
         facts.screen_width = st->own.screen_width;
         facts.screen_height = st->own.screen_height;
         facts.has_loop_extension = st->loop.seen;

@@ -65,9 +65,9 @@ void keep_screen(gif_stream_bounds *own, const gif_screen_header *s, int32_t fac
 }
 
 // Refusals that leave everything untouched and read nothing, so the host may mend and retry.
-// Block 0 is taken to be the GIF_STREAM_BLOCK_BYTES the query requested, and block 1, which
-// only the head can tell is needed, the table that head has: sizes and counts in the memory
-// table are the host's to read, never the library's.
+// Block 0 is taken to be the GIF_STREAM_BLOCK_BYTES the query requested; mem_count and the
+// sizes are not read back. Block 1, which only the head can tell is needed, is checked once the
+// head is read (global_table_fits).
 int32_t check_init_context(const GIF_decoder_context *ctx) {
     if (ctx->state != NULL) return GIFD_ERR_CALL_ORDER; // a stream is bound: query first
     if (ctx->read_data == NULL) return GIFD_ERR_NULL_BLOCK;
@@ -93,7 +93,7 @@ gif_stream_state *bind_stream_record(GIF_decoder_context *ctx) {
     uint8_t *block = static_cast<uint8_t *>(ctx->mem_blocks[0].base);
     gif_stream_state *st = reinterpret_cast<gif_stream_state *>(block);
     memset(st, 0, sizeof(*st));
-    st->tables = (gif_stream_tables *)(block + GIF_STREAM_TABLES_OFFSET);
+    st->tables = reinterpret_cast<gif_stream_tables *>(block + GIF_STREAM_TABLES_OFFSET);
     st->own.bound[0] = block;
     gif_record_begin(st);
     ctx->state = st;
