@@ -77,6 +77,16 @@
 // line is fetched once and the string's stores, and those of the strings after it, hit it.
 #define GIF_ALLOCATE_BY_LOADS (GIF_TARGET == GIF_TARGET_WORD32_LE)
 
+// 1 when runs of words bound for a word-aligned place go out by one store-multiple instruction
+// (pixel_group.h's gif_store_words): the ARM instruction set's STM, which takes one
+// instruction for up to the six words of eight 3-byte pixels where word stores take six. STM
+// faults on an address that is not word-aligned, so its callers align first.
+#if GIF_TARGET == GIF_TARGET_WORD32_LE && defined(__arm__) && !defined(__thumb__)
+#define GIF_STORE_MULTIPLE 1
+#else
+#define GIF_STORE_MULTIPLE 0
+#endif
+
 // Pixel groups (pixel_group.h): pixels packed into whole 8-byte or 4-byte stores, with the
 // first pixel's bytes lowest, which is their memory order only on a little-endian machine.
 inline constexpr bool gif_pixel_groups = GIF_TARGET != GIF_TARGET_PORTABLE;

@@ -81,10 +81,57 @@ size_t draw_groups(const uint8_t *in, size_t count, const uint8_t *palette, uint
     return grouped;
 }
 
+#if GIF_STORE_MULTIPLE
+// The pixels to draw one by one before `dest` reaches a word boundary: 0 to 3, or kUnaligned
+// when it never does (an odd address for 2-byte pixels, any unaligned one for 4-byte pixels).
+constexpr size_t kUnaligned = 4;
+template <size_t Bytes>
+inline size_t pixels_to_word(const uint8_t *dest) {
+    const size_t misaligned = reinterpret_cast<uintptr_t>(dest) & 3;
+    for (size_t lead = 0; lead < 4; ++lead) {
+        if ((misaligned + lead * Bytes) % 4 == 0) return lead;
+    }
+    return kUnaligned;
+}
+
+// draw_groups where stores can go a block at a time (pixel_group.h): the first pixels one by
+// one up to a word boundary (each store's bytes past its pixel falling on the next pixel, drawn
+// right after it), then whole blocks, each one store-multiple instruction. Returns how many
+// pixels that was; 0 when `dest` never reaches a word boundary or the run is too short for a
+// block after the lead.
+template <size_t Bytes>
+size_t draw_blocks(const uint8_t *in, size_t count, const uint8_t *palette, uint8_t *dest) {
+    constexpr size_t n = gif_block_pixels<Bytes>;
+    const size_t lead = pixels_to_word<Bytes>(dest);
+    if (lead == kUnaligned || count < lead + n) {
+        return 0;
+    }
+    for (size_t k = 0; k < lead; ++k, dest += Bytes) put_wide(dest, palette, in[k]);
+    const size_t blocks = (count - lead) / n;
+    const uint8_t *at = in + lead;
+    const uint8_t *const end = at + blocks * n;
+    uint32_t *words = reinterpret_cast<uint32_t *>(dest);
+    for (; at != end; at += n) {
+        uint32_t v[n];
+        uint32_t w[gif_block_words<Bytes>];
+#pragma GCC unroll 8
+        for (size_t k = 0; k < n; ++k) v[k] = static_cast<uint32_t>(entry_bits(palette, at[k]));
+        gif_pack_block<Bytes>(v, w);
+        words = gif_store_words(words, w);
+    }
+    return lead + blocks * n;
+}
+#endif
+
 // Draws `count` (1 or more) opaque pixels.
 template <size_t Bytes>
 void draw_run(const uint8_t *indices, size_t count, const uint8_t *palette, uint8_t *dest) {
+#if GIF_STORE_MULTIPLE
+    size_t grouped = draw_blocks<Bytes>(indices, count, palette, dest);
+    if (grouped == 0) grouped = draw_groups<Bytes>(indices, count, palette, dest);
+#else
     const size_t grouped = draw_groups<Bytes>(indices, count, palette, dest);
+#endif
     if (grouped == count) {
         return;
     }

@@ -66,6 +66,69 @@ inline void gif_store_group(uint8_t *dest, const uint32_t (&v)[gif_group_pixels<
     }
 }
 
+// Blocks: the pixels whose words one store-multiple instruction writes (GIF_STORE_MULTIPLE,
+// target_forms.h) at a word-aligned place: eight 3-byte pixels in six words, eight 2-byte ones
+// in four, four 4-byte ones in four (as many words as the loop filling them keeps registers for).
+template <size_t Bytes>
+inline constexpr size_t gif_block_pixels = Bytes == 4 ? 4 : 8;
+template <size_t Bytes>
+inline constexpr size_t gif_block_words = gif_block_pixels<Bytes> * Bytes / 4;
+
+// A block's 32-bit pixel values packed into its words, the first pixel's bytes lowest.
+template <size_t Bytes>
+inline void gif_pack_block(const uint32_t (&v)[gif_block_pixels<Bytes>],
+                           uint32_t (&w)[gif_block_words<Bytes>]) {
+    static_assert(Bytes >= 2 && Bytes <= 4, "pixels are 2, 3 or 4 bytes");
+    // Written out, not looped: the words must stay in registers.
+    if constexpr (Bytes == 4) {
+        w[0] = v[0];
+        w[1] = v[1];
+        w[2] = v[2];
+        w[3] = v[3];
+    } else if constexpr (Bytes == 3) {
+        w[0] = v[0] | v[1] << 24;
+        w[1] = v[1] >> 8 | v[2] << 16;
+        w[2] = v[2] >> 16 | v[3] << 8;
+        w[3] = v[4] | v[5] << 24;
+        w[4] = v[5] >> 8 | v[6] << 16;
+        w[5] = v[6] >> 16 | v[7] << 8;
+    } else {
+        w[0] = v[0] | v[1] << 16;
+        w[1] = v[2] | v[3] << 16;
+        w[2] = v[4] | v[5] << 16;
+        w[3] = v[6] | v[7] << 16;
+    }
+}
+
+#if GIF_STORE_MULTIPLE
+// Stores the words at `dest`, which must be word-aligned (STM faults otherwise), and returns
+// the place after them. The words are bound to ascending registers, the order STM stores them
+// in, so that the compiler computes each one where the instruction takes it.
+inline uint32_t *gif_store_words(uint32_t *dest, const uint32_t (&w)[4]) {
+    register uint32_t w0 __asm__("r4") = w[0];
+    register uint32_t w1 __asm__("r5") = w[1];
+    register uint32_t w2 __asm__("r6") = w[2];
+    register uint32_t w3 __asm__("r7") = w[3];
+    __asm__("stmia %0!, {%2, %3, %4, %5}"
+            : "+r"(dest), "=m"(*reinterpret_cast<uint32_t(*)[4]>(dest))
+            : "r"(w0), "r"(w1), "r"(w2), "r"(w3));
+    return dest;
+}
+
+inline uint32_t *gif_store_words(uint32_t *dest, const uint32_t (&w)[6]) {
+    register uint32_t w0 __asm__("r4") = w[0];
+    register uint32_t w1 __asm__("r5") = w[1];
+    register uint32_t w2 __asm__("r6") = w[2];
+    register uint32_t w3 __asm__("r7") = w[3];
+    register uint32_t w4 __asm__("r8") = w[4];
+    register uint32_t w5 __asm__("r9") = w[5];
+    __asm__("stmia %0!, {%2, %3, %4, %5, %6, %7}"
+            : "+r"(dest), "=m"(*reinterpret_cast<uint32_t(*)[6]>(dest))
+            : "r"(w0), "r"(w1), "r"(w2), "r"(w3), "r"(w4), "r"(w5));
+    return dest;
+}
+#endif
+
 } // namespace gif_dec
 
 #endif

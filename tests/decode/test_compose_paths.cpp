@@ -58,13 +58,15 @@ Bytes make_palette() {
 
 struct Picture {
     int32_t width, height, format, bytes;
+    size_t shift;  // bytes the picture starts past a word boundary (the storage is aligned)
     Bytes storage; // guard, pixels, guard
 
-    Picture(int32_t w, int32_t h, int32_t fmt)
-        : width(w), height(h), format(fmt), bytes(rule().bytes),
-          storage(2 * kGuard + static_cast<size_t>(w) * h * rule().bytes, kPictureFill) {}
+    Picture(int32_t w, int32_t h, int32_t fmt, size_t misalign = 0)
+        : width(w), height(h), format(fmt), bytes(rule().bytes), shift(misalign),
+          storage(2 * kGuard + misalign + static_cast<size_t>(w) * h * rule().bytes,
+                  kPictureFill) {}
     const pixelrules::FormatRule &rule() const { return *pixelrules::rule_of(format); }
-    uint8_t *pixels() { return storage.data() + kGuard; }
+    uint8_t *pixels() { return storage.data() + kGuard + shift; }
     void put(int32_t x, int32_t y, uint32_t r, uint32_t g, uint32_t b) {
         pixelrules::store(rule(), r, g, b, pixels() + (static_cast<size_t>(y) * width + x) * bytes);
     }
@@ -153,7 +155,8 @@ void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_
     }
 }
 
-void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &indices) {
+void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &indices,
+                   size_t misalign = 0) {
     const Bytes palette = make_palette();
     Bytes pixel_palette(256 * 4, 0xEE);
     gif_frame_indices frame{};
@@ -161,7 +164,7 @@ void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &i
     frame.extent = c.extent;
     frame.palette = palette.data();
     frame.transparent_key = c.key;
-    Picture actual(c.picture_width, c.picture_height, format);
+    Picture actual(c.picture_width, c.picture_height, format, misalign);
     Picture expected = actual;
     std::vector<int32_t> expected_last_row(3 * static_cast<size_t>(c.rect.width));
     reference(c, indices, palette, factor, expected, &expected_last_row);
@@ -186,11 +189,12 @@ void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &i
                 << "last row's averages, " << describe(c, format, factor);
         }
     }
-    ASSERT_EQ(actual.storage, expected.storage) << describe(c, format, factor);
+    ASSERT_EQ(actual.storage, expected.storage)
+        << describe(c, format, factor) << ", picture " << misalign << " bytes past a word";
 }
 
-void check(const Case &c, int32_t format, int32_t factor, uint32_t seed) {
-    check_indices(c, format, factor, make_indices(c.frame_width, c.frame_height, seed));
+void check(const Case &c, int32_t format, int32_t factor, uint32_t seed, size_t misalign = 0) {
+    check_indices(c, format, factor, make_indices(c.frame_width, c.frame_height, seed), misalign);
 }
 
 gif_decoded_extent sequential(int32_t width, int32_t height, int32_t pixels) {
@@ -227,6 +231,23 @@ TEST(ComposePaths, FullSizeMatchesTheRuleInEveryFormat) {
             }
         }
         check(placed(300, 3, 1, sequential(300, 3, 900), kKey), format, 1, seed++);
+    }
+}
+
+// Runs start at every place relative to a word boundary anyway (the rectangle is at column 1 of
+// a picture two pixels wider); a picture that does not start at a word boundary moves them all
+// again, and for 2-byte pixels at an odd address no place of the picture is on one.
+TEST(ComposePaths, FullSizeOnPicturesOfEveryAlignment) {
+    uint32_t seed = 50;
+    for (int32_t format : {GIF_OUT_RGB888, GIF_OUT_BGR888, GIF_OUT_RGB565, GIF_OUT_BGR666}) {
+        for (size_t misalign : {1u, 2u, 3u}) {
+            for (int32_t width : {7, 8, 9, 16, 17, 24, 31, 33, 40, 300}) {
+                for (int32_t key : {-1, static_cast<int32_t>(kKey)}) {
+                    check(placed(width, 3, 1, sequential(width, 3, 3 * width), key), format, 1,
+                          seed++, misalign);
+                }
+            }
+        }
     }
 }
 
