@@ -72,7 +72,7 @@ inline void gif_store_group(uint8_t *dest, const uint32_t (&v)[gif_group_pixels<
 template <size_t Bytes>
 inline constexpr size_t gif_block_pixels = Bytes == 4 ? 4 : 8;
 template <size_t Bytes>
-inline constexpr size_t gif_block_words = gif_block_pixels<Bytes> * Bytes / 4;
+inline constexpr size_t gif_block_words = gif_block_pixels<Bytes> *Bytes / 4;
 
 // A block's 32-bit pixel values packed into its words, the first pixel's bytes lowest.
 template <size_t Bytes>

@@ -63,8 +63,8 @@ struct Picture {
 
     Picture(int32_t w, int32_t h, int32_t fmt, size_t misalign = 0)
         : width(w), height(h), format(fmt), bytes(rule().bytes), shift(misalign),
-          storage(2 * kGuard + misalign + static_cast<size_t>(w) * h * rule().bytes,
-                  kPictureFill) {}
+          storage(2 * kGuard + misalign + static_cast<size_t>(w) * h * rule().bytes, kPictureFill) {
+    }
     const pixelrules::FormatRule &rule() const { return *pixelrules::rule_of(format); }
     uint8_t *pixels() { return storage.data() + kGuard + shift; }
     void put(int32_t x, int32_t y, uint32_t r, uint32_t g, uint32_t b) {
