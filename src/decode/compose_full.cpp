@@ -88,10 +88,13 @@ constexpr size_t kUnaligned = 4;
 template <size_t Bytes>
 inline size_t pixels_to_word(const uint8_t *dest) {
     const size_t misaligned = reinterpret_cast<uintptr_t>(dest) & 3;
-    for (size_t lead = 0; lead < 4; ++lead) {
-        if ((misaligned + lead * Bytes) % 4 == 0) return lead;
+    if constexpr (Bytes == 3) {
+        return misaligned; // 3 x misaligned + misaligned is a multiple of 4
+    } else if constexpr (Bytes == 2) {
+        return misaligned % 2 != 0 ? kUnaligned : misaligned / 2;
+    } else {
+        return misaligned != 0 ? kUnaligned : 0;
     }
-    return kUnaligned;
 }
 
 // draw_groups where stores can go a block at a time (pixel_group.h): the first pixels one by
@@ -226,6 +229,95 @@ void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette
     }
 }
 
+#if GIF_STORE_MULTIPLE
+// True when one of the 8 indices from `in` on is the key: both words tested at once, one
+// branch (zero bytes of index ^ key where the key is, as has_zero_byte finds them).
+inline bool block_has_key(const uint8_t *in, KeyWord keys) {
+    const KeyWord a = load_word(in) ^ keys;
+    const KeyWord b = load_word(in + kWordIndices) ^ keys;
+    return (((a - kLowBytes) & ~a) | ((b - kLowBytes) & ~b)) & kHighBits;
+}
+
+// Draws an opaque stretch of a keyed row that starts with a word of opaque pixels: those 4
+// pixels at least, then block after block (draw_blocks) while a block holds no key, each block
+// tested as it is drawn instead of in a pass of its own. Returns how many pixels that was, 4 or
+// more; `count` is at least 4.
+template <size_t Bytes>
+size_t draw_opaque_stretch(const uint8_t *in, size_t count, const uint8_t *palette, KeyWord keys,
+                           uint8_t *dest) {
+    static_assert(gif_block_pixels<Bytes> == 8, "a block of eight pixels, as block_has_key tests");
+    constexpr size_t n = 8;
+    const size_t lead = pixels_to_word<Bytes>(dest);
+    size_t drawn = 0;
+    if (lead != kUnaligned) {
+        // The lead pixels lie in the opaque word, so each wide store's surplus falls on a pixel
+        // drawn after it.
+        for (; drawn < lead; ++drawn) put_wide(dest + Bytes * drawn, palette, in[drawn]);
+        uint32_t *words = reinterpret_cast<uint32_t *>(dest + Bytes * drawn);
+        const uint8_t *at = in + drawn;
+        const uint8_t *const blocks_end = at + (count - drawn) / n * n;
+        for (; at != blocks_end && !block_has_key(at, keys); at += n) {
+            uint32_t v[n];
+            uint32_t w[gif_block_words<Bytes>];
+#pragma GCC unroll 8
+            for (size_t k = 0; k < n; ++k) v[k] = static_cast<uint32_t>(entry_bits(palette, at[k]));
+            gif_pack_block<Bytes>(v, w);
+            words = gif_store_words(words, w);
+        }
+        drawn = static_cast<size_t>(at - in);
+    }
+    if (drawn >= kWordIndices) {
+        return drawn;
+    }
+    for (; drawn + 1 < kWordIndices; ++drawn) put_wide(dest + Bytes * drawn, palette, in[drawn]);
+    put_exact<Bytes>(dest + Bytes * drawn, palette, in[drawn]);
+    return kWordIndices;
+}
+
+// Passes over words of keys alone from `at` on: 16 indices a test (four words compared by one
+// chain of conditional compares) while 16 are left, then a word at a time. Returns the first
+// place that does not start a word of keys (or has fewer than 4 indices left).
+inline const uint8_t *skip_keys(const uint8_t *at, const uint8_t *end, KeyWord keys) {
+    while (end - at >= static_cast<ptrdiff_t>(4 * kWordIndices) && load_word(at) == keys &&
+           load_word(at + kWordIndices) == keys && load_word(at + 2 * kWordIndices) == keys &&
+           load_word(at + 3 * kWordIndices) == keys) {
+        at += 4 * kWordIndices;
+    }
+    while (end - at >= static_cast<ptrdiff_t>(kWordIndices) && load_word(at) == keys) {
+        at += kWordIndices;
+    }
+    return at;
+}
+
+// draw_keyed_row's form where stores go a block at a time: an opaque stretch is drawn as it is
+// found (draw_opaque_stretch), so the words are looked at from wherever it ended, not on a
+// grid from the row's start.
+template <size_t Bytes>
+void draw_keyed_row_by_blocks(const uint8_t *indices, size_t count, const uint8_t *palette,
+                              uint8_t key, uint8_t *dest) {
+    const KeyWord keys = kLowBytes * key;
+    const uint8_t *at = indices;
+    const uint8_t *const end = indices + count;
+    while (end - at >= static_cast<ptrdiff_t>(kWordIndices)) {
+        const KeyWord differ = load_word(at) ^ keys; // zero bytes where the key is
+        uint8_t *const place = dest + Bytes * static_cast<size_t>(at - indices);
+        if (!has_zero_byte(differ)) {
+            at +=
+                draw_opaque_stretch<Bytes>(at, static_cast<size_t>(end - at), palette, keys, place);
+        } else if (differ != 0) {
+            draw_mixed<Bytes>(at, palette, key, place);
+            at += kWordIndices;
+        } else {
+            at = skip_keys(at + kWordIndices, end, keys);
+        }
+    }
+    for (; at != end; ++at) {
+        if (*at != key)
+            put_exact<Bytes>(dest + Bytes * static_cast<size_t>(at - indices), palette, *at);
+    }
+}
+#endif
+
 template <size_t Bytes>
 void draw_row(const uint8_t *indices, size_t count, const uint8_t *palette, int32_t transparent_key,
               uint8_t *dest) {
@@ -233,6 +325,13 @@ void draw_row(const uint8_t *indices, size_t count, const uint8_t *palette, int3
     if (transparent_key < 0 || transparent_key > 255) {
         draw_run<Bytes>(indices, count, palette, dest);
     } else {
+#if GIF_STORE_MULTIPLE
+        if constexpr (Bytes != 4) {
+            draw_keyed_row_by_blocks<Bytes>(indices, count, palette,
+                                            static_cast<uint8_t>(transparent_key), dest);
+            return;
+        }
+#endif
         draw_keyed_row<Bytes>(indices, count, palette, static_cast<uint8_t>(transparent_key), dest);
     }
 }
