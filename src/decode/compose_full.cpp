@@ -278,10 +278,19 @@ size_t draw_opaque_stretch(const uint8_t *in, size_t count, const uint8_t *palet
 // chain of conditional compares) while 16 are left, then a word at a time. Returns the first
 // place that does not start a word of keys (or has fewer than 4 indices left).
 inline const uint8_t *skip_keys(const uint8_t *at, const uint8_t *end, KeyWord keys) {
-    while (end - at >= static_cast<ptrdiff_t>(4 * kWordIndices) && load_word(at) == keys &&
-           load_word(at + kWordIndices) == keys && load_word(at + 2 * kWordIndices) == keys &&
-           load_word(at + 3 * kWordIndices) == keys) {
-        at += 4 * kWordIndices;
+    constexpr ptrdiff_t kSpan = 4 * kWordIndices;
+    if (end - at >= kSpan) {
+        // Tested against the last place a span fits, so that the loop holds no count; the four
+        // words are loaded before they are compared, which the compiler turns into two pairs
+        // of chained compares.
+        const uint8_t *const last = end - kSpan;
+        while (at <= last) {
+            const KeyWord a = load_word(at), b = load_word(at + kWordIndices);
+            const KeyWord c = load_word(at + 2 * kWordIndices),
+                          d = load_word(at + 3 * kWordIndices);
+            if (a != keys || b != keys || c != keys || d != keys) break;
+            at += kSpan;
+        }
     }
     while (end - at >= static_cast<ptrdiff_t>(kWordIndices) && load_word(at) == keys) {
         at += kWordIndices;
@@ -316,6 +325,14 @@ void draw_keyed_row_by_blocks(const uint8_t *indices, size_t count, const uint8_
             put_exact<Bytes>(dest + Bytes * static_cast<size_t>(at - indices), palette, *at);
     }
 }
+
+// The 3-byte form as a call of its own, the 2-byte one inlined into the row loop: so each
+// keeps its state in registers (measured on ARM11: inlined, the 3-byte form spills inside its
+// loops; apart, the 2-byte one costs more than the call saves).
+GIF_NOINLINE void draw_keyed_row_3(const uint8_t *indices, size_t count, const uint8_t *palette,
+                                   uint8_t key, uint8_t *dest) {
+    draw_keyed_row_by_blocks<3>(indices, count, palette, key, dest);
+}
 #endif
 
 template <size_t Bytes>
@@ -326,9 +343,12 @@ void draw_row(const uint8_t *indices, size_t count, const uint8_t *palette, int3
         draw_run<Bytes>(indices, count, palette, dest);
     } else {
 #if GIF_STORE_MULTIPLE
-        if constexpr (Bytes != 4) {
-            draw_keyed_row_by_blocks<Bytes>(indices, count, palette,
-                                            static_cast<uint8_t>(transparent_key), dest);
+        if constexpr (Bytes == 3) {
+            draw_keyed_row_3(indices, count, palette, static_cast<uint8_t>(transparent_key), dest);
+            return;
+        } else if constexpr (Bytes == 2) {
+            draw_keyed_row_by_blocks<2>(indices, count, palette,
+                                        static_cast<uint8_t>(transparent_key), dest);
             return;
         }
 #endif

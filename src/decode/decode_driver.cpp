@@ -63,8 +63,7 @@ void compose(const GIF_decoder_context *ctx, gif_stream_state *st, int32_t forma
         const gif_reduce_scratch scratch = gif_image_data_spare_room(st);
         gif_compose_reduced(&frame, &target, factor, st->accumulators, &scratch);
     } else {
-        gif_encode_palette(target.format, frame.palette, st->tables->pixel_palette);
-        frame.pixel_palette = st->tables->pixel_palette;
+        frame.pixel_palette = gif_frame_pixel_palette(st, target.format);
         gif_compose_full(&frame, &target);
     }
 }

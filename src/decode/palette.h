@@ -16,8 +16,14 @@ namespace gif_dec {
 // Fills block 0's palette for the frame the record has latched and returns it: 256 entries of
 // [B, G, R]. The table is the frame's local one when `use_local` is set and the frame has one
 // bound, else the global one; its size is the record's own copy. Entries beyond the chosen
-// table, or all of them when there is none, are black (0, 0, 0).
+// table, or all of them when there is none, are black (0, 0, 0). A palette that already holds
+// those entries is left as it is, and so is its encoded form.
 const uint8_t *gif_load_frame_palette(gif_stream_state *st, bool use_local);
+
+// Block 0's palette encoded in output format `format` (0..9, as gif_encode_palette encodes it)
+// into block 0's pixel palette, which is returned; encoded again only when the palette or the
+// format changed since it last was.
+const uint8_t *gif_frame_pixel_palette(gif_stream_state *st, int32_t format);
 
 // Bytes per entry of an encoded palette: a word, the largest pixel (4 bytes) and the smaller
 // ones padded, so that a pixel can be taken with one fixed-size load.

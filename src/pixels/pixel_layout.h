@@ -20,9 +20,9 @@
 // whatever its byte order. A row of 2- or 3-byte pixels may start at any address:
 // gif_store_pixel_value stores byte by byte, and the faster writers (pixel_group.h, composition)
 // store through fixed-size memcpy, which the compiler makes unaligned word or halfword stores where
-// the target allows them (ARMv6 does; its doubleword and multiple stores, which need alignment, are
-// not used). 32-bit pictures are word aligned (gif_picture_is_aligned), so their pixels are whole
-// words.
+// the target allows them (ARMv6 does); the store-multiple blocks of pixel_group.h, which need
+// alignment, start only where a row's pixels reach a word boundary. 32-bit pictures are word
+// aligned (gif_picture_is_aligned), so their pixels are whole words.
 #ifndef GIFDEC_SRC_PIXELS_PIXEL_LAYOUT_H
 #define GIFDEC_SRC_PIXELS_PIXEL_LAYOUT_H
 

@@ -94,6 +94,8 @@ gif_stream_state *bind_stream_record(GIF_decoder_context *ctx) {
     gif_stream_state *st = reinterpret_cast<gif_stream_state *>(block);
     memset(st, 0, sizeof(*st));
     st->tables = reinterpret_cast<gif_stream_tables *>(block + GIF_STREAM_TABLES_OFFSET);
+    st->tables->palette_entries = GIF_PALETTE_UNSET;
+    st->tables->pixel_palette_format = GIF_PALETTE_UNSET;
     st->own.bound[0] = block;
     gif_record_begin(st);
     ctx->state = st;

@@ -109,6 +109,42 @@ TEST_P(DecodeFrames, LocalTableTakesPrecedenceForItsFrameOnly) {
     EXPECT_EQ(r.picture(), want);
 }
 
+// Frames that take the colours of the frame before them, and frames that differ from it only
+// in where their table ends, are each drawn in their own colours: the second frame's table
+// equals the fourth's; the two entries of the seventh are the global table's first two, and
+// its indices 2 and 3 black.
+TEST_P(DecodeFrames, EachFrameTakesItsOwnColoursWhateverTheFrameBefore) {
+    const std::vector<uint8_t> indices = {0, 1, 2, 3};
+    const std::vector<Rgb> swapped = {kBlue, kGreen, kRed, kDark};
+    struct Shown {
+        std::vector<Rgb> local; // empty: the global table
+        std::vector<Rgb> colours;
+    };
+    const Shown shown[] = {
+        {{}, kPalette},
+        {swapped, swapped},
+        {{}, kPalette},
+        {swapped, swapped},
+        {{kGreen, kRed}, {kGreen, kRed, kBlack, kBlack}},
+        {{}, kPalette},
+        {{kDark, kRed}, {kDark, kRed, kBlack, kBlack}},
+        {{}, kPalette},
+    };
+    std::vector<GifFrame> frames;
+    for (const Shown &f : shown) {
+        frames.push_back(frame(0, 0, 4, 1, indices));
+        frames.back().local_table = f.local;
+    }
+    const decoderig::Run r = run(stream(4, 1, kPalette, frames));
+    ASSERT_EQ(r.end_status, GIFD_END_OF_STREAM);
+    ASSERT_EQ(r.frames.size(), frames.size());
+    for (size_t k = 0; k < frames.size(); ++k) {
+        std::vector<uint8_t> want = filled(4, 1);
+        for (int x = 0; x < 4; ++x) set_rgb(want, 4, x, 0, shown[k].colours[x]);
+        EXPECT_EQ(r.frames[k].picture, want) << "frame " << k;
+    }
+}
+
 TEST_P(DecodeFrames, TransparentPixelsShowThePreviousFrame) {
     GifFrame over = frame(0, 0, 2, 2, {0, 2, 0, 2});
     over.has_gce = true;

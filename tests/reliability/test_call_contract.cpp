@@ -732,6 +732,39 @@ const std::vector<FormatCase> &format_cases() {
 }
 
 // With the context's background_index set to i, the host's restore fills with entry i of a
+// The context's output_format is read by every GIF_decode: frames of one table decoded in
+// turn in formats that come back, each frame's pixels in the format asked for it.
+TEST(CallContract, DecodeTakesTheContextsFormatAtEveryFrame) {
+    GifStream s;
+    s.width = 3;
+    s.height = 1;
+    s.global_table = {{10, 20, 30}, {200, 100, 50}, {1, 255, 128}};
+    const Bytes indices[] = {{0, 1, 2}, {2, 0, 1}, {1, 2, 0}};
+    for (const Bytes &f : indices) s.frames.push_back(gifhost::frame_at(0, 0, 3, 1, f));
+    for (size_t i = 0; i < 6; ++i) s.frames.push_back(s.frames[i % 3]);
+    const std::vector<FormatCase> &formats = format_cases();
+    Host h(gifhost::encode_gif(s));
+    h.open();
+    GuardedBlock picture(3 * 4);
+    // The same format twice in a row, then another, and back to one seen before.
+    const size_t order[] = {0, 0, 1, 1, 0, 4, 4, 1, 0};
+    ASSERT_EQ(s.frames.size(), sizeof order / sizeof order[0]);
+    for (size_t k = 0; k < s.frames.size(); ++k) {
+        const FormatCase &f = formats[order[k] % formats.size()];
+        SCOPED_TRACE("frame " + std::to_string(k) + ", format " + std::to_string(f.format));
+        ASSERT_EQ(h.session.next_frame(), GIFD_OK);
+        h.ctx().output_format = f.format;
+        ASSERT_EQ(GIF_decode(&h.ctx(), picture.data()), GIFD_FRAME_DONE);
+        Bytes want;
+        for (uint8_t index : indices[k % 3]) {
+            const Bytes pixel = f.encode(s.global_table[index]);
+            want.insert(want.end(), pixel.begin(), pixel.end());
+        }
+        EXPECT_EQ(Bytes(picture.data(), picture.data() + want.size()), want);
+        EXPECT_TRUE(picture.guards_intact());
+    }
+}
+
 // 256-colour table, for every entry and every format.
 TEST(CallContract, DisposeBackgroundTakesTheContextsIndex) {
     GifStream s;
