@@ -147,6 +147,17 @@ void StreamWatch::feed(const uint8_t *data, size_t size) {
             at_ += n;
             have_ += n;
             if (have_ == want_) done_collecting();
+        } else if (state_ == State::kSubBlockLen && !in_comment_ && !pending_) {
+            // Sub-blocks nobody reads (image data, extensions not watched): from length byte to
+            // length byte while they lie whole in these bytes; the terminator, or a sub-block
+            // that goes on past them, goes by on_byte.
+            const size_t first = at;
+            while (at < size && data[at] != 0 && size - at > data[at]) at += size_t{data[at]} + 1;
+            at_ += at - first;
+            if (at < size) {
+                ++at_;
+                on_byte(data[at++]);
+            }
         } else {
             ++at_;
             on_byte(data[at++]);

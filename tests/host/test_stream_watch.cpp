@@ -85,7 +85,8 @@ TEST(StreamWatch, LoopExtensionFromTheLibrary) {
 }
 
 // Each frame's graphic control as stored (none, or its delay), its code size and place, and the
-// comments between the blocks, whole or fed in pieces; the session hands them on per frame.
+// comments between the blocks, whole or fed in pieces (pieces that cut the image data's
+// sub-blocks anywhere, and ones holding several); the session hands them on per frame.
 TEST(StreamWatch, FramesAndComments) {
     gifhost::GifFrame bare = hosttest::solid(0, 0, 2, 2, 2);
     bare.has_gce = false;
@@ -93,40 +94,54 @@ TEST(StreamWatch, FramesAndComments) {
     timed.delay = 7;
     gifhost::GifFrame wide = hosttest::solid(0, 0, 2, 2, 3);
     wide.min_code_size = 5;
-    ByteWriter c1, c2;
+    // Image data of many sub-blocks: indices that hardly repeat.
+    std::vector<uint8_t> noise(60 * 60);
+    uint32_t seed = 5;
+    for (uint8_t &index : noise) {
+        seed = seed * 1103515245u + 12345u;
+        index = static_cast<uint8_t>(seed >> 16) & 3;
+    }
+    const gifhost::GifFrame noisy = gifhost::frame_at(0, 0, 60, 60, noise);
+    ByteWriter c1, c2, c3;
     c1.u8(0x21).u8(0xFE).sub_blocks(std::vector<uint8_t>{'h', 'i'});
     c2.u8(0x21).u8(0xFE).sub_blocks(std::vector<uint8_t>(300, 'x'));
+    c3.u8(0x21).u8(0xFE).sub_blocks(std::vector<uint8_t>{'y', 'o'});
     timed.raw_before = c1.data();
     wide.raw_before = c2.data();
-    GifStream s = hosttest::small_stream({timed, bare, wide});
+    bare.raw_before = c3.data();
+    GifStream s = hosttest::small_stream({timed, noisy, bare, wide});
+    s.width = s.height = 60;
     const std::vector<uint8_t> gif = gifhost::encode_gif(s);
-    for (size_t chunk : {gif.size(), size_t(1), size_t(5)}) {
+    ASSERT_GT(gif.size(), 800u); // the noisy frame's data is several sub-blocks
+    for (size_t chunk : {gif.size(), size_t(1), size_t(5), size_t(254), size_t(256), size_t(600)}) {
         SCOPED_TRACE(chunk);
         StreamWatch w;
         for (size_t at = 0; at < gif.size(); at += chunk) {
             w.feed(gif.data() + at, std::min(chunk, gif.size() - at));
         }
-        ASSERT_EQ(w.descriptors(), 3);
+        ASSERT_EQ(w.descriptors(), 4);
         EXPECT_TRUE(w.frame(0)->graphic_control);
         EXPECT_EQ(w.frame(0)->delay, 7);
-        EXPECT_FALSE(w.frame(1)->graphic_control);
-        EXPECT_EQ(w.frame(2)->min_code_size, 5);
-        EXPECT_EQ(w.frame(3), nullptr);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(gif[w.frame(i)->offset], 0x2C);
-        ASSERT_EQ(w.comments().size(), 2u);
+        EXPECT_FALSE(w.frame(2)->graphic_control);
+        EXPECT_EQ(w.frame(3)->min_code_size, 5);
+        EXPECT_EQ(w.frame(4), nullptr);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(gif[w.frame(i)->offset], 0x2C);
+        ASSERT_EQ(w.comments().size(), 3u);
         EXPECT_EQ(w.comments()[0].text, "hi");
         EXPECT_EQ(w.comments()[0].before_frame, 0);
-        EXPECT_EQ(w.comments()[1].text, std::string(300, 'x'));
+        EXPECT_EQ(w.comments()[1].text, "yo");
         EXPECT_EQ(w.comments()[1].before_frame, 2);
+        EXPECT_EQ(w.comments()[2].text, std::string(300, 'x'));
+        EXPECT_EQ(w.comments()[2].before_frame, 3);
     }
     hosttest::Decoded d = hosttest::host_decode(gif, gifhost::Options{});
-    ASSERT_EQ(d.info.size(), 3u);
+    ASSERT_EQ(d.info.size(), 4u);
     EXPECT_EQ(d.info[0].stored_delay, 7);
     EXPECT_EQ(d.info[0].browser_delay, 7);
-    EXPECT_EQ(d.info[1].stored_delay, -1);
-    EXPECT_FALSE(d.info[1].graphic_control);
-    EXPECT_EQ(d.info[1].delay, 10); // what the library publishes for a frame without one
-    EXPECT_EQ(d.info[1].browser_delay, 10);
+    EXPECT_EQ(d.info[2].stored_delay, -1);
+    EXPECT_FALSE(d.info[2].graphic_control);
+    EXPECT_EQ(d.info[2].delay, 10); // what the library publishes for a frame without one
+    EXPECT_EQ(d.info[2].browser_delay, 10);
 }
 
 // A stream that fails says where: the step, the frame and its descriptor's place.
