@@ -51,6 +51,21 @@ const uint8_t *gif_take_in_place(GIF_decoder_context *ctx, int32_t count) {
     return bytes;
 }
 
+const uint8_t *gif_take_counted_in_place(GIF_decoder_context *ctx, int32_t *count) {
+    const gif_stream_state *st = ctx->state;
+    const int32_t pos = st->input_pos;
+    if (st->input_data == NULL || pos < 0 || pos >= st->input_size) {
+        return NULL;
+    }
+    const int32_t n = st->input_data[pos];
+    if (st->input_size - pos - 1 < n) {
+        return NULL;
+    }
+    ctx->state->input_pos = pos + 1 + n;
+    *count = n;
+    return st->input_data + pos + 1;
+}
+
 int32_t gif_fetch_bytes_counted(GIF_decoder_context *ctx, uint8_t *dest, int32_t count,
                                 int32_t *copied) {
     gif_stream_state *st = ctx->state;

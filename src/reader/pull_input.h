@@ -38,6 +38,13 @@ int32_t gif_fetch_bytes_counted(GIF_decoder_context *ctx, uint8_t *dest, int32_t
 // takes nothing. It never calls the callback.
 const uint8_t *gif_take_in_place(GIF_decoder_context *ctx, int32_t count);
 
+// When the next byte and as many bytes after it as it counts all lie in the buffer the
+// callback delivered last: passes them all, sets *count to the counted bytes (0 to 255) and
+// returns where they are (past the count byte), like gif_take_in_place. Otherwise returns NULL
+// and takes nothing. It never calls the callback: the one test a data sub-block needs on its
+// usual way.
+const uint8_t *gif_take_counted_in_place(GIF_decoder_context *ctx, int32_t *count);
+
 // Drops the next `count` bytes (0 or more) without copying them. Same statuses.
 int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count);
 

@@ -7,6 +7,13 @@ namespace gif_dec {
 
 int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, const uint8_t **bytes,
                            int32_t *length) {
+    int32_t counted = 0;
+    const uint8_t *whole = gif_take_counted_in_place(ctx, &counted);
+    if (whole != NULL) {
+        *bytes = counted > 0 ? whole : dest;
+        *length = counted;
+        return GIFD_OK;
+    }
     *bytes = dest;
     *length = 0;
     uint8_t n = 0;
