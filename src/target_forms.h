@@ -87,6 +87,11 @@
 #define GIF_STORE_MULTIPLE 0
 #endif
 
+// 1 when a palette of 3-byte pixels is encoded twice (palette.h): as the pixels, and shifted up
+// a byte, the form the last pixel of every four takes in the words the blocks of
+// GIF_STORE_MULTIPLE pack, which then cost a shift less per four pixels.
+#define GIF_SHIFTED_PALETTE GIF_STORE_MULTIPLE
+
 // Pixel groups (pixel_group.h): pixels packed into whole 8-byte or 4-byte stores, with the
 // first pixel's bytes lowest, which is their memory order only on a little-endian machine.
 inline constexpr bool gif_pixel_groups = GIF_TARGET != GIF_TARGET_PORTABLE;

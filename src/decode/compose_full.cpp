@@ -82,6 +82,42 @@ size_t draw_groups(const uint8_t *in, size_t count, const uint8_t *palette, uint
 }
 
 #if GIF_STORE_MULTIPLE
+// With GIF_SHIFTED_PALETTE, 3-byte blocks take the last of every four pixels from the shifted
+// entries (palette.h), as gif_pack_block takes them then.
+template <size_t Bytes>
+inline constexpr bool kShiftedLast = Bytes == 3 && GIF_SHIFTED_PALETTE;
+
+// The entries the last of every four 3-byte pixels of a block is taken from: the shifted ones
+// with GIF_SHIFTED_PALETTE, else the palette itself. Held in a register of its own (the
+// barrier), so that each of its loads is one instruction.
+template <size_t Bytes>
+inline const uint8_t *last_of_four_entries(const uint8_t *palette) {
+    if constexpr (!kShiftedLast<Bytes>) {
+        return palette;
+    } else {
+        const uint8_t *shifted = palette + GIF_SHIFTED_ENTRIES_OFFSET;
+        GIF_OPAQUE(shifted);
+        return shifted;
+    }
+}
+
+// Draws the block of pixels at `in` at the word-aligned `words`; returns the words after it.
+// `last_of_four`: last_of_four_entries(palette).
+template <size_t Bytes>
+GIF_ALWAYS_INLINE uint32_t *draw_block(const uint8_t *in, const uint8_t *palette,
+                                       const uint8_t *last_of_four, uint32_t *words) {
+    constexpr size_t n = gif_block_pixels<Bytes>;
+    uint32_t v[n];
+    uint32_t w[gif_block_words<Bytes>];
+#pragma GCC unroll 8
+    for (size_t k = 0; k < n; ++k) {
+        const uint8_t *table = k % 4 == 3 ? last_of_four : palette;
+        v[k] = static_cast<uint32_t>(entry_bits(table, in[k]));
+    }
+    gif_pack_block<Bytes, kShiftedLast<Bytes>>(v, w);
+    return gif_store_words(words, w);
+}
+
 // The pixels to draw one by one before `dest` reaches a word boundary: 0 to 3, or kUnaligned
 // when it never does (an odd address for 2-byte pixels, any unaligned one for 4-byte pixels).
 constexpr size_t kUnaligned = 4;
@@ -114,14 +150,8 @@ size_t draw_blocks(const uint8_t *in, size_t count, const uint8_t *palette, uint
     const uint8_t *at = in + lead;
     const uint8_t *const end = at + blocks * n;
     uint32_t *words = reinterpret_cast<uint32_t *>(dest);
-    for (; at != end; at += n) {
-        uint32_t v[n];
-        uint32_t w[gif_block_words<Bytes>];
-#pragma GCC unroll 8
-        for (size_t k = 0; k < n; ++k) v[k] = static_cast<uint32_t>(entry_bits(palette, at[k]));
-        gif_pack_block<Bytes>(v, w);
-        words = gif_store_words(words, w);
-    }
+    const uint8_t *const last_of_four = last_of_four_entries<Bytes>(palette);
+    for (; at != end; at += n) words = draw_block<Bytes>(at, palette, last_of_four, words);
     return lead + blocks * n;
 }
 #endif
@@ -256,13 +286,9 @@ size_t draw_opaque_stretch(const uint8_t *in, size_t count, const uint8_t *palet
         uint32_t *words = reinterpret_cast<uint32_t *>(dest + Bytes * drawn);
         const uint8_t *at = in + drawn;
         const uint8_t *const blocks_end = at + (count - drawn) / n * n;
+        const uint8_t *const last_of_four = last_of_four_entries<Bytes>(palette);
         for (; at != blocks_end && !block_has_key(at, keys); at += n) {
-            uint32_t v[n];
-            uint32_t w[gif_block_words<Bytes>];
-#pragma GCC unroll 8
-            for (size_t k = 0; k < n; ++k) v[k] = static_cast<uint32_t>(entry_bits(palette, at[k]));
-            gif_pack_block<Bytes>(v, w);
-            words = gif_store_words(words, w);
+            words = draw_block<Bytes>(at, palette, last_of_four, words);
         }
         drawn = static_cast<size_t>(at - in);
     }

@@ -22,6 +22,10 @@ void encode_entries(const uint8_t *palette, uint8_t *out) {
         const uint32_t value = gif_pixel_value<Format>(palette[2], palette[1], palette[0]);
         if constexpr (gif_format_bytes<Format> == 4 || gif_pixel_groups) {
             memcpy(out, &value, sizeof value);
+            if constexpr (gif_format_bytes<Format> == 3 && GIF_SHIFTED_PALETTE) {
+                const uint32_t shifted = value << 8;
+                memcpy(out + GIF_SHIFTED_ENTRIES_OFFSET, &shifted, sizeof shifted);
+            }
         } else {
             uint8_t entry[GIF_PIXEL_ENTRY_BYTES] = {0, 0, 0, 0};
             gif_store_pixel_value<gif_format_bytes<Format>>(entry, value);

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "gif_dec.h"
+#include "setup/stream_state.h"
 
 namespace gif_dec {
 
@@ -25,13 +26,13 @@ const uint8_t *gif_load_frame_palette(gif_stream_state *st, bool use_local);
 // format changed since it last was.
 const uint8_t *gif_frame_pixel_palette(gif_stream_state *st, int32_t format);
 
-// Bytes per entry of an encoded palette: a word, the largest pixel (4 bytes) and the smaller
-// ones padded, so that a pixel can be taken with one fixed-size load.
-enum { GIF_PIXEL_ENTRY_BYTES = 4 };
+// The layout of an encoded palette (GIF_PIXEL_ENTRY_BYTES, GIF_SHIFTED_ENTRIES_OFFSET,
+// GIF_PIXEL_PALETTE_BYTES) is block 0's (setup/stream_state.h).
 
 // Encodes the 256 [B, G, R] entries of `palette` in output format `format` (0..9) into `out`
-// (256 x GIF_PIXEL_ENTRY_BYTES bytes): entry i holds, from byte 4 x i on, the pixel's bytes as
-// they are stored in the picture, then zeros. A format outside 0..9 leaves `out` as it was.
+// (GIF_PIXEL_PALETTE_BYTES bytes): entry i holds, from byte 4 x i on, the pixel's bytes as
+// they are stored in the picture, then zeros; the shifted entries follow for a 3-byte format
+// where there are any. A format outside 0..9 leaves `out` as it was.
 void gif_encode_palette(int32_t format, const uint8_t *palette, uint8_t *out);
 
 } // namespace gif_dec

@@ -74,10 +74,14 @@ inline constexpr size_t gif_block_pixels = Bytes == 4 ? 4 : 8;
 template <size_t Bytes>
 inline constexpr size_t gif_block_words = gif_block_pixels<Bytes> *Bytes / 4;
 
-// A block's 32-bit pixel values packed into its words, the first pixel's bytes lowest.
-template <size_t Bytes>
+// A block's 32-bit pixel values packed into its words, the first pixel's bytes lowest. With
+// LastShifted, the values of the last of every four 3-byte pixels come shifted up a byte
+// already (its bytes where they go in the third word of the four).
+template <size_t Bytes, bool LastShifted = false>
 inline void gif_pack_block(const uint32_t (&v)[gif_block_pixels<Bytes>],
                            uint32_t (&w)[gif_block_words<Bytes>]) {
+    static_assert(!LastShifted || Bytes == 3, "only 3-byte pixels are packed across words");
+    constexpr uint32_t kLastShift = LastShifted ? 0 : 8;
     static_assert(Bytes >= 2 && Bytes <= 4, "pixels are 2, 3 or 4 bytes");
     // Written out, not looped: the words must stay in registers.
     if constexpr (Bytes == 4) {
@@ -88,10 +92,10 @@ inline void gif_pack_block(const uint32_t (&v)[gif_block_pixels<Bytes>],
     } else if constexpr (Bytes == 3) {
         w[0] = v[0] | v[1] << 24;
         w[1] = v[1] >> 8 | v[2] << 16;
-        w[2] = v[2] >> 16 | v[3] << 8;
+        w[2] = v[2] >> 16 | v[3] << kLastShift;
         w[3] = v[4] | v[5] << 24;
         w[4] = v[5] >> 8 | v[6] << 16;
-        w[5] = v[6] >> 16 | v[7] << 8;
+        w[5] = v[6] >> 16 | v[7] << kLastShift;
     } else {
         w[0] = v[0] | v[1] << 16;
         w[1] = v[2] | v[3] << 16;

@@ -15,12 +15,25 @@
 #include "decode/lzw_strings.h"
 #include "gif_dec.h"
 #include "reader/block_scanner.h"
+#include "target_forms.h"
 
 namespace gif_dec {
 
 // Entries of the composition palette: a frame's colours are copied into a full 256-entry
 // table (unused entries black) so that no index byte can reach past the frame's own table.
 enum { GIF_PALETTE_ENTRIES = 256 };
+
+// Bytes per entry of an encoded palette: a word, the largest pixel (4 bytes) and the smaller
+// ones padded, so that a pixel can be taken with one fixed-size load.
+enum { GIF_PIXEL_ENTRY_BYTES = 4 };
+
+// An encoded palette: 256 entries, then with GIF_SHIFTED_PALETTE (target_forms.h) the 256
+// entries of a 3-byte format again, each the pixel's value shifted up a byte (its bytes from
+// the entry's second on, the first 0), at GIF_SHIFTED_ENTRIES_OFFSET.
+enum {
+    GIF_SHIFTED_ENTRIES_OFFSET = GIF_PALETTE_ENTRIES * GIF_PIXEL_ENTRY_BYTES,
+    GIF_PIXEL_PALETTE_BYTES = GIF_SHIFTED_ENTRIES_OFFSET * (GIF_SHIFTED_PALETTE ? 2 : 1)
+};
 
 // Where the call sequence of a stream stands. A context whose state link is null (after
 // GIF_query_dec_mem, or never bound) is "queried": only GIF_decoder_init may follow.
@@ -122,7 +135,7 @@ struct gif_stream_tables {
     uint8_t palette[GIF_PALETTE_ENTRIES * 3]; // [B, G, R] entries, like the stream tables
     // The frame's palette already in the output format: each entry the pixel's bytes as they go
     // into the picture (2, 3 or 4), padded to 4 so that an entry is one fixed-size load.
-    uint8_t pixel_palette[GIF_PALETTE_ENTRIES * 4];
+    uint8_t pixel_palette[GIF_PIXEL_PALETTE_BYTES];
     // What the two palettes hold (palette.cpp), so that a frame whose colours and format are
     // those of the frame before reuses them: the entries `palette` took from a colour table (0
     // to 256; GIF_PALETTE_UNSET before any), and the format `pixel_palette` encodes it in

@@ -158,7 +158,7 @@ void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_
 void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &indices,
                    size_t misalign = 0) {
     const Bytes palette = make_palette();
-    Bytes pixel_palette(256 * 4, 0xEE);
+    Bytes pixel_palette(GIF_PIXEL_PALETTE_BYTES, 0xEE);
     gif_frame_indices frame{};
     frame.indices = indices.data();
     frame.extent = c.extent;
