@@ -335,15 +335,17 @@ void draw_keyed_row_by_blocks(const uint8_t *indices, size_t count, const uint8_
     const uint8_t *const end = indices + count;
     while (end - at >= static_cast<ptrdiff_t>(kWordIndices)) {
         const KeyWord differ = load_word(at) ^ keys; // zero bytes where the key is
+        if (differ == 0) {
+            at = skip_keys(at + kWordIndices, end, keys);
+            continue;
+        }
         uint8_t *const place = dest + Bytes * static_cast<size_t>(at - indices);
         if (!has_zero_byte(differ)) {
             at +=
                 draw_opaque_stretch<Bytes>(at, static_cast<size_t>(end - at), palette, keys, place);
-        } else if (differ != 0) {
+        } else {
             draw_mixed<Bytes>(at, palette, key, place);
             at += kWordIndices;
-        } else {
-            at = skip_keys(at + kWordIndices, end, keys);
         }
     }
     for (; at != end; ++at) {
