@@ -4,10 +4,13 @@
 // the pixel size.
 //
 // Opaque runs are written a group of pixels at a time, packed into whole 8-byte stores
-// (pixel_group.h); what is left of a run is stored a word per pixel, the bytes
-// beyond a pixel falling on the next pixel of the run, which is stored right after, and the
-// last pixel takes exactly its own bytes. So nothing outside the frame's opaque pixels is
-// written, and the picture is never read.
+// (pixel_group.h), or where stores go a block at a time (GIF_STORE_MULTIPLE) first pixel by
+// pixel up to a word boundary and then a block of 8 pixels (4 of 4 bytes) a store-multiple
+// instruction; what is left of a run is stored a word per pixel, the bytes beyond a pixel
+// falling on the next pixel of the run, which is stored right after, and the last pixel takes
+// exactly its own bytes. So nothing outside the frame's opaque pixels is written, and the
+// picture is never read. Rows with a transparent key are looked at a word of indices at a time:
+// words of keys are passed over, opaque ones drawn as runs, mixed ones pixel by pixel.
 #include "decode/compose.h"
 
 #include <string.h>

@@ -7,6 +7,9 @@
 // shift or or costs a pair of instructions, the same bytes go out in 4-byte stores (6 or 2),
 // four 3-byte pixels to three words.
 //
+// Blocks (below) are the same packing for one store-multiple instruction at a word-aligned
+// place: the words of 8 pixels of 2 or 3 bytes, or of 4 of 4 bytes, stored at once.
+//
 // The packing puts the first pixel's bytes lowest, which is their memory order only on a
 // little-endian machine; where target_forms.h gives no groups (gif_pixel_groups false) the
 // writers store pixel by pixel.
