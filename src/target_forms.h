@@ -101,6 +101,7 @@ inline constexpr bool gif_average_by_byte_fields = GIF_TARGET == GIF_TARGET_WORD
 // changes no result; without GNU extensions they are left out.
 #if defined(__GNUC__) && GIF_TARGET != GIF_TARGET_PORTABLE
 #define GIF_ALWAYS_INLINE inline __attribute__((always_inline))
+#define GIF_ALWAYS_INLINE_LAMBDA __attribute__((always_inline)) // after a lambda's parameters
 #define GIF_NOINLINE __attribute__((noinline))
 #define GIF_LIKELY(x) __builtin_expect(!!(x), 1)
 #define GIF_RESTRICT __restrict
@@ -111,6 +112,7 @@ inline constexpr bool gif_average_by_byte_fields = GIF_TARGET == GIF_TARGET_WORD
 #define GIF_OPAQUE(x) __asm__("" : "+r"(x))
 #else
 #define GIF_ALWAYS_INLINE inline
+#define GIF_ALWAYS_INLINE_LAMBDA
 #define GIF_NOINLINE
 #define GIF_LIKELY(x) (x)
 #define GIF_RESTRICT

@@ -22,9 +22,9 @@
 // measured numbers. The wide form (64-bit little-endian) takes its codes from a 64-bit bit
 // buffer topped up 8 bytes at a time and copies a short string as one 8-byte move whose surplus
 // is put back (common_codes_fast). The slot form (32-bit), where a 64-bit word costs pairs of
-// instructions and the core has few registers, copies strings with their exact length, long
-// ones by a call, walks the table by slot address, and reads each string's cache line before
-// writing it (GIF_ALLOCATE_BY_LOADS). Both have one form
+// instructions and the core has few registers, takes codes two a top-up, copies strings with
+// their exact length, long ones by a call, walks the table by slot address, and reads each
+// string's cache line before writing it (GIF_ALLOCATE_BY_LOADS). Both have one form
 // of the loop per code width, so that its state stays in registers. The plain form, right on
 // any machine, is common_codes alone. Outside the wide loop, codes come from a 32-bit bit
 // buffer topped up a word at a time: after a top-up it holds at least 24 bits, enough for two
@@ -582,39 +582,62 @@ inline uint32_t slot_loop_room(const Output &o) {
 #endif
 }
 
+// The string of a table entry, which has 2 bytes at least (a root's string is its code, never
+// looked up): the first byte, then the last two, for up to 3 bytes; two words for up to 8; the
+// call beyond. Each move reads only bytes before the one it writes or already written (the
+// string of the code equal to next_code ends one byte past the output position).
+GIF_ALWAYS_INLINE void copy_entry(uint8_t *dst, const uint8_t *src, uint32_t length) {
+    if (length <= 3) {
+        dst[0] = src[0];
+        copy2(dst + length - 2, src + length - 2);
+    } else if (length <= 8) {
+        copy4(dst, src);
+        copy4(dst + length - 4, src + length - 4);
+    } else {
+        copy_long(dst, src, length);
+    }
+}
+
 // common_codes with the code width a constant, so that the width and mask take no register:
 // one form per width, left when the table grows past it. The table holds starts only
 // (GIF_STRING_STARTS_ONLY): before each code the output position goes into the slot after
 // next_code's, which ends the entry the code adds; so the code equal to next_code (frequent
 // where a colour repeats) is found like any other, its string then read from the bytes the copy
 // itself writes, which the copies' forward order allows. A root's string is its code.
+//
+// Codes are taken in pairs: one top-up of the bit buffer gives 24 bits or more, two codes, and
+// the test for the width's last entry and that for the input's last word are made once for the
+// two. Where two codes are a whole number of bytes (12 bits: 3), the top-up adds just those
+// bytes, so the count of bits held is the same before and after a pair and is not kept up.
+// Codes go one at a time where a pair cannot be taken so: near the width's last entry and the
+// input's end, once the table is full, and until the count is low enough for such a top-up.
 template <uint32_t Width>
 GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear,
                                       uint32_t &code_out) {
     constexpr uint32_t kMask = (1u << Width) - 1;
+    constexpr uint32_t kPairBits = 2 * Width;
+    constexpr bool kWholeBytes = kPairBits % 8 == 0;
+    // The most bits held before a whole-byte top-up: the 4-byte word shifted past them must
+    // still hold the pair's bytes.
+    constexpr uint32_t kWholeBytesBelow = 32 - kPairBits;
+    // The run is reached through the stack, so that its address takes no register in the
+    // loop: only the codes taken one at a time and the exit use it.
+    Run *const volatile run = &r;
     // `after` is next_code + 1 (word-sized, so that it indexes with no widening): codes from
-    // it on are not in the table, and its slot is the one written before each code. The test
-    // for the width's (or the table's) last entry is then one against a power of two, which an
-    // instruction holds.
+    // it on are not in the table, and its slot is the one written before each code.
     size_t after = r.t.next + 1;
     Bits b = r.b;
     uint8_t *dst = r.o.dst;
     uint32_t room = slot_loop_room(r.o);
-    uint32_t stop;
-    for (;;) {
-        if (!fill(b, Width)) {
-            stop = 0;
-            break;
-        }
-        const uint32_t code = b.bits & kMask;
-        b.bits >>= Width;
-        b.count -= Width;
+    uint32_t stop = 1;
+
+    // One code: adds its entry and copies its string; false when it leaves the loop.
+    const auto one_code = [&](uint32_t code) GIF_ALWAYS_INLINE_LAMBDA {
         s->start[after] = reinterpret_cast<uintptr_t>(dst);
         if (code < clear) {
             if (room == 0) {
                 code_out = code;
-                stop = 1;
-                break;
+                return false;
             }
             room -= 1;
             fetch_line(dst + kFetchAhead);
@@ -626,37 +649,85 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             const uint32_t extra = static_cast<uint32_t>(found[1] - found[0]);
             if (code >= after || extra >= room) {
                 code_out = code;
-                stop = 1;
-                break;
+                return false;
             }
             const uint32_t length = extra + 1;
             room -= length;
             fetch_line(dst + kFetchAhead);
-            copy_short_or_call(dst, reinterpret_cast<const uint8_t *>(found[0]), length);
+            copy_entry(dst, reinterpret_cast<const uint8_t *>(found[0]), length);
             dst += length;
         }
-        // gif_lzw_count_entry, the widening left to the caller.
-        if (Width < kMaxWidth) {
-            if (++after > kMask + 1) {
+        ++after;
+        return true;
+    };
+    // The pair loop goes on while `after` is below this: one test for both of its limits. A
+    // pair adds two entries, of which the width's last (or the table's) may only be the
+    // second, and a top-up loads a word and takes at most 3 bytes of it ((31 - count) / 8).
+    const auto pairs_end = [&]() -> size_t {
+        const ptrdiff_t left = b.end - b.p;
+        if (left < 4) return 0;
+        const size_t top_ups = (static_cast<size_t>(left) - 4) / 3 + 1;
+        return after + 2 * top_ups < kMask + 1 ? after + 2 * top_ups : kMask + 1;
+    };
+
+    for (;;) {
+        size_t pairs_stop;
+        while (after > kMask || (kWholeBytes && b.count > kWholeBytesBelow) ||
+               after >= (pairs_stop = pairs_end())) {
+            // gif_lzw_count_entry for the code before (one or a pair), the widening left to
+            // the caller.
+            if (Width < kMaxWidth && after > kMask + 1) {
                 stop = kWidened;
-                break;
+                goto done;
             }
-        } else if (after <= kFullTable) {
-            ++after; // once full, the next entries go to the spare slot again
+            b.end = run->b.end;
+            if (!fill(b, Width)) {
+                stop = 0;
+                goto done;
+            }
+            const uint32_t code = b.bits & kMask;
+            b.bits >>= Width;
+            b.count -= Width;
+            if (!one_code(code)) goto done;
+            if (Width == kMaxWidth && after > kFullTable + 1) {
+                after = kFullTable + 1; // once full, the next entries go to the spare slot again
+            }
         }
+        do {
+            b.bits |= load_le32(b.p) << b.count;
+            if (kWholeBytes) {
+                b.p += kPairBits / 8; // and the count, here standing for itself + kPairBits
+            } else {
+                b.p += (31 - b.count) >> 3;
+                b.count |= 24;
+            }
+            const uint32_t held = b.bits;
+            if (!one_code(held & kMask)) {
+                b.bits = held >> Width;
+                b.count = kWholeBytes ? b.count + Width : b.count - Width;
+                goto done;
+            }
+            b.bits = held >> kPairBits;
+            if (!kWholeBytes) b.count -= kPairBits;
+            if (!one_code((held >> Width) & kMask)) goto done;
+        } while (after < pairs_stop);
     }
-    r.b = b;
-    r.t.next = static_cast<uint32_t>(after - 1);
-    r.o.dst = dst;
+done:
+    Run &out = *run;
+    out.b.p = b.p;
+    out.b.bits = b.bits;
+    out.b.count = b.count;
+    out.t.next = static_cast<uint32_t>(after - 1);
+    out.o.dst = dst;
     // The previous string starts in next_code's slot. (Once the table is full that slot keeps
     // the start of the string that filled it, and this length means nothing; nothing reads it
     // then: no code equals next_code, and adding an entry needs no length.)
-    r.o.last_length = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dst) - s->start[after - 1]);
+    out.o.last_length =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dst) - s->start[after - 1]);
     return stop;
 }
 
 #endif
-
 #if GIF_LZW_LOOP != GIF_LZW_LOOP_PLAIN
 template <uint32_t Width>
 struct CodeWidth {
