@@ -583,13 +583,14 @@ inline uint32_t slot_loop_room(const Output &o) {
 }
 
 // The string of a table entry, which has 2 bytes at least (a root's string is its code, never
-// looked up): the first byte, then the last two, for up to 3 bytes; two words for up to 8; the
-// call beyond. Each move reads only bytes before the one it writes or already written (the
-// string of the code equal to next_code ends one byte past the output position).
+// looked up): the first two bytes, then the last, for up to 3 bytes; two words for up to 8; the
+// call beyond. The string of the code equal to next_code ends one byte past the output
+// position: a move that reads that byte before it is written writes it wrongly, and the move
+// after it, which reads it written, writes it again.
 GIF_ALWAYS_INLINE void copy_entry(uint8_t *dst, const uint8_t *src, uint32_t length) {
     if (length <= 3) {
-        dst[0] = src[0];
-        copy2(dst + length - 2, src + length - 2);
+        copy2(dst, src);
+        dst[length - 1] = src[length - 1];
     } else if (length <= 8) {
         copy4(dst, src);
         copy4(dst + length - 4, src + length - 4);
@@ -620,9 +621,10 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
     // The most bits held before a whole-byte top-up: the 4-byte word shifted past them must
     // still hold the pair's bytes.
     constexpr uint32_t kWholeBytesBelow = 32 - kPairBits;
-    // The run is reached through the stack, so that its address takes no register in the
-    // loop: only the codes taken one at a time and the exit use it.
+    // The run and the code out are reached through the stack, so that their addresses take
+    // no register in the loop: only the codes taken one at a time and the exit use them.
     Run *const volatile run = &r;
+    uint32_t *const volatile code_at = &code_out;
     // `after` is next_code + 1 (word-sized, so that it indexes with no widening): codes from
     // it on are not in the table, and its slot is the one written before each code.
     size_t after = r.t.next + 1;
@@ -636,7 +638,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
         s->start[after] = reinterpret_cast<uintptr_t>(dst);
         if (code < clear) {
             if (room == 0) {
-                code_out = code;
+                *code_at = code;
                 return false;
             }
             room -= 1;
@@ -648,7 +650,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             // a string longer than the room.
             const uint32_t extra = static_cast<uint32_t>(found[1] - found[0]);
             if (code >= after || extra >= room) {
-                code_out = code;
+                *code_at = code;
                 return false;
             }
             const uint32_t length = extra + 1;
@@ -694,6 +696,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             }
         }
         do {
+            GIF_OPAQUE(clear); // held in a register through the pair, not reloaded per code
             b.bits |= load_le32(b.p) << b.count;
             if (kWholeBytes) {
                 b.p += kPairBits / 8; // and the count, here standing for itself + kPairBits
