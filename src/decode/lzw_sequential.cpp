@@ -630,18 +630,18 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
     size_t after = r.t.next + 1;
     Bits b = r.b;
     uint8_t *dst = r.o.dst;
-    uint32_t room = slot_loop_room(r.o);
+    // Signed (the buffer's room is below 2^31), so that a root's test is the step down itself.
+    int32_t room = static_cast<int32_t>(slot_loop_room(r.o));
     uint32_t stop = 1;
 
     // One code: adds its entry and copies its string; false when it leaves the loop.
     const auto one_code = [&](uint32_t code) GIF_ALWAYS_INLINE_LAMBDA {
         s->start[after] = reinterpret_cast<uintptr_t>(dst);
         if (code < clear) {
-            if (room == 0) {
+            if (--room < 0) {
                 *code_at = code;
                 return false;
             }
-            room -= 1;
             fetch_line(dst + kFetchAhead);
             *dst++ = static_cast<uint8_t>(code);
         } else {
@@ -649,12 +649,12 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             // length - 1, all ones for the clear and end codes: one test sends them off with
             // a string longer than the room.
             const uint32_t extra = static_cast<uint32_t>(found[1] - found[0]);
-            if (code >= after || extra >= room) {
+            if ((code >= after) | (extra >= static_cast<uint32_t>(room))) { // one branch
                 *code_at = code;
                 return false;
             }
             const uint32_t length = extra + 1;
-            room -= length;
+            room -= static_cast<int32_t>(length);
             fetch_line(dst + kFetchAhead);
             copy_entry(dst, reinterpret_cast<const uint8_t *>(found[0]), length);
             dst += length;
