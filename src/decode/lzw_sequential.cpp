@@ -632,7 +632,6 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
     uint8_t *dst = r.o.dst;
     // Signed (the buffer's room is below 2^31), so that a root's test is the step down itself.
     int32_t room = static_cast<int32_t>(slot_loop_room(r.o));
-    uint32_t stop = 1;
 
     // One code: adds its entry and copies its string; false when it leaves the loop.
     const auto one_code = [&](uint32_t code) GIF_ALWAYS_INLINE_LAMBDA {
@@ -672,25 +671,35 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
         return after + 2 * top_ups < kMask + 1 ? after + 2 * top_ups : kMask + 1;
     };
 
+    // Leaves the loop: the state back into the run.
+    const auto leave = [&](uint32_t stop) GIF_ALWAYS_INLINE_LAMBDA {
+        Run &out = *run;
+        out.b.p = b.p;
+        out.b.bits = b.bits;
+        out.b.count = b.count;
+        out.t.next = static_cast<uint32_t>(after - 1);
+        out.o.dst = dst;
+        // The previous string starts in next_code's slot. (Once the table is full that slot
+        // keeps the start of the string that filled it, and this length means nothing; nothing
+        // reads it then: no code equals next_code, and adding an entry needs no length.)
+        out.o.last_length =
+            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dst) - s->start[after - 1]);
+        return stop;
+    };
+
     for (;;) {
         size_t pairs_stop;
         while (after > kMask || (kWholeBytes && b.count > kWholeBytesBelow) ||
                after >= (pairs_stop = pairs_end())) {
             // gif_lzw_count_entry for the code before (one or a pair), the widening left to
             // the caller.
-            if (Width < kMaxWidth && after > kMask + 1) {
-                stop = kWidened;
-                goto done;
-            }
+            if (Width < kMaxWidth && after > kMask + 1) return leave(kWidened);
             b.end = run->b.end;
-            if (!fill(b, Width)) {
-                stop = 0;
-                goto done;
-            }
+            if (!fill(b, Width)) return leave(0);
             const uint32_t code = b.bits & kMask;
             b.bits >>= Width;
             b.count -= Width;
-            if (!one_code(code)) goto done;
+            if (!one_code(code)) return leave(1);
             if (Width == kMaxWidth && after > kFullTable + 1) {
                 after = kFullTable + 1; // once full, the next entries go to the spare slot again
             }
@@ -708,26 +717,13 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             if (!one_code(held & kMask)) {
                 b.bits = held >> Width;
                 b.count = kWholeBytes ? b.count + Width : b.count - Width;
-                goto done;
+                return leave(1);
             }
             b.bits = held >> kPairBits;
             if (!kWholeBytes) b.count -= kPairBits;
-            if (!one_code((held >> Width) & kMask)) goto done;
+            if (!one_code((held >> Width) & kMask)) return leave(1);
         } while (after < pairs_stop);
     }
-done:
-    Run &out = *run;
-    out.b.p = b.p;
-    out.b.bits = b.bits;
-    out.b.count = b.count;
-    out.t.next = static_cast<uint32_t>(after - 1);
-    out.o.dst = dst;
-    // The previous string starts in next_code's slot. (Once the table is full that slot keeps
-    // the start of the string that filled it, and this length means nothing; nothing reads it
-    // then: no code equals next_code, and adding an entry needs no length.)
-    out.o.last_length =
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dst) - s->start[after - 1]);
-    return stop;
 }
 
 #endif
