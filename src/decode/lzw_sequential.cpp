@@ -588,7 +588,7 @@ inline uint32_t slot_loop_room(const Output &o) {
 // position: a move that reads that byte before it is written writes it wrongly, and the move
 // after it, which reads it written, writes it again.
 GIF_ALWAYS_INLINE void copy_entry(uint8_t *dst, const uint8_t *src, uint32_t length) {
-    if (length <= 3) {
+    if (GIF_LIKELY(length <= 3)) {
         copy2(dst, src);
         dst[length - 1] = src[length - 1];
     } else if (length <= 8) {
