@@ -9,9 +9,11 @@
 //   (x86-64)                   moves, surplus length apart     bytes a top-up 8-byte stores
 //                              put back)      (10 bytes)
 //   32-bit little-endian       slot address   starts only      32-bit, 4      32-bit values,
-//   (ARM11)                    walk, exact    (4 bytes, a      bytes a top-up 4-byte stores
-//                              copies, lines  length from
-//                              read before    the next start)
+//   (ARM11)                    walk, two      (4 bytes, a      bytes a top-up 4-byte stores
+//                              codes a top-   length from      (3 taken for
+//                              up, exact      the next start)  two 12-bit
+//                              copies, lines                   codes)
+//                              read before
 //                              stores
 //   anything else, or          plain: one     start and        32-bit, 4      none: a store per
 //   GIFDEC_PORTABLE defined    loop for all   length apart     bytes a top-up pixel

@@ -694,7 +694,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             // gif_lzw_count_entry for the code before (one or a pair), the widening left to
             // the caller.
             if (Width < kMaxWidth && after > kMask + 1) return leave(kWidened);
-            b.end = run->b.end;
+            b.end = run->b.end; // the same, read again so that it takes no register either
             if (!fill(b, Width)) return leave(0);
             const uint32_t code = b.bits & kMask;
             b.bits >>= Width;
