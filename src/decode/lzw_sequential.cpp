@@ -22,13 +22,13 @@
 // measured numbers. The wide form (64-bit little-endian) takes its codes from a 64-bit bit
 // buffer topped up 8 bytes at a time and copies a short string as one 8-byte move whose surplus
 // is put back (common_codes_fast). The slot form (32-bit), where a 64-bit word costs pairs of
-// instructions and the core has few registers, takes codes two a top-up, copies strings with
-// their exact length, long ones by a call, walks the table by slot address, and reads each
-// string's cache line before writing it (GIF_ALLOCATE_BY_LOADS). Both have one form
-// of the loop per code width, so that its state stays in registers. The plain form, right on
-// any machine, is common_codes alone. Outside the wide loop, codes come from a 32-bit bit
-// buffer topped up a word at a time: after a top-up it holds at least 24 bits, enough for two
-// codes of up to 12 bits.
+// instructions and the core has few registers, takes codes in pairs read as one word from the
+// input, copies strings with their exact length, long ones by a call, walks the table by slot
+// address, and reads each string's cache line before writing it (GIF_ALLOCATE_BY_LOADS). Both
+// have one form of the loop per code width, so that its state stays in registers. The plain
+// form, right on any machine, is common_codes alone. Outside the wide loop and the slot loop's
+// pairs, codes come from a 32-bit bit buffer topped up a word at a time: after a top-up it holds
+// at least 24 bits, enough for two codes of up to 12 bits.
 #include "decode/lzw_sequential.h"
 
 #include <string.h>
@@ -606,21 +606,20 @@ GIF_ALWAYS_INLINE void copy_entry(uint8_t *dst, const uint8_t *src, uint32_t len
 // where a colour repeats) is found like any other, its string then read from the bytes the copy
 // itself writes, which the copies' forward order allows. A root's string is its code.
 //
-// Codes are taken in pairs: one top-up of the bit buffer gives 24 bits or more, two codes, and
-// the test for the width's last entry and that for the input's last word are made once for the
-// two. Where two codes are a whole number of bytes (12 bits: 3), the top-up adds just those
-// bytes, so the count of bits held is the same before and after a pair and is not kept up.
-// Codes go one at a time where a pair cannot be taken so: near the width's last entry and the
-// input's end, once the table is full, and until the count is low enough for such a top-up.
+// Codes are taken in pairs, by the position of their bits in the input: a word loaded at the
+// byte where a pair's bits start and shifted down by their place in it holds 25 bits or more,
+// two codes, so that neither the bits nor their count is kept up; and the test for the width's
+// last entry and that for the input's last word are one test, made once for the two. Where a
+// pair is whole bytes (two 12-bit codes: 3), the word's place steps on by them and the shift
+// stays. Codes go one at a time, through the bit buffer, where a pair cannot be taken so: near
+// the width's last entry and the input's end, once the table is full, and while bits held came
+// from an earlier block (they are not in this input to be read again).
 template <uint32_t Width>
 GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear,
                                       uint32_t &code_out) {
     constexpr uint32_t kMask = (1u << Width) - 1;
     constexpr uint32_t kPairBits = 2 * Width;
     constexpr bool kWholeBytes = kPairBits % 8 == 0;
-    // The most bits held before a whole-byte top-up: the 4-byte word shifted past them must
-    // still hold the pair's bytes.
-    constexpr uint32_t kWholeBytesBelow = 32 - kPairBits;
     // The run and the code out are reached through the stack, so that their addresses take
     // no register in the loop: only the codes taken one at a time and the exit use them.
     Run *const volatile run = &r;
@@ -663,7 +662,8 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
     };
     // The pair loop goes on while `after` is below this: one test for both of its limits. A
     // pair adds two entries, of which the width's last (or the table's) may only be the
-    // second, and a top-up loads a word and takes at most 3 bytes of it ((31 - count) / 8).
+    // second, and loads a word: the first pair's at or before the input position, each next
+    // one's at most 3 bytes on (24 bits).
     const auto pairs_end = [&]() -> size_t {
         const ptrdiff_t left = b.end - b.p;
         if (left < 4) return 0;
@@ -687,10 +687,13 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
         return stop;
     };
 
+    // Bits held that may have come before this input (those of an earlier block): the pair
+    // loop reads the held bits again from the input, so it waits for them to go.
+    uint32_t held_from_before = b.count;
+
     for (;;) {
         size_t pairs_stop;
-        while (after > kMask || (kWholeBytes && b.count > kWholeBytesBelow) ||
-               after >= (pairs_stop = pairs_end())) {
+        while (after > kMask || held_from_before > 0 || after >= (pairs_stop = pairs_end())) {
             // gif_lzw_count_entry for the code before (one or a pair), the widening left to
             // the caller.
             if (Width < kMaxWidth && after > kMask + 1) return leave(kWidened);
@@ -699,30 +702,68 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             const uint32_t code = b.bits & kMask;
             b.bits >>= Width;
             b.count -= Width;
+            held_from_before = held_from_before > Width ? held_from_before - Width : 0;
             if (!one_code(code)) return leave(1);
             if (Width == kMaxWidth && after > kFullTable + 1) {
                 after = kFullTable + 1; // once full, the next entries go to the spare slot again
             }
         }
-        do {
-            GIF_OPAQUE(clear); // held in a register through the pair, not reloaded per code
-            b.bits |= load_le32(b.p) << b.count;
-            if (kWholeBytes) {
-                b.p += kPairBits / 8; // and the count, here standing for itself + kPairBits
-            } else {
-                b.p += (31 - b.count) >> 3;
-                b.count |= 24;
-            }
-            const uint32_t held = b.bits;
-            if (!one_code(held & kMask)) {
-                b.bits = held >> Width;
-                b.count = kWholeBytes ? b.count + Width : b.count - Width;
-                return leave(1);
-            }
-            b.bits = held >> kPairBits;
-            if (!kWholeBytes) b.count -= kPairBits;
-            if (!one_code((held >> Width) & kMask)) return leave(1);
-        } while (after < pairs_stop);
+        // The pairs go by the position of their bits in the input: each pair's word is loaded
+        // where its bits start and shifted down to them, so that neither the bits nor their
+        // count is kept up. The position starts at the bytes the held bits came from, all of
+        // this input's.
+        const uint32_t back = (b.count + 7) >> 3;
+        const uint8_t *const base = b.p - back;
+        uint32_t at = 8 * back - b.count; // bits from base
+        // Back to the buffer: the bits left of the byte at the position.
+        const auto to_buffer = [&]() GIF_ALWAYS_INLINE_LAMBDA {
+            const uint8_t *const byte = base + (at >> 3);
+            const uint32_t used = at & 7;
+            b.p = used != 0 ? byte + 1 : byte;
+            b.bits = used != 0 ? static_cast<uint32_t>(*byte) >> used : 0;
+            b.count = used != 0 ? 8 - used : 0;
+        };
+        if (kWholeBytes) {
+            // A pair is whole bytes: its word's place steps on by them, and the shift stays.
+            const uint8_t *word = base + (at >> 3);
+            uint32_t shift = at & 7;
+            const auto position = [&](uint32_t taken) {
+                return static_cast<uint32_t>(word - base) * 8 + shift + taken;
+            };
+            do {
+                GIF_OPAQUE(clear); // held in a register through the pair, not reloaded per code
+                GIF_OPAQUE(shift); // in a register, not reloaded per pair
+                const uint32_t held = load_le32(word) >> shift;
+                if (!one_code(held & kMask)) {
+                    at = position(Width);
+                    to_buffer();
+                    return leave(1);
+                }
+                word += kPairBits / 8;
+                if (!one_code((held >> Width) & kMask)) {
+                    at = position(0);
+                    to_buffer();
+                    return leave(1);
+                }
+            } while (after < pairs_stop);
+            at = position(0);
+        } else {
+            do {
+                GIF_OPAQUE(clear); // held in a register through the pair, not reloaded per code
+                const uint32_t held = load_le32(base + (at >> 3)) >> (at & 7);
+                at += Width;
+                if (!one_code(held & kMask)) {
+                    to_buffer();
+                    return leave(1);
+                }
+                at += Width;
+                if (!one_code((held >> Width) & kMask)) {
+                    to_buffer();
+                    return leave(1);
+                }
+            } while (after < pairs_stop);
+        }
+        to_buffer();
     }
 }
 
