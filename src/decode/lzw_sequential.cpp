@@ -279,9 +279,9 @@ inline void set_root(gif_lzw_strings *s, uint32_t code) {
 #endif
 }
 
-// Strings of more than 8 bytes are copied by a call, so that the loop's registers need not
-// make room for the wide copy. With GIF_MOVE_BY_WORDS it moves words, four at a time, the last
-// four ending at the string's end.
+// Long strings are copied by a call (more than 16 bytes from the slot loop, more than 8 from
+// elsewhere), so that the loops' registers need not make room for the wide copy. With
+// GIF_MOVE_BY_WORDS it moves words, four at a time, the last four ending at the string's end.
 GIF_NOINLINE void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
 #if GIF_MOVE_BY_WORDS
     if (length <= 16) {
@@ -583,16 +583,23 @@ inline uint32_t slot_loop_room(const Output &o) {
 }
 
 // The string of a table entry, which has 2 bytes at least (a root's string is its code, never
-// looked up): the first two bytes, then the last, for up to 3 bytes; two words for up to 8; the
-// call beyond. The string of the code equal to next_code ends one byte past the output
-// position: a move that reads that byte before it is written writes it wrongly, and the move
-// after it, which reads it written, writes it again.
+// looked up): the first two bytes, then the last, for up to 3 bytes; two words for up to 8;
+// four for up to 16, the line of the last byte read first (the loop read those of the first
+// kFetchAhead + 1); the call beyond. The string of the code equal to next_code ends one byte
+// past the output position: a move that reads that byte before it is written writes it wrongly,
+// and the move after it, which reads it written, writes it again.
 GIF_ALWAYS_INLINE void copy_entry(uint8_t *dst, const uint8_t *src, uint32_t length) {
     if (GIF_LIKELY(length <= 3)) {
         copy2(dst, src);
         dst[length - 1] = src[length - 1];
     } else if (length <= 8) {
         copy4(dst, src);
+        copy4(dst + length - 4, src + length - 4);
+    } else if (length <= 16) {
+        fetch_line(dst + length - 1);
+        copy4(dst, src);
+        copy4(dst + 4, src + 4);
+        copy4(dst + length - 8, src + length - 8);
         copy4(dst + length - 4, src + length - 4);
     } else {
         copy_long(dst, src, length);
