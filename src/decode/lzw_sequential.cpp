@@ -281,7 +281,8 @@ inline void set_root(gif_lzw_strings *s, uint32_t code) {
 
 // Long strings are copied by a call (more than 16 bytes from the slot loop, more than 8 from
 // elsewhere), so that the loops' registers need not make room for the wide copy. With
-// GIF_MOVE_BY_WORDS it moves words, four at a time, the last four ending at the string's end.
+// GIF_MOVE_BY_WORDS it moves words: eight at a time (a cache line's worth) while 32 bytes or
+// more lie before the last 16, then four at a time, the last four ending at the string's end.
 GIF_NOINLINE void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
 #if GIF_MOVE_BY_WORDS
     if (length <= 16) {
@@ -294,6 +295,11 @@ GIF_NOINLINE void copy_long(uint8_t *dst, const uint8_t *src, uint32_t length) {
     }
     uint8_t *const last = dst + length - 16;
     const uint8_t *const src_last = src + length - 16;
+    for (; last - dst >= 32; dst += 32, src += 32) {
+        fetch_line(dst + 31); // a line's worth: its last line; the first was read before
+#pragma GCC unroll 8
+        for (uint32_t k = 0; k < 32; k += 4) copy4(dst + k, src + k);
+    }
     for (; dst < last; dst += 16, src += 16) {
         fetch_line(dst + 15); // the 16 bytes' last line; the first was read for those before
 #pragma GCC unroll 4
