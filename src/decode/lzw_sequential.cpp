@@ -762,7 +762,6 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             at = position(0);
         } else {
             do {
-                GIF_OPAQUE(clear); // held in a register through the pair, not reloaded per code
                 const uint32_t held = load_le32(base + (at >> 3)) >> (at & 7);
                 at += Width;
                 if (!one_code(held & kMask)) {
