@@ -9,10 +9,12 @@
 //   (x86-64)                   moves, surplus length apart     bytes a top-up 8-byte stores
 //                              put back)      (10 bytes)
 //   32-bit little-endian       slot address   starts only      32-bit, 4      32-bit values,
-//   (ARM11)                    walk, exact    (4 bytes, a      bytes a top-up 4-byte stores
-//                              copies, lines  length from
-//                              read before    the next start)
-//                              stores
+//   (ARM11)                    walk, codes    (4 bytes, a      bytes a top-up 4-byte stores
+//                              in pairs,      length from      (pairs of
+//                              exact copies,  the next start)  codes: a word
+//                              lines read                      read where
+//                              before stores                   their bits
+//                                                              start)
 //   anything else, or          plain: one     start and        32-bit, 4      none: a store per
 //   GIFDEC_PORTABLE defined    loop for all   length apart     bytes a top-up pixel
 //                              widths, exact
@@ -116,6 +118,7 @@ inline constexpr bool gif_average_by_byte_fields = GIF_TARGET == GIF_TARGET_WORD
 // changes no result; without GNU extensions they are left out.
 #if defined(__GNUC__) && GIF_TARGET != GIF_TARGET_PORTABLE
 #define GIF_ALWAYS_INLINE inline __attribute__((always_inline))
+#define GIF_ALWAYS_INLINE_LAMBDA __attribute__((always_inline)) // after a lambda's parameters
 #define GIF_NOINLINE __attribute__((noinline))
 #define GIF_LIKELY(x) __builtin_expect(!!(x), 1)
 #define GIF_RESTRICT __restrict
@@ -126,6 +129,7 @@ inline constexpr bool gif_average_by_byte_fields = GIF_TARGET == GIF_TARGET_WORD
 #define GIF_OPAQUE(x) __asm__("" : "+r"(x))
 #else
 #define GIF_ALWAYS_INLINE inline
+#define GIF_ALWAYS_INLINE_LAMBDA
 #define GIF_NOINLINE
 #define GIF_LIKELY(x) (x)
 #define GIF_RESTRICT

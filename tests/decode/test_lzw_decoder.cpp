@@ -51,8 +51,11 @@ struct Decoded {
     bool rest_unwritten = false; // the index buffer beyond the decoded pixels is as it was
 };
 
+// Bytes placed after each block handed over: as many as a word load could reach past it.
+const size_t kBlockTail = 8;
+
 // Decodes `codes` with minimum code size `mcs` into an index buffer of `capacity` pixels
-// (guarded), handing the bytes over `chunk` at a time.
+// (guarded), handing the bytes over `chunk` at a time, each block a copy of its own.
 // With `exact_size` the index buffer is a heap block of exactly `capacity` bytes instead, so
 // that the sanitizer build sees any access past it, even one that is put right afterwards.
 Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk, size_t capacity = 1 << 16,
@@ -81,7 +84,14 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk, size_t 
     if (chunk == 0) chunk = std::max<size_t>(codes.size(), 1);
     for (size_t at = 0; at < codes.size() && r.result == gif_lzw_result::more; at += chunk) {
         const size_t n = std::min(chunk, codes.size() - at);
-        r.result = gif_lzw_decode(&d, codes.data() + at, static_cast<int32_t>(n));
+        // Each block on its own, followed by the complement of the bytes that follow it in the
+        // stream: a decoder that took bits from past its block would decode other codes.
+        std::vector<uint8_t> block(codes.begin() + static_cast<std::ptrdiff_t>(at),
+                                   codes.begin() + static_cast<std::ptrdiff_t>(at + n));
+        for (size_t k = at + n; k < at + n + kBlockTail; ++k) {
+            block.push_back(static_cast<uint8_t>(~(k < codes.size() ? codes[k] : 0)));
+        }
+        r.result = gif_lzw_decode(&d, block.data(), static_cast<int32_t>(n));
     }
     r.pixels.assign(pixels, pixels + d.out.written);
     r.rest_unwritten = true;
@@ -380,7 +390,8 @@ TEST(LzwOutput, CodesAfterAFullBufferAreStillChecked) {
 
 // Random code streams, mostly valid (every code up to next_code, clears now and then) with a
 // rare invalid code, decode to the same result and the same pixels both ways, into buffers
-// that are too small, just right or too large.
+// that are too small, just right or too large, and the string path's also when the bytes come
+// in small random blocks (codes split between blocks, blocks ending anywhere in a code).
 TEST(LzwPaths, AgreeOnRandomCodeStreams) {
     uint32_t seed = 2463534242u;
     auto random = [&seed](uint32_t below) {
@@ -424,12 +435,17 @@ TEST(LzwPaths, AgreeOnRandomCodeStreams) {
         const Decoded whole = decode(mcs, codes, 0, 1 << 20, Path::kStack);
         const size_t capacities[] = {whole.pixels.size() / 2, whole.pixels.size(),
                                      whole.pixels.size() + 7};
+        const size_t small_chunk = 1 + random(40);
         for (size_t capacity : capacities) {
             const Decoded a = decode(mcs, codes, 255, capacity, Path::kStack);
-            const Decoded b = decode(mcs, codes, 255, capacity, Path::kStrings, true);
-            ASSERT_EQ(a.result, b.result) << "round " << round << ", capacity " << capacity;
-            ASSERT_EQ(a.pixels, b.pixels) << "round " << round << ", capacity " << capacity;
-            EXPECT_TRUE(b.rest_unwritten) << "round " << round;
+            for (size_t chunk : {size_t(255), small_chunk}) {
+                const Decoded b = decode(mcs, codes, chunk, capacity, Path::kStrings, true);
+                ASSERT_EQ(a.result, b.result)
+                    << "round " << round << ", capacity " << capacity << ", chunk " << chunk;
+                ASSERT_EQ(a.pixels, b.pixels)
+                    << "round " << round << ", capacity " << capacity << ", chunk " << chunk;
+                EXPECT_TRUE(b.rest_unwritten) << "round " << round << ", chunk " << chunk;
+            }
         }
     }
 }
