@@ -51,11 +51,9 @@ struct Decoded {
     bool rest_unwritten = false; // the index buffer beyond the decoded pixels is as it was
 };
 
-// Bytes placed after each block handed over: as many as a word load could reach past it.
-const size_t kBlockTail = 8;
-
 // Decodes `codes` with minimum code size `mcs` into an index buffer of `capacity` pixels
-// (guarded), handing the bytes over `chunk` at a time, each block a copy of its own.
+// (guarded), handing the bytes over `chunk` at a time, each block a copy of its own that ends
+// where an inaccessible page begins: a decoder that read past its block would fault.
 // With `exact_size` the index buffer is a heap block of exactly `capacity` bytes instead, so
 // that the sanitizer build sees any access past it, even one that is put right afterwards.
 Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk, size_t capacity = 1 << 16,
@@ -82,16 +80,11 @@ Decoded decode(int mcs, const std::vector<uint8_t> &codes, size_t chunk, size_t 
     r.result = gif_lzw_begin(&d, mcs);
     EXPECT_EQ(r.result, gif_lzw_result::more);
     if (chunk == 0) chunk = std::max<size_t>(codes.size(), 1);
+    testhost::PageEndBuffer blocks(chunk);
     for (size_t at = 0; at < codes.size() && r.result == gif_lzw_result::more; at += chunk) {
         const size_t n = std::min(chunk, codes.size() - at);
-        // Each block on its own, followed by the complement of the bytes that follow it in the
-        // stream: a decoder that took bits from past its block would decode other codes.
-        std::vector<uint8_t> block(codes.begin() + static_cast<std::ptrdiff_t>(at),
-                                   codes.begin() + static_cast<std::ptrdiff_t>(at + n));
-        for (size_t k = at + n; k < at + n + kBlockTail; ++k) {
-            block.push_back(static_cast<uint8_t>(~(k < codes.size() ? codes[k] : 0)));
-        }
-        r.result = gif_lzw_decode(&d, block.data(), static_cast<int32_t>(n));
+        const uint8_t *block = blocks.place(codes.data() + at, n);
+        r.result = gif_lzw_decode(&d, block, static_cast<int32_t>(n));
     }
     r.pixels.assign(pixels, pixels + d.out.written);
     r.rest_unwritten = true;

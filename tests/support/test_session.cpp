@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "setup/stream_state.h"
 
@@ -25,13 +27,36 @@ int32_t feed_callback(const uint8_t **data, int32_t *size, GIF_decoder_context *
     if (f.end_at >= 0) limit = std::min(limit, static_cast<size_t>(f.end_at));
     if (f.fail_at >= 0) limit = std::min(limit, static_cast<size_t>(f.fail_at));
     size_t n = f.pos < limit ? std::min(f.chunk, limit - f.pos) : 0;
-    *data = f.bytes.data() + f.pos;
+    *data = f.page_end ? f.page_end->place(f.bytes.data() + f.pos, n) : f.bytes.data() + f.pos;
     *size = static_cast<int32_t>(n);
     f.pos += n;
     return 0;
 }
 
 } // namespace
+
+PageEndBuffer::PageEndBuffer(size_t capacity) : capacity_(capacity) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t pages = (capacity + page - 1) / page + 1;
+    region_bytes_ = pages * page;
+    void *region =
+        mmap(nullptr, region_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED ||
+        mprotect(static_cast<uint8_t *>(region) + region_bytes_ - page, page, PROT_NONE) != 0) {
+        std::abort(); // no test can run without it
+    }
+    region_ = static_cast<uint8_t *>(region);
+}
+
+PageEndBuffer::~PageEndBuffer() { munmap(region_, region_bytes_); }
+
+const uint8_t *PageEndBuffer::place(const uint8_t *bytes, size_t size) {
+    if (size > capacity_) std::abort();
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    uint8_t *const at = region_ + region_bytes_ - page - size;
+    if (size > 0) std::memcpy(at, bytes, size);
+    return at;
+}
 
 GuardedBlock::GuardedBlock(size_t size, size_t misalign) : size_(size) {
     storage_.assign(size + 2 * kGuard + 16 + misalign, kGuardByte);

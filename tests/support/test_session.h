@@ -17,13 +17,34 @@ namespace testhost {
 // Status the feed returns when told to fail; chosen to collide with no library code.
 constexpr int32_t kFeedFailure = 0x7e57;
 
+// Bytes placed so that they end where an inaccessible page begins: a read past them faults,
+// whatever lies next in the process's memory (guard bytes only show writes).
+class PageEndBuffer {
+  public:
+    explicit PageEndBuffer(size_t capacity); // the most bytes one place() call takes
+    ~PageEndBuffer();
+    PageEndBuffer(const PageEndBuffer &) = delete;
+    PageEndBuffer &operator=(const PageEndBuffer &) = delete;
+    // Copies the `size` bytes (at most the capacity) to end at the inaccessible page; returns
+    // where they begin. The bytes of the call before are gone.
+    const uint8_t *place(const uint8_t *bytes, size_t size);
+
+  private:
+    uint8_t *region_ = nullptr;
+    size_t region_bytes_ = 0; // the accessible pages, then the inaccessible one
+    size_t capacity_ = 0;
+};
+
 struct Feed {
     std::vector<uint8_t> bytes;
     size_t chunk = SIZE_MAX; // bytes per callback call (at least 1)
-    size_t pos = 0;          // next byte to deliver
-    int calls = 0;           // callback calls so far
-    long fail_at = -1;       // >= 0: once this many bytes are delivered, return kFeedFailure
-    long end_at = -1;        // >= 0: the input ends (count 0) after this many bytes
+    // Each buffer handed out ends where an inaccessible page begins (PageEndBuffer) instead of
+    // lying inside `bytes`.
+    std::shared_ptr<PageEndBuffer> page_end;
+    size_t pos = 0;    // next byte to deliver
+    int calls = 0;     // callback calls so far
+    long fail_at = -1; // >= 0: once this many bytes are delivered, return kFeedFailure
+    long end_at = -1;  // >= 0: the input ends (count 0) after this many bytes
     void restart() { pos = 0; }
 };
 
