@@ -9,12 +9,12 @@
 //   (x86-64)                   moves, surplus length apart     bytes a top-up 8-byte stores
 //                              put back)      (10 bytes)
 //   32-bit little-endian       slot address   starts only      32-bit, 4      32-bit values,
-//   (ARM11)                    walk, codes    (4 bytes, a      bytes a top-up 4-byte stores
-//                              in pairs,      length from      (pairs of
-//                              exact copies,  the next start)  codes: a word
-//                              lines read                      read where
-//                              before stores                   their bits
-//                                                              start)
+//   (ARM11)                    walk, codes    (4 bytes, a      bytes a top-up 4-byte stores;
+//                              in pairs,      length from      (pairs of      from a word
+//                              exact copies,  the next start)  codes: a word  boundary on,
+//                              lines read                      read where     blocks of 8
+//                              before stores                   their bits     pixels by one
+//                                                              start)         STM (ARM state)
 //   anything else, or          plain: one     start and        32-bit, 4      none: a store per
 //   GIFDEC_PORTABLE defined    loop for all   length apart     bytes a top-up pixel
 //                              widths, exact
