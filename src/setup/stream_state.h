@@ -136,14 +136,14 @@ struct gif_stream_tables {
     // The frame's palette already in the output format: each entry the pixel's bytes as they go
     // into the picture (2, 3 or 4), padded to 4 so that an entry is one fixed-size load.
     uint8_t pixel_palette[GIF_PIXEL_PALETTE_BYTES];
+    gif_lzw_strings lzw_strings; // where each code's string lies while a frame is decoded
     // What the two palettes hold (palette.cpp), so that a frame whose colours and format are
     // those of the frame before reuses them: the entries `palette` took from a colour table (0
     // to 256; GIF_PALETTE_UNSET before any), and the format `pixel_palette` encodes it in
     // (GIF_PALETTE_UNSET when it does not encode the current `palette`). Binding block 0
-    // unsets both.
+    // unsets both. (After the string table, which so keeps its place in the block.)
     int32_t palette_entries;
     int32_t pixel_palette_format;
-    gif_lzw_strings lzw_strings; // where each code's string lies while a frame is decoded
 };
 
 // Block 0: the core record, then the tables at the next offset aligned for them. The query's
