@@ -23,9 +23,10 @@
 // buffer topped up 8 bytes at a time and copies a short string as one 8-byte move whose surplus
 // is put back (common_codes_fast). The slot form (32-bit), where a 64-bit word costs pairs of
 // instructions and the core has few registers, takes codes in pairs read as one word from the
-// input, copies strings with their exact length, long ones by a call, walks the table by slot
-// address, and reads each string's cache line before writing it (GIF_ALLOCATE_BY_LOADS). Both
-// have one form of the loop per code width, so that its state stays in registers. The plain
+// input, copies strings with their exact length (those over 16 bytes by a call), walks the
+// table by slot address, and reads each string's cache line before writing it
+// (GIF_ALLOCATE_BY_LOADS). Both have one form of the loop per code width, so that its state
+// stays in registers. The plain
 // form, right on any machine, is common_codes alone. Outside the wide loop and the slot loop's
 // pairs, codes come from a 32-bit bit buffer topped up a word at a time: after a top-up it holds
 // at least 24 bits, enough for two codes of up to 12 bits.
