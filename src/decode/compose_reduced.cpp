@@ -278,36 +278,48 @@ void reduce_row_packed(const RowJob &job, int32_t out_row, int32_t columns,
     }
 }
 
+// Adds, for each of the `chunk` output columns from column `first` on of output row `out_row`,
+// the channels of its square's opaque decoded pixels (`palette` [B, G, R], `key` transparent)
+// to blue[x], green[x] and red[x], each in 64 bits, and with Count their number to count[x].
+template <bool Count>
+void add_wide_sums(const RowJob &job, int32_t out_row, int32_t first, int32_t chunk,
+                   const uint8_t *palette, int32_t key, uint64_t *blue, uint64_t *green,
+                   uint64_t *red, uint64_t *count) {
+    const int32_t f = job.factor;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
+        const int32_t row = out_row * f + i;
+        const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
+        const int32_t decoded = summed_pixels(job, row);
+        int32_t x = 0;
+        int32_t in_square = 0;
+        for (int32_t at = first * f; at < decoded && x < chunk; ++at) {
+            const int32_t index = source[at];
+            if (index != key) {
+                const uint8_t *entry = palette + 3 * index;
+                blue[x] += entry[0];
+                green[x] += entry[1];
+                red[x] += entry[2];
+                if (Count) count[x] += 1;
+            }
+            if (++in_square == f) {
+                in_square = 0;
+                ++x;
+            }
+        }
+    }
+}
+
 // Factors above kMaxPackedFactor: a frame has few output columns then, and each channel is
 // summed on its own in 64 bits (255 x 32767^2 needs 38).
 void reduce_row_wide(const RowJob &job, int32_t out_row, int32_t columns, const uint8_t *palette,
                      int32_t transparent_key) {
-    const int32_t f = job.factor;
-    const size_t stride = static_cast<size_t>(job.frame->extent.width);
     uint64_t *const sums[3] = {job.sums, job.sums + kChunkColumns, job.sums + 2 * kChunkColumns};
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
         memset(job.sums, 0, sizeof(uint64_t) * 3 * kChunkColumns);
-        for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
-            const int32_t row = out_row * f + i;
-            const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
-            const int32_t count = summed_pixels(job, row);
-            int32_t x = 0;
-            int32_t in_square = 0;
-            for (int32_t at = first * f; at < count && x < chunk; ++at) {
-                const int32_t index = source[at];
-                if (index != transparent_key) {
-                    const uint8_t *entry = palette + 3 * index; // [B, G, R]
-                    sums[0][x] += entry[2];
-                    sums[1][x] += entry[1];
-                    sums[2][x] += entry[0];
-                }
-                if (++in_square == f) {
-                    in_square = 0;
-                    ++x;
-                }
-            }
-        }
+        add_wide_sums<false>(job, out_row, first, chunk, palette, transparent_key, sums[2], sums[1],
+                             sums[0], nullptr);
         for (int32_t plane = 0; plane < 3; ++plane) {
             int32_t *out = job.planes + plane * columns + first;
             for (int32_t x = 0; x < chunk; ++x) {
@@ -412,8 +424,6 @@ inline uint32_t word_channel(uint32_t word, uint32_t which) {
 // Output row `out_row`'s first `columns` pixels at `dest` (word aligned), each square blended
 // with what the picture holds; a square without an opaque decoded pixel is not written.
 void blend_row(const RowJob &job, int32_t out_row, int32_t columns, uint8_t *dest) {
-    const int32_t f = job.factor;
-    const size_t stride = static_cast<size_t>(job.frame->extent.width);
     const uint8_t *const palette = job.frame->palette; // [B, G, R]
     const int32_t key = job.frame->transparent_key;
     // Planes in word order: blue, green, red, then the count of opaque pixels.
@@ -422,27 +432,8 @@ void blend_row(const RowJob &job, int32_t out_row, int32_t columns, uint8_t *des
     for (int32_t first = 0; first < columns; first += kBlendChunk) {
         const int32_t chunk = columns - first < kBlendChunk ? columns - first : kBlendChunk;
         memset(job.sums, 0, sizeof(uint64_t) * 4 * kBlendChunk);
-        for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
-            const int32_t row = out_row * f + i;
-            const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
-            const int32_t count = summed_pixels(job, row);
-            int32_t x = 0;
-            int32_t in_square = 0;
-            for (int32_t at = first * f; at < count && x < chunk; ++at) {
-                const int32_t index = source[at];
-                if (index != key) {
-                    const uint8_t *entry = palette + 3 * index;
-                    sums[0][x] += entry[0];
-                    sums[1][x] += entry[1];
-                    sums[2][x] += entry[2];
-                    sums[3][x] += 1;
-                }
-                if (++in_square == f) {
-                    in_square = 0;
-                    ++x;
-                }
-            }
-        }
+        add_wide_sums<true>(job, out_row, first, chunk, palette, key, sums[0], sums[1], sums[2],
+                            sums[3]);
         uint8_t *out = dest + 4 * static_cast<size_t>(first);
         for (int32_t x = 0; x < chunk; ++x, out += 4) {
             const uint64_t opaque = sums[3][x];
