@@ -84,6 +84,23 @@ size_t draw_groups(const uint8_t *in, size_t count, const uint8_t *palette, uint
     return grouped;
 }
 
+// The rows are looked at a machine word of indices at a time (target_forms.h): 8 on a 64-bit
+// target, 4 on a 32-bit one, where a 64-bit word costs pairs of instructions and, with four
+// constants that no instruction can hold, more than two words of four.
+using KeyWord = gif_machine_word;
+constexpr size_t kWordIndices = sizeof(KeyWord);
+constexpr KeyWord kLowBytes = ~KeyWord{0} / 0xFF; // 0x0101...
+constexpr KeyWord kHighBits = kLowBytes * 0x80;   // 0x8080...
+
+inline KeyWord load_word(const uint8_t *p) {
+    KeyWord v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// True when one of the bytes of v is 0 (exact: a borrow only starts at a zero byte).
+inline bool has_zero_byte(KeyWord v) { return ((v - kLowBytes) & ~v & kHighBits) != 0; }
+
 #if GIF_STORE_MULTIPLE
 // With GIF_SHIFTED_PALETTE, 3-byte blocks take the last of every four pixels from the shifted
 // entries (palette.h), as gif_pack_block takes them then.
@@ -136,26 +153,44 @@ inline size_t pixels_to_word(const uint8_t *dest) {
     }
 }
 
-// draw_groups where stores can go a block at a time (pixel_group.h): the first pixels one by
-// one up to a word boundary (each store's bytes past its pixel falling on the next pixel, drawn
-// right after it), then whole blocks, each one store-multiple instruction. Returns how many
-// pixels that was; 0 when `dest` never reaches a word boundary or the run is too short for a
-// block after the lead.
+// True when one of the 8 indices from `in` on is the key: both words tested at once, one
+// branch (zero bytes of index ^ key where the key is, as has_zero_byte finds them).
+inline bool block_has_key(const uint8_t *in, KeyWord keys) {
+    const KeyWord a = load_word(in) ^ keys;
+    const KeyWord b = load_word(in + kWordIndices) ^ keys;
+    return (((a - kLowBytes) & ~a) | ((b - kLowBytes) & ~b)) & kHighBits;
+}
+
+// The blocks of a run whose first `lead` pixels (pixels_to_word) are drawn one by one before
+// them, each wide store's surplus falling on the next pixel, drawn right after it: as many
+// whole blocks as `count` holds after the lead, each one store-multiple instruction, with Keyed
+// up to the first block that holds the key. Returns how many pixels that was.
+template <size_t Bytes, bool Keyed>
+GIF_ALWAYS_INLINE size_t draw_lead_and_blocks(const uint8_t *in, size_t count, size_t lead,
+                                              const uint8_t *palette, KeyWord keys, uint8_t *dest) {
+    constexpr size_t n = gif_block_pixels<Bytes>;
+    static_assert(!Keyed || n == 2 * kWordIndices, "block_has_key tests two words of indices");
+    for (size_t k = 0; k < lead; ++k) put_wide(dest + Bytes * k, palette, in[k]);
+    uint32_t *words = reinterpret_cast<uint32_t *>(dest + Bytes * lead);
+    const uint8_t *at = in + lead;
+    const uint8_t *const blocks_end = at + (count - lead) / n * n;
+    const uint8_t *const last_of_four = last_of_four_entries<Bytes>(palette);
+    for (; at != blocks_end && !(Keyed && block_has_key(at, keys)); at += n) {
+        words = draw_block<Bytes>(at, palette, last_of_four, words);
+    }
+    return static_cast<size_t>(at - in);
+}
+
+// draw_groups where stores can go a block at a time: the lead pixels up to a word boundary,
+// then whole blocks. Returns how many pixels that was; 0 when `dest` never reaches a word
+// boundary or the run is too short for a block after the lead.
 template <size_t Bytes>
 size_t draw_blocks(const uint8_t *in, size_t count, const uint8_t *palette, uint8_t *dest) {
-    constexpr size_t n = gif_block_pixels<Bytes>;
     const size_t lead = pixels_to_word<Bytes>(dest);
-    if (lead == kUnaligned || count < lead + n) {
+    if (lead == kUnaligned || count < lead + gif_block_pixels<Bytes>) {
         return 0;
     }
-    for (size_t k = 0; k < lead; ++k, dest += Bytes) put_wide(dest, palette, in[k]);
-    const size_t blocks = (count - lead) / n;
-    const uint8_t *at = in + lead;
-    const uint8_t *const end = at + blocks * n;
-    uint32_t *words = reinterpret_cast<uint32_t *>(dest);
-    const uint8_t *const last_of_four = last_of_four_entries<Bytes>(palette);
-    for (; at != end; at += n) words = draw_block<Bytes>(at, palette, last_of_four, words);
-    return lead + blocks * n;
+    return draw_lead_and_blocks<Bytes, false>(in, count, lead, palette, 0, dest);
 }
 #endif
 
@@ -178,23 +213,6 @@ void draw_run(const uint8_t *indices, size_t count, const uint8_t *palette, uint
     }
     put_exact<Bytes>(dest, palette, indices[last]);
 }
-
-// The rows are looked at a machine word of indices at a time (target_forms.h): 8 on a 64-bit
-// target, 4 on a 32-bit one, where a 64-bit word costs pairs of instructions and, with four
-// constants that no instruction can hold, more than two words of four.
-using KeyWord = gif_machine_word;
-constexpr size_t kWordIndices = sizeof(KeyWord);
-constexpr KeyWord kLowBytes = ~KeyWord{0} / 0xFF; // 0x0101...
-constexpr KeyWord kHighBits = kLowBytes * 0x80;   // 0x8080...
-
-inline KeyWord load_word(const uint8_t *p) {
-    KeyWord v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// True when one of the bytes of v is 0 (exact: a borrow only starts at a zero byte).
-inline bool has_zero_byte(KeyWord v) { return ((v - kLowBytes) & ~v & kHighBits) != 0; }
 
 // A word holding both keys and other indices, pixel by pixel. With 64-bit words every pixel is
 // stored, a transparent one into `sink` instead of the picture, so that which is which costs no
@@ -263,40 +281,19 @@ void draw_keyed_row(const uint8_t *indices, size_t count, const uint8_t *palette
 }
 
 #if GIF_STORE_MULTIPLE
-// True when one of the 8 indices from `in` on is the key: both words tested at once, one
-// branch (zero bytes of index ^ key where the key is, as has_zero_byte finds them).
-inline bool block_has_key(const uint8_t *in, KeyWord keys) {
-    const KeyWord a = load_word(in) ^ keys;
-    const KeyWord b = load_word(in + kWordIndices) ^ keys;
-    return (((a - kLowBytes) & ~a) | ((b - kLowBytes) & ~b)) & kHighBits;
-}
-
 // Draws an opaque stretch of a keyed row that starts with a word of opaque pixels: those 4
-// pixels at least, then block after block (draw_blocks) while a block holds no key, each block
-// tested as it is drawn instead of in a pass of its own. Returns how many pixels that was, 4 or
-// more; `count` is at least 4.
+// pixels at least, then block after block (draw_lead_and_blocks) while a block holds no key,
+// each block tested as it is drawn instead of in a pass of its own. Returns how many pixels
+// that was, 4 or more; `count` is at least 4.
 template <size_t Bytes>
 size_t draw_opaque_stretch(const uint8_t *in, size_t count, const uint8_t *palette, KeyWord keys,
                            uint8_t *dest) {
-    static_assert(gif_block_pixels<Bytes> == 8, "a block of eight pixels, as block_has_key tests");
-    constexpr size_t n = 8;
     const size_t lead = pixels_to_word<Bytes>(dest);
     size_t drawn = 0;
     if (lead != kUnaligned) {
-        // The lead pixels lie in the opaque word, so each wide store's surplus falls on a pixel
-        // drawn after it.
-        for (; drawn < lead; ++drawn) put_wide(dest + Bytes * drawn, palette, in[drawn]);
-        uint32_t *words = reinterpret_cast<uint32_t *>(dest + Bytes * drawn);
-        const uint8_t *at = in + drawn;
-        const uint8_t *const blocks_end = at + (count - drawn) / n * n;
-        const uint8_t *const last_of_four = last_of_four_entries<Bytes>(palette);
-        for (; at != blocks_end && !block_has_key(at, keys); at += n) {
-            words = draw_block<Bytes>(at, palette, last_of_four, words);
-        }
-        drawn = static_cast<size_t>(at - in);
-    }
-    if (drawn >= kWordIndices) {
-        return drawn;
+        // The lead pixels lie in the opaque word (lead < 4 <= count), so they may go first.
+        drawn = draw_lead_and_blocks<Bytes, true>(in, count, lead, palette, keys, dest);
+        if (drawn >= kWordIndices) return drawn;
     }
     for (; drawn + 1 < kWordIndices; ++drawn) put_wide(dest + Bytes * drawn, palette, in[drawn]);
     put_exact<Bytes>(dest + Bytes * drawn, palette, in[drawn]);
