@@ -8,25 +8,13 @@
 
 #include "decode/interlace_geometry.h"
 #include "gif_dec.h"
+#include "interlaced_fill_order.h"
 #include "send_data_placement.h"
 #include "test_session.h"
 
 namespace {
 
-// Display rows in the order an interlaced frame of each height stores them.
-const std::vector<std::vector<int>> kFillOrder = {
-    {},
-    {0},
-    {0, 1},
-    {0, 2, 1},
-    {0, 2, 1, 3},
-    {0, 4, 2, 1, 3},
-    {0, 4, 2, 1, 3, 5},
-    {0, 4, 2, 6, 1, 3, 5},
-    {0, 4, 2, 6, 1, 3, 5, 7},
-    {0, 8, 4, 2, 6, 1, 3, 5, 7},
-    {0, 8, 4, 2, 6, 1, 3, 5, 7, 9},
-};
+using testhost::kInterlacedFillOrder;
 
 // Stored row j of the stream is filled with value j + 1 (column c of it: + 16 c).
 std::vector<uint8_t> stored_rows(int width, int height) {
@@ -42,7 +30,7 @@ TEST(Interlace, RowsLandInDisplayOrderForHeights1To10) {
             for (size_t piece : {size_t(1), size_t(2), size_t(5), size_t(1000)}) {
                 Placement p(width, height);
                 p.send(stored_rows(width, height), piece);
-                const std::vector<int> &order = kFillOrder[height];
+                const std::vector<int> &order = kInterlacedFillOrder[height];
                 for (int j = 0; j < height; ++j) {
                     for (int c = 0; c < width; ++c) {
                         EXPECT_EQ(p.buffer.data()[order[j] * width + c], j + 1 + 16 * c)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "gif_encoder.h"
+#include "interlaced_fill_order.h"
 #include "test_session.h"
 
 namespace {
@@ -541,18 +542,6 @@ TEST(CallContract, TheLargestRequestsAreTheHeadersFigures) {
 // frame_width and frame_height: each height 1 to 10 at widths 3 and 1 fills the rows in the
 // format's interlaced order and returns the address of the next pixel.
 TEST(CallContract, SendDataPlacesByTheContextsGeometry) {
-    const std::vector<std::vector<int>> fill_order = {
-        {0},
-        {0, 1},
-        {0, 2, 1},
-        {0, 2, 1, 3},
-        {0, 4, 2, 1, 3},
-        {0, 4, 2, 1, 3, 5},
-        {0, 4, 2, 6, 1, 3, 5},
-        {0, 4, 2, 6, 1, 3, 5, 7},
-        {0, 8, 4, 2, 6, 1, 3, 5, 7},
-        {0, 8, 4, 2, 6, 1, 3, 5, 7, 9},
-    };
     GifStream s;
     s.width = 3;
     s.height = 10;
@@ -582,7 +571,7 @@ TEST(CallContract, SendDataPlacesByTheContextsGeometry) {
             }
             EXPECT_EQ(ctx.interlace_pass, 4);
             for (int k = 0; k < height; ++k) {
-                const int row = fill_order[size_t(height - 1)][size_t(k)];
+                const int row = testhost::kInterlacedFillOrder[size_t(height)][size_t(k)];
                 for (int x = 0; x < width; ++x)
                     EXPECT_EQ(base[row * width + x], k + 1) << "row " << row;
             }
