@@ -181,6 +181,12 @@ std::vector<uint8_t> image_data(int min_code_size, const std::vector<uint8_t> &c
     return w.take();
 }
 
+std::vector<uint8_t> loop_extension_bytes(uint16_t count) {
+    ByteWriter w;
+    put_loop_extension(w, count);
+    return w.take();
+}
+
 std::vector<uint8_t> encode_gif(const GifStream &s) {
     ByteWriter w;
     w.text(s.signature).text(s.version).u16(s.width).u16(s.height);

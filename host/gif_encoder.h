@@ -82,6 +82,10 @@ struct GifStream {
 // then per frame raw_before, GCE, descriptor, local table, image data; trailer.
 std::vector<uint8_t> encode_gif(const GifStream &s);
 
+// A NETSCAPE2.0 loop extension of `count` extra plays, as encode_gif writes one for loop_count
+// (for streams that place one elsewhere, or more than one).
+std::vector<uint8_t> loop_extension_bytes(uint16_t count);
+
 // The LZW code stream alone (no sub-block framing): indices to packed code
 // bytes, codes least significant bit first, widths growing from
 // min_code_size+1 to 12 exactly as a standard GIF decoder expects. When the

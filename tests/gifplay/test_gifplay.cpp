@@ -206,14 +206,6 @@ gifhost::GifFrame frame(uint8_t index, bool has_gce, uint16_t delay) {
     return f;
 }
 
-std::vector<uint8_t> app_extension(uint16_t count) {
-    gifhost::ByteWriter w;
-    w.u8(0x21).u8(0xFF).u8(11).text("NETSCAPE2.0");
-    w.sub_blocks(std::vector<uint8_t>{1, static_cast<uint8_t>(count & 0xFF),
-                                      static_cast<uint8_t>(count >> 8)});
-    return w.take();
-}
-
 // The schedule: one line per frame shown, its index in the file and the wait after it in ms,
 // from the stored delays (0 and 1 as 10 hundredths, none as 10) and the loop rules: once
 // without a loop extension, the stored count of extra plays, forever for 0 (until
@@ -241,7 +233,8 @@ TEST(Gifplay, ScheduleFollowsDelaysAndLoops) {
         s.global_table = {{0, 0, 0}, {255, 0, 0}};
         s.loop_count = c.loop;
         s.frames = {frame(1, true, 0), frame(0, true, 1), frame(1, false, 0), frame(0, true, 25)};
-        if (c.second_loop >= 0) s.frames[3].raw_before = app_extension(uint16_t(c.second_loop));
+        if (c.second_loop >= 0)
+            s.frames[3].raw_before = gifhost::loop_extension_bytes(uint16_t(c.second_loop));
         const std::vector<int> ms = {100, 100, 100, 250};
         std::string want;
         int lines = 0;

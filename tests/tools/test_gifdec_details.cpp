@@ -45,14 +45,6 @@ TEST(GifdecDetails, NeverReachedPixelsAreTransparent) {
     }
 }
 
-std::vector<uint8_t> loop_extension(uint16_t count) {
-    gifhost::ByteWriter w;
-    w.u8(0x21).u8(0xFF).u8(11).text("NETSCAPE2.0");
-    w.sub_blocks(std::vector<uint8_t>{1, static_cast<uint8_t>(count & 0xFF),
-                                      static_cast<uint8_t>(count >> 8)});
-    return w.take();
-}
-
 gifhost::GifFrame square(uint8_t index, bool has_gce, uint16_t delay) {
     gifhost::GifFrame f;
     f.width = f.height = 4;
@@ -73,7 +65,7 @@ TEST(GifdecDetails, StoredDelaysLoopsAndComments) {
     s.frames = {square(1, true, 30), square(0, false, 0)};
     gifhost::ByteWriter comment;
     comment.u8(0x21).u8(0xFE).sub_blocks(std::vector<uint8_t>{'t', 'w', 'o', '\n'});
-    s.frames[1].raw_before = loop_extension(30);
+    s.frames[1].raw_before = gifhost::loop_extension_bytes(30);
     const std::vector<uint8_t> c = comment.take();
     s.frames[1].raw_before.insert(s.frames[1].raw_before.end(), c.begin(), c.end());
     ScratchDir dir;
