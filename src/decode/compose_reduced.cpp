@@ -128,6 +128,21 @@ GIF_ALWAYS_INLINE void add_packed_row(const uint8_t *row, int32_t count, int32_t
     }
 }
 
+// add_packed_row for each source row of output row `out_row` (the factor's rows, as far as the
+// frame has them).
+template <int32_t Factor, typename Word>
+GIF_ALWAYS_INLINE void add_packed_rows(const RowJob &job, int32_t out_row,
+                                       const Word *GIF_RESTRICT packed, int32_t first,
+                                       int32_t chunk, Word *GIF_RESTRICT sums) {
+    const int32_t f = job.factor;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
+        const int32_t row = out_row * f + i;
+        const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
+        add_packed_row<Factor>(source, summed_pixels(job, row), f, packed, first, chunk, sums);
+    }
+}
+
 inline uint64_t load64(const uint8_t *p) {
     uint64_t v;
     memcpy(&v, p, sizeof v);
@@ -260,17 +275,11 @@ template <typename P, int32_t Factor>
 void reduce_row_packed(const RowJob &job, int32_t out_row, int32_t columns,
                        const typename P::word *packed) {
     typedef typename P::word Word;
-    const int32_t f = job.factor;
-    const size_t stride = static_cast<size_t>(job.frame->extent.width);
     Word *const sums = reinterpret_cast<Word *>(job.sums);
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
         memset(sums, 0, sizeof(Word) * static_cast<size_t>(chunk));
-        for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
-            const int32_t row = out_row * f + i;
-            const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
-            add_packed_row<Factor>(source, summed_pixels(job, row), f, packed, first, chunk, sums);
-        }
+        add_packed_rows<Factor>(job, out_row, packed, first, chunk, sums);
         const Averages out = averages_for(job, columns);
         for (int32_t x = 0; x < chunk; ++x) {
             put_average<P, Factor>(out, first + x, sums[x]);
@@ -553,8 +562,6 @@ void pack_counted_palette(const gif_frame_indices *frame, uint64_t *packed) {
 template <int32_t Factor>
 void blend_row_counted(const RowJob &job, int32_t out_row, int32_t columns, const uint64_t *packed,
                        uint8_t *dest) {
-    const int32_t f = job.factor;
-    const size_t stride = static_cast<size_t>(job.frame->extent.width);
     uint64_t *const sums = job.sums;
     // For a factor known at compile time the multiplier and shift are constants.
     constexpr gif_square_divisor kFixed = gif_square_divisor_for(Factor != 0 ? Factor : 1);
@@ -562,11 +569,7 @@ void blend_row_counted(const RowJob &job, int32_t out_row, int32_t columns, cons
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
         memset(sums, 0, sizeof(uint64_t) * static_cast<size_t>(chunk));
-        for (int32_t i = 0; i < f && out_row * f + i < job.source_rows; ++i) {
-            const int32_t row = out_row * f + i;
-            const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
-            add_packed_row<Factor>(source, summed_pixels(job, row), f, packed, first, chunk, sums);
-        }
+        add_packed_rows<Factor>(job, out_row, packed, first, chunk, sums);
         uint8_t *out = dest + 4 * static_cast<size_t>(first);
         for (int32_t x = 0; x < chunk; ++x, out += 4) {
             const uint64_t sum = sums[x];
