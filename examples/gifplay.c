@@ -98,6 +98,17 @@ static int32_t format_of(const struct fb_var_screeninfo *v) {
     return -1;
 }
 
+/* Maps fb->map_bytes of fb->fd shared; 0 (and a message) when it cannot. */
+static int map_framebuffer(const char *path, struct framebuffer *fb) {
+    fb->map = mmap(NULL, fb->map_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fb->fd, 0);
+    if (fb->map == MAP_FAILED) {
+        fb->map = NULL;
+        fprintf(stderr, "gifplay: %s: cannot map: %s\n", path, strerror(errno));
+        return 0;
+    }
+    return 1;
+}
+
 static int open_device(const char *path, struct framebuffer *fb) {
     struct fb_var_screeninfo v;
     struct fb_fix_screeninfo f;
@@ -133,12 +144,7 @@ static int open_device(const char *path, struct framebuffer *fb) {
         fprintf(stderr, "gifplay: %s: inconsistent geometry\n", path);
         return 0;
     }
-    fb->map = mmap(NULL, fb->map_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fb->fd, 0);
-    if (fb->map == MAP_FAILED) {
-        fb->map = NULL;
-        fprintf(stderr, "gifplay: %s: cannot map: %s\n", path, strerror(errno));
-        return 0;
-    }
+    if (!map_framebuffer(path, fb)) return 0;
     fb->origin =
         fb->map + (size_t)v.yoffset * fb->stride + (size_t)v.xoffset * (size_t)fb->bytes_per_pixel;
     return 1;
@@ -184,12 +190,7 @@ static int open_file_backed(const char *path, struct framebuffer *fb) {
         fprintf(stderr, "gifplay: %s: cannot size: %s\n", path, strerror(errno));
         return 0;
     }
-    fb->map = mmap(NULL, fb->map_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fb->fd, 0);
-    if (fb->map == MAP_FAILED) {
-        fb->map = NULL;
-        fprintf(stderr, "gifplay: %s: cannot map: %s\n", path, strerror(errno));
-        return 0;
-    }
+    if (!map_framebuffer(path, fb)) return 0;
     fb->origin = fb->map;
     return 1;
 }
