@@ -65,6 +65,7 @@ test: format-check
 	$(MAKE) test-portable
 	$(MAKE) test-arm11
 	$(MAKE) test-arm11hf
+	$(MAKE) test-arm11-static
 	$(MAKE) test-s390x
 	@for t in $(EXTRA_TEST_TARGETS); do $(MAKE) $$t || exit 1; done
 	@echo "make test: all builds passed"
