@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := all
 include mk/*.mk
 
-.PHONY: all deps build test test-native test-asan test-portable test-arm11 test-arm11hf test-s390x clean
+.PHONY: all deps build install test test-native test-asan test-portable test-arm11 test-arm11hf test-s390x clean
 all: build
 
 # DEPS_FOR: what to install for (scripts/deps.sh: demo, build, format, test, bench, all).

@@ -18,7 +18,7 @@ build="$demo pkg-config binutils"
 format="clang-format-14"
 test="$build $format libgtest-dev googletest python3 libgif-dev
   g++-arm-linux-gnueabi g++-arm-linux-gnueabihf g++-s390x-linux-gnu qemu-user
-  clang libclang-rt-14-dev"
+  clang libclang-rt-14-dev man-db groff-base"
 bench="$build libgif-dev libstb-dev valgrind python3 g++-arm-linux-gnueabi qemu-user"
 
 [ $# -gt 0 ] || set -- all
