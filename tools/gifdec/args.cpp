@@ -146,6 +146,7 @@ bool apply(const std::string &opt, const std::string &value, Args *args, std::st
         ok = parse_size(value, &args->cell_width, &args->cell_height);
     } else if (opt == "--frames") {
         ok = parse_frames(value, args);
+        args->frames_given = true;
     } else if (opt == "--limit") {
         ok = parse_number(value.c_str(), 1L << 20, &mib) && mib > 0;
         args->limit_bytes = static_cast<size_t>(mib) << 20;
