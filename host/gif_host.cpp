@@ -439,12 +439,12 @@ void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {
     }
 }
 
-// Marks what the frame drew (nothing when its image data never began): at full size its pixels the
-// code stream reached that are not the transparent index (the index buffer holds the frame's
-// indices in display order); reduced, its whole visible rectangle. How far the code stream went:
-// for an interlaced frame from the placement the library publishes; for a sequential one from
-// kUnreached, which the index buffer held before (see next_frame) and which tells only where no
-// decoded index can equal it.
+// Marks what the frame drew: at full size its pixels the code stream reached that are not the
+// transparent index (the index buffer holds the frame's indices in display order); reduced,
+// its whole visible rectangle. How far the code stream went: for an interlaced frame from the
+// placement the library publishes; for a sequential one from kUnreached, which the index
+// buffer held before (see next_frame) and which tells only where no decoded index can equal
+// it.
 void Decoder::draw_alpha(const FrameInfo &frame) {
     // The stream ended before the image data's first byte: the frame drew nothing.
     if (frame.min_code_size < 0) return;
