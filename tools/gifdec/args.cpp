@@ -47,7 +47,7 @@ const char *usage_text() {
            "      [--format F] [--browser] [--alpha]\n"
            "\n"
            "options of every command:\n"
-           "  --limit MIB              largest frame and picture in MiB (default 64)\n"
+           "  --limit MIB              memory of the whole run in MiB (default 64)\n"
            "  --help, --version\n"
            "\n"
            "Without --alpha the picture starts in the colour the library restores the background\n"
