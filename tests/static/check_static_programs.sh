@@ -5,13 +5,16 @@
 # a static program needs none), each leaves exactly what the native build's program leaves: the
 # framebuffer file and the lines gifplay prints, the PPM and the lines decode_file prints.
 #
-#   usage: check_static_programs.sh STATIC_BIN NATIVE_BIN [CC]
-# STATIC_BIN holds the preset's gifplay and decode_file, NATIVE_BIN the host build's gifplay,
-# decode_file and make_sample; CC is the compiler that linked the static programs
-# (arm-linux-gnueabi-gcc), asked where its runtime files are.
+#   usage: check_static_programs.sh SOURCE_DIR NATIVE_BIN [CC]
+# SOURCE_DIR is the tree whose build/arm11-static/ holds the preset's build (gifplay and
+# decode_file in bin/, the archive), NATIVE_BIN the host build's gifplay, decode_file and
+# make_sample; CC is the compiler that linked the static programs (arm-linux-gnueabi-gcc),
+# asked where its runtime files are. JOBS: the parallel jobs of the CMake build of the example
+# project.
 set -eu
 export LC_ALL=C
-static=$1 native=$2 cc=${3:-arm-linux-gnueabi-gcc}
+source=$(cd "$1" && pwd -P) native=$(cd "$2" && pwd -P) cc=${3:-arm-linux-gnueabi-gcc}
+static=$source/build/arm11-static/bin
 readelf=${cc%gcc}readelf
 flags="-mcpu=arm1176jzf-s -marm -static"
 fail() { echo "check_static_programs: $*" >&2; exit 1; }
@@ -66,4 +69,28 @@ arm "$static/decode_file" "$tmp/sample.gif" "$tmp/static.ppm" >"$tmp/lines.stati
   fail "the static decode_file failed"
 cmp -s "$tmp/lines.native" "$tmp/lines.static" || fail "the static decode_file's lines differ"
 cmp -s "$tmp/native.ppm" "$tmp/static.ppm" || fail "the static decode_file's picture differs"
+
+# A program of one's own linked the same way, as docs/device.md gives it: with plain gcc against
+# the preset's archive, and with CMake (this tree added as a subdirectory), the C example
+# standing in for the program. Each must run on the emulated ARM1176 as the native one does.
+mkdir -p "$tmp/app"
+cp "$source/examples/decode_file.c" "$tmp/app/myplayer.c"
+cp "$source/tests/static/app/CMakeLists.txt" "$tmp/app/CMakeLists.txt"
+ln -s "$source" "$tmp/app/lib_gif_dec_arm11_elinux"
+(cd "$tmp/app" && arm-linux-gnueabi-gcc -mcpu=arm1176jzf-s -marm -O2 -std=c99 -static \
+  -I lib_gif_dec_arm11_elinux/include myplayer.c \
+  lib_gif_dec_arm11_elinux/build/arm11-static/lib_gif_dec_arm11_elinux.a -o myplayer) ||
+  fail "the plain gcc line of docs/device.md does not link"
+(cd "$tmp/app" && cmake -S . -B build-myplayer \
+  --toolchain lib_gif_dec_arm11_elinux/cmake/arm11-toolchain.cmake >"$tmp/app.log" 2>&1 &&
+  cmake --build build-myplayer -j"${JOBS:-3}" >>"$tmp/app.log" 2>&1) ||
+  { cat "$tmp/app.log" >&2; fail "the CMake project of docs/device.md does not build"; }
+for own in "$tmp/app/myplayer" "$tmp/app/build-myplayer/myplayer"; do
+  "$readelf" -l -W "$own" | grep -q -E '^ *(INTERP|DYNAMIC) ' && fail "$own is not statically linked"
+  armv6_only "$own"
+  rm -f "$tmp/own.ppm"
+  arm "$own" "$tmp/sample.gif" "$tmp/own.ppm" >"$tmp/lines.own" || fail "$own failed on the ARM1176"
+  cmp -s "$tmp/lines.native" "$tmp/lines.own" || fail "$own prints other lines than the native program"
+  cmp -s "$tmp/native.ppm" "$tmp/own.ppm" || fail "$own writes another picture than the native program"
+done
 echo "check_static_programs: ok (static, ARMv6 throughout, as the native programs under qemu-arm -cpu arm1176)"
