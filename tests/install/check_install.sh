@@ -198,7 +198,13 @@ if [ -z "$emulator" ] && [ -z "${TOOLCHAIN_FILE:-}" ]; then
     -o -path '*/bench/*' \) \( -name '*.o' -o -type f -perm -u+x \) | head -3)
   [ -z "$compiled" ] || fail "make install compiled what is not installed: $compiled"
   # The staged tree, as the package will hold it, serves a consumer through pkg-config.
-  PKG_CONFIG_PATH=$staged/lib/pkgconfig pkg-config --exists "$name" || fail "the staged .pc is not found"
+  # The commands docs/packaging.md gives, on the staged tree.
+  PKG_CONFIG_PATH=$staged/lib/pkgconfig pkg-config --cflags --libs "$name" | grep -q -- "-l_gif_dec_arm11_elinux" ||
+    fail "pkg-config on the staged tree does not give the library"
+  "$readelf" --dyn-syms -W "$staged/lib/$name.so.0" | grep -q 'GIF_decode@@LIB_GIF_DEC_1\.0' ||
+    fail "the staged library's GIF_decode has no version LIB_GIF_DEC_1.0"
+  MANWIDTH=80 man -l "$staged/share/man/man3/gif_dec.3" 2>/dev/null | grep -q GIF_decode ||
+    fail "man -l does not render the staged gif_dec.3"
   "$staged/bin/gifdec" --version | grep -q QUORVEL_GIFD_ARM11 || fail "the staged gifdec does not run"
   (unset MAKEFLAGS MFLAGS MAKELEVEL
     make -C "$source" install-strip PREFIX="$tmp/usr" DESTDIR="$tmp/stage-strip" JOBS=2 \

@@ -54,7 +54,7 @@ done
 # (start-up, the C library, the library) ends the program with SIGILL.
 arm() { qemu-arm -cpu arm1176 "$@"; }
 "$native/make_sample" "$tmp/sample.gif" >/dev/null
-for geometry in 100x70:16:256 40x30:32; do # centred with a wide stride; fitted
+for geometry in 320x240:16 100x70:16:256 40x30:32; do # as docs/device.md; a wide stride; fitted
   for run in native static; do
     if [ $run = native ]; then player=$native/gifplay; else player="arm $static/gifplay"; fi
     $player --fb "$tmp/fb.$run" --fb-geometry "$geometry" --no-wait --max-frames 6 \
