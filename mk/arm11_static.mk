@@ -5,6 +5,7 @@
 # built: the preset's two programs and, natively, gifplay, decode_file and make_sample.
 .PHONY: test-arm11-static
 test-arm11-static:
+	@sh scripts/deps.sh device
 	cmake --preset arm11-static >/dev/null
 	cmake --build --preset arm11-static -j$(JOBS)
 	cmake --preset native >/dev/null
