@@ -233,6 +233,15 @@ TEST(GifdecOutcomes, LimitBoundsTheWholeRun) {
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.err.find("larger than the picture size limit"), std::string::npos);
     EXPECT_EQ(run("large.gif", {"--limit", "32"}).exit_code, 1);
+    // A sheet of many small frames: the sheet itself counts.
+    gifhost::GifStream many = square_of(100, 50);
+    for (int i = 0; i < 99; ++i) many.frames.push_back(many.frames[0]);
+    dir.write("many.gif", gifhost::encode_gif(many));
+    tooltest::Run sheet = gifdec({"sheet", "many.gif", "-o", "s.png", "--limit", "4"}, dir);
+    EXPECT_EQ(sheet.exit_code, 1);
+    EXPECT_NE(sheet.err.find("the sheet would take more than --limit"), std::string::npos)
+        << sheet.err;
+    EXPECT_EQ(gifdec({"sheet", "many.gif", "-o", "s.png", "--limit", "32"}, dir).exit_code, 0);
     ASSERT_EQ(run("large.gif", {}).exit_code, 0); // the default, 64 MiB
 #if !defined(__SANITIZE_ADDRESS__)
     struct rusage usage {};
