@@ -90,8 +90,9 @@
  * Sizes, in bytes, from the published fields (f the reduction factor, 1 at full size; F the
  * first frame entry):
  *   entry 0      the stream record: the same for every stream of a build, 19448 on ARM11
- *                (armel and armhf) and 43104 on x86-64 in this version (read it from
- *                mem_blocks[0].size; it may change between versions, never between streams)
+ *                (armel and armhf; 26616 in the size-first build, GIFDEC_SMALL) and 43104 on
+ *                x86-64 in this version (read it from mem_blocks[0].size; it may change
+ *                between versions, never between streams)
  *   entry 1      3 x 2^(gct_size + 1), 6..768, with a global table
  *   entry F      frame_width x frame_height of the descriptor (clipping to the screen does
  *                not shrink it), 0..32767 x 32767

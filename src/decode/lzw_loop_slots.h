@@ -75,12 +75,18 @@ GIF_ALWAYS_INLINE void copy_entry(uint8_t *dst, const uint8_t *src, uint32_t len
 // stays. Codes go one at a time, through the bit buffer, where a pair cannot be taken so: near
 // the width's last entry and the input's end, once the table is full, and while bits held came
 // from an earlier block (they are not in this input to be read again).
+// The narrowest width with a loop of its own; the widths below share one (Width 0), where the
+// width takes a register. Codes that narrow come only from palettes of up to 128 colours, and
+// only for the first entries of each code stream.
+constexpr uint32_t kFirstCopiedWidth = 9;
+
 template <uint32_t Width>
 GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear,
                                       uint32_t &code_out) {
-    constexpr uint32_t kMask = (1u << Width) - 1;
-    constexpr uint32_t kPairBits = 2 * Width;
-    constexpr bool kWholeBytes = kPairBits % 8 == 0;
+    // Width 0: the table's width, held in a register (the narrow widths' one loop).
+    const uint32_t width = Width != 0 ? Width : r.t.width;
+    const uint32_t mask = (1u << width) - 1;
+    constexpr bool kWholeBytes = Width != 0 && 2 * Width % 8 == 0;
     // The run and the code out are reached through the stack, so that their addresses take
     // no register in the loop: only the codes taken one at a time and the exit use them.
     Run *const volatile run = &r;
@@ -129,7 +135,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
         const ptrdiff_t left = b.end - b.p;
         if (left < 4) return 0;
         const size_t top_ups = (static_cast<size_t>(left) - 4) / 3 + 1;
-        return after + 2 * top_ups < kMask + 1 ? after + 2 * top_ups : kMask + 1;
+        return after + 2 * top_ups < mask + 1 ? after + 2 * top_ups : mask + 1;
     };
 
     // Leaves the loop: the state back into the run.
@@ -154,18 +160,18 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
 
     for (;;) {
         size_t pairs_stop;
-        while (after > kMask || held_from_before > 0 || after >= (pairs_stop = pairs_end())) {
+        while (after > mask || held_from_before > 0 || after >= (pairs_stop = pairs_end())) {
             // gif_lzw_count_entry for the code before (one or a pair), the widening left to
             // the caller.
-            if (Width < kMaxWidth && after > kMask + 1) return leave(kWidened);
+            if (width < kMaxWidth && after > mask + 1) return leave(kWidened);
             b.end = run->b.end; // the same, read again so that it takes no register either
-            if (!fill(b, Width)) return leave(0);
-            const uint32_t code = b.bits & kMask;
-            b.bits >>= Width;
-            b.count -= Width;
-            held_from_before = held_from_before > Width ? held_from_before - Width : 0;
+            if (!fill(b, width)) return leave(0);
+            const uint32_t code = b.bits & mask;
+            b.bits >>= width;
+            b.count -= width;
+            held_from_before = held_from_before > width ? held_from_before - width : 0;
             if (!one_code(code)) return leave(1);
-            if (Width == kMaxWidth && after > kFullTable + 1) {
+            if (width == kMaxWidth && after > kFullTable + 1) {
                 after = kFullTable + 1; // once full, the next entries go to the spare slot again
             }
         }
@@ -184,7 +190,7 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
             b.bits = used != 0 ? static_cast<uint32_t>(*byte) >> used : 0;
             b.count = used != 0 ? 8 - used : 0;
         };
-        if (kWholeBytes) {
+        if constexpr (kWholeBytes) {
             // A pair is whole bytes: its word's place steps on by them, and the shift stays.
             const uint8_t *word = base + (at >> 3);
             uint32_t shift = at & 7;
@@ -195,13 +201,13 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
                 GIF_OPAQUE(clear); // held in a register through the pair, not reloaded per code
                 GIF_OPAQUE(shift); // in a register, not reloaded per pair
                 const uint32_t held = load_le32(word) >> shift;
-                if (!one_code(held & kMask)) {
-                    at = position(Width);
+                if (!one_code(held & mask)) {
+                    at = position(width);
                     to_buffer();
                     return leave(1);
                 }
-                word += kPairBits / 8;
-                if (!one_code((held >> Width) & kMask)) {
+                word += 2 * Width / 8;
+                if (!one_code((held >> width) & mask)) {
                     at = position(0);
                     to_buffer();
                     return leave(1);
@@ -211,13 +217,13 @@ GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear
         } else {
             do {
                 const uint32_t held = load_le32(base + (at >> 3)) >> (at & 7);
-                at += Width;
-                if (!one_code(held & kMask)) {
+                at += width;
+                if (!one_code(held & mask)) {
                     to_buffer();
                     return leave(1);
                 }
-                at += Width;
-                if (!one_code((held >> Width) & kMask)) {
+                at += width;
+                if (!one_code((held >> width) & mask)) {
                     to_buffer();
                     return leave(1);
                 }
@@ -236,7 +242,8 @@ struct CommonCodes<GIF_LZW_LOOP_SLOTS> {
         static_assert(!Long, "one form of the slot loop");
         for (;;) {
             const uint32_t stop = at_width(r.t.width, [&](auto width) {
-                return common_codes_at<decltype(width)::value>(s, r, clear, code);
+                constexpr uint32_t w = decltype(width)::value;
+                return common_codes_at<(w < kFirstCopiedWidth ? 0 : w)>(s, r, clear, code);
             });
             if (stop != kWidened) return stop != 0;
             gif_lzw_widen(r.t);
