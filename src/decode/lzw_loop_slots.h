@@ -60,9 +60,15 @@ GIF_ALWAYS_INLINE void copy_entry(uint8_t *dst, const uint8_t *src, uint32_t len
     }
 }
 
-// common_codes with the code width a constant, so that the width and mask take no register:
-// one form per width, left when the table grows past it. The table holds starts only
-// (GIF_STRING_STARTS_ONLY): before each code the output position goes into the slot after
+// The narrowest width with a loop of its own; the widths below share one (Width 0), where the
+// width takes a register. Codes that narrow come only from palettes of up to 128 colours, and
+// only for the first entries of each code stream.
+constexpr uint32_t kFirstCopiedWidth = 9;
+
+// common_codes with the code width a constant (Width, kFirstCopiedWidth on), so that the width
+// and mask take no register: one form per width, left when the table grows past it; Width 0 is
+// the one form of the narrower widths, the table's width held in a register. The table holds starts
+// only (GIF_STRING_STARTS_ONLY): before each code the output position goes into the slot after
 // next_code's, which ends the entry the code adds; so the code equal to next_code (frequent
 // where a colour repeats) is found like any other, its string then read from the bytes the copy
 // itself writes, which the copies' forward order allows. A root's string is its code.
@@ -75,15 +81,9 @@ GIF_ALWAYS_INLINE void copy_entry(uint8_t *dst, const uint8_t *src, uint32_t len
 // stays. Codes go one at a time, through the bit buffer, where a pair cannot be taken so: near
 // the width's last entry and the input's end, once the table is full, and while bits held came
 // from an earlier block (they are not in this input to be read again).
-// The narrowest width with a loop of its own; the widths below share one (Width 0), where the
-// width takes a register. Codes that narrow come only from palettes of up to 128 colours, and
-// only for the first entries of each code stream.
-constexpr uint32_t kFirstCopiedWidth = 9;
-
 template <uint32_t Width>
 GIF_NOINLINE uint32_t common_codes_at(gif_lzw_strings *s, Run &r, uint32_t clear,
                                       uint32_t &code_out) {
-    // Width 0: the table's width, held in a register (the narrow widths' one loop).
     const uint32_t width = Width != 0 ? Width : r.t.width;
     const uint32_t mask = (1u << width) - 1;
     constexpr bool kWholeBytes = Width != 0 && 2 * Width % 8 == 0;
