@@ -34,22 +34,24 @@ gif_frame_indices frame_band(const gif_compose_progress *p, int32_t first, int32
     return band;
 }
 
-// Rows [first, first + count) of a sequential frame (first a multiple of the factor), `pixels`
-// of them decoded, at their place in the picture.
+// Rows [first, first + count) of a sequential frame at full size, `pixels` of them decoded, at
+// their place in the picture.
 void compose_band(const gif_compose_progress *p, int32_t first, int32_t count, int32_t pixels) {
-    const int32_t f = p->factor;
-    const int32_t out_first = first / f;
     gif_picture_target target = p->target;
-    if (count <= 0 || out_first >= target.rect.height) return;
-    const int32_t out_rows = count / f + (count % f != 0 ? 1 : 0);
-    target.rect.top += out_first;
-    target.rect.height = min_of(out_rows, target.rect.height - out_first);
+    if (count <= 0 || first >= target.rect.height) return;
+    target.rect.top += first;
+    target.rect.height = min_of(count, target.rect.height - first);
     const gif_frame_indices band = frame_band(p, first, count, pixels);
-    if (f >= 2) {
-        gif_compose_reduced(&band, &target, f, p->accumulators, &p->scratch);
-    } else {
-        gif_compose_full(&band, &target);
-    }
+    gif_compose_full(&band, &target);
+}
+
+// Output rows [first, end) of a reduced sequential frame of which `pixels` are decoded.
+void compose_reduced_rows(gif_compose_progress *p, int32_t first, int32_t end, int32_t pixels) {
+    gif_frame_indices frame = p->frame;
+    frame.extent.pixels = pixels;
+    p->band.first_row = first;
+    p->band.end_row = end;
+    gif_compose_reduced_band(&frame, &p->target, p->factor, p->accumulators, &p->scratch, &p->band);
 }
 
 // `count` stream rows of `pass` from the pass's row `index` on (stream row `stream_row`),
@@ -109,6 +111,9 @@ void gif_compose_progress_begin(gif_compose_progress *p, const gif_frame_indices
     p->accumulators = accumulators;
     p->scratch = *scratch;
     p->rows_done = 0;
+    p->band.first_row = 0;
+    p->band.end_row = 0;
+    p->band.packing = 0;
     const gif_decoded_extent *e = &frame->extent;
     const bool visible = target->rect.width > 0 && target->rect.height > 0;
     p->as_decoded = visible && e->width > 0 && e->height > 0 && (!e->interlaced || factor < 2);
@@ -126,6 +131,8 @@ void gif_compose_decoded(gif_compose_progress *p, int32_t written) {
     if ((rows - p->rows_done) * width < kBatchPixels) return;
     if (p->frame.extent.interlaced) {
         compose_interlaced(p, p->rows_done, rows * width, false);
+    } else if (p->factor >= 2) {
+        compose_reduced_rows(p, p->rows_done / p->factor, rows / p->factor, written);
     } else {
         compose_band(p, p->rows_done, rows - p->rows_done, (rows - p->rows_done) * width);
     }
@@ -137,7 +144,10 @@ void gif_compose_rest(gif_compose_progress *p, const gif_decoded_extent *extent)
         gif_frame_indices frame = p->frame;
         frame.extent = *extent;
         if (p->factor >= 2) {
-            gif_compose_reduced(&frame, &p->target, p->factor, p->accumulators, &p->scratch);
+            p->band.first_row = 0;
+            p->band.end_row = p->target.rect.height;
+            gif_compose_reduced_band(&frame, &p->target, p->factor, p->accumulators, &p->scratch,
+                                     &p->band);
         } else {
             gif_compose_full(&frame, &p->target);
         }
@@ -147,6 +157,8 @@ void gif_compose_rest(gif_compose_progress *p, const gif_decoded_extent *extent)
     const int32_t done = p->rows_done;
     if (p->frame.extent.interlaced) {
         compose_interlaced(p, done, extent->pixels, true);
+    } else if (p->factor >= 2) {
+        compose_reduced_rows(p, done / p->factor, p->target.rect.height, extent->pixels);
     } else {
         compose_band(p, done, p->frame.extent.height - done, extent->pixels - done * width);
     }

@@ -33,8 +33,9 @@ struct gif_compose_progress {
     int32_t factor;            // 1: full size; 2 or more: reduced
     int32_t *accumulators;     // reduced: as gif_compose_reduced takes them
     gif_reduce_scratch scratch;
-    int32_t rows_done; // stream rows composed so far (reduced: a multiple of factor)
-    bool as_decoded;   // rows composed while decoding; false: all at once afterwards
+    gif_reduce_band band; // reduced: the rows of the last call, the palette room's packing
+    int32_t rows_done;    // stream rows composed so far (reduced: a multiple of factor)
+    bool as_decoded;      // rows composed while decoding; false: all at once afterwards
 };
 
 // Sets up the progress of a frame of frame->extent.width x height, interlaced as

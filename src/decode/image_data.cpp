@@ -49,10 +49,10 @@ gif_interlace_cursor place_interlaced(GIF_decoder_context *ctx, const gif_lzw_de
     const int32_t width = state->own.shown.width;
     const int32_t height = state->own.shown.height;
     if (reorder) {
-        const gif_interlace_scratch scratch = {state->suffix_table, GIF_LZW_MAX_CODES,
-                                               reinterpret_cast<uint8_t *>(state->prefix_table),
-                                               static_cast<int32_t>(sizeof(uint16_t) *
-                                                                    GIF_LZW_MAX_CODES)};
+        const gif_interlace_scratch scratch = {
+            state->suffix_table, GIF_LZW_MAX_CODES,
+            reinterpret_cast<uint8_t *>(state->prefix_table),
+            static_cast<int32_t>(sizeof(uint16_t) * GIF_LZW_MAX_CODES)};
         gif_interlace_to_display(state->index_buffer, width, height, decoder->out.written,
                                  &scratch);
     }
