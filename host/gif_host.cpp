@@ -269,6 +269,18 @@ static int32_t interlace_pass_of(int32_t row) {
     return row % 4 == 2 ? 2 : 3;
 }
 
+// The row of the index buffer that holds display row `row` of an interlaced frame at full
+// size: the library keeps such a frame's rows in the order they were decoded (the rows of
+// pass 0, then of passes 1, 2 and 3, each pass's rows one step apart from its first).
+static int32_t interlaced_buffer_row(int32_t row, int32_t height) {
+    static const int32_t first[kInterlacePasses] = {0, 4, 2, 1};
+    static const int32_t step[kInterlacePasses] = {8, 8, 4, 2};
+    const int32_t pass = interlace_pass_of(row);
+    int32_t before = 0; // rows of the passes before it
+    for (int32_t p = 0; p < pass; ++p) before += (height - first[p] + step[p] - 1) / step[p];
+    return before + row / step[pass];
+}
+
 // Leading pixels of display row `row` an interlaced frame's code stream reached, from where the
 // library left its placement (interlace_pass, and interlace_pos = display row x width + column
 // of the next pixel; pass 4 once the frame is complete). Passes run down the rows in order.
@@ -402,7 +414,9 @@ void Decoder::fill_unwritten() {
         fill_rect(0, y, r.left, 1, false);
         fill_rect(r.left + written, y, w - r.left - written, 1, false);
         if (!keyed) continue;
-        const uint8_t *in = indices + static_cast<size_t>(y - r.top) * ctx.frame_width;
+        const int32_t row = ctx.interlace ? interlaced_buffer_row(y - r.top, ctx.frame_height)
+                                          : y - r.top; // keyed: at full size
+        const uint8_t *in = indices + static_cast<size_t>(row) * ctx.frame_width;
         for (int32_t x = 0; x < written;) {
             if (in[x] != ctx.transparent_index) {
                 ++x;
@@ -459,7 +473,8 @@ void Decoder::draw_alpha(const FrameInfo &frame) {
     const int32_t key = frame.transparent ? frame.transparent_index : -1;
     const bool skip_unreached = fill_tells && !interlaced;
     for (int32_t y = 0; y < frame.picture_height; ++y) {
-        const uint8_t *in = indices + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
+        const int32_t row = interlaced ? interlaced_buffer_row(y, frame.height) : y;
+        const uint8_t *in = indices + static_cast<size_t>(row) * static_cast<size_t>(frame.width);
         uint8_t *out = alpha_.data +
                        static_cast<size_t>(frame.picture_top + y) * static_cast<size_t>(width()) +
                        static_cast<size_t>(frame.picture_left);

@@ -2,6 +2,7 @@
 #include "decode/compose_progress.h"
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "decode/interlace_geometry.h"
 #include "decode/picture_rect.h"
@@ -100,6 +101,15 @@ void compose_interlaced(const gif_compose_progress *p, int32_t first, int32_t wr
     }
 }
 
+// The pixel count at which the next batch of rows is complete: the frame's size at most, which
+// the decoder's count reaches when the frame is full.
+int32_t next_batch_end(const gif_compose_progress *p) {
+    const int32_t height = p->frame.extent.height;
+    const int32_t end =
+        p->rows_done < height - p->batch_rows ? p->rows_done + p->batch_rows : height;
+    return end * p->frame.extent.width;
+}
+
 } // namespace
 
 void gif_compose_progress_begin(gif_compose_progress *p, const gif_frame_indices *frame,
@@ -117,18 +127,27 @@ void gif_compose_progress_begin(gif_compose_progress *p, const gif_frame_indices
     const gif_decoded_extent *e = &frame->extent;
     const bool visible = target->rect.width > 0 && target->rect.height > 0;
     p->as_decoded = visible && e->width > 0 && e->height > 0 && (!e->interlaced || factor < 2);
+    p->compose_at = INT32_MAX;
+    p->batch_rows = 0;
+    if (p->as_decoded) {
+        const int32_t rows = kBatchPixels / e->width + 1; // at least kBatchPixels
+        p->batch_rows = rows + (p->factor - rows % p->factor) % p->factor;
+        p->compose_at = next_batch_end(p);
+    }
 }
 
 void gif_compose_progress_scratch_busy(gif_compose_progress *p) {
-    if (p->factor >= 2) p->as_decoded = false;
+    if (p->factor < 2) return;
+    p->as_decoded = false;
+    p->compose_at = INT32_MAX;
 }
 
-void gif_compose_decoded(gif_compose_progress *p, int32_t written) {
+void gif_compose_batch(gif_compose_progress *p, int32_t written) {
     if (!p->as_decoded) return;
     const int32_t width = p->frame.extent.width;
     int32_t rows = written / width;
     rows -= rows % p->factor;
-    if ((rows - p->rows_done) * width < kBatchPixels) return;
+    if (rows <= p->rows_done) return;
     if (p->frame.extent.interlaced) {
         compose_interlaced(p, p->rows_done, rows * width, false);
     } else if (p->factor >= 2) {
@@ -137,6 +156,7 @@ void gif_compose_decoded(gif_compose_progress *p, int32_t written) {
         compose_band(p, p->rows_done, rows - p->rows_done, (rows - p->rows_done) * width);
     }
     p->rows_done = rows;
+    p->compose_at = next_batch_end(p);
 }
 
 void gif_compose_rest(gif_compose_progress *p, const gif_decoded_extent *extent) {
@@ -163,6 +183,7 @@ void gif_compose_rest(gif_compose_progress *p, const gif_decoded_extent *extent)
         compose_band(p, done, p->frame.extent.height - done, extent->pixels - done * width);
     }
     p->rows_done = p->frame.extent.height;
+    p->compose_at = INT32_MAX;
 }
 
 } // namespace gif_dec

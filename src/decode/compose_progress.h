@@ -3,10 +3,12 @@
 // buffer once the frame is decoded.
 //
 // The decoder writes every frame in stream order. After each piece of code stream, the rows it
-// completed since the last composition are composed as a frame of their own (compose.h) placed
-// at their rows of the picture:
-//   - sequential, full size: each complete row;
-//   - sequential, reduced by f: each complete band of f rows (one output row);
+// completed since the last composition are composed (compose.h), once they add up to a batch
+// worth a call:
+//   - sequential, full size: the complete rows, as a frame of their own placed at their rows
+//     of the picture;
+//   - sequential, reduced by f: each complete band of f rows (one output row), through
+//     gif_compose_reduced_band, which packs the frame's palette once for all its bands;
 //   - interlaced, full size: each complete stream row straight into its display row, a run of
 //     one pass's rows at once (their picture rows one step apart), so the frame is never
 //     reordered and its index buffer stays in stream order.
@@ -35,6 +37,8 @@ struct gif_compose_progress {
     gif_reduce_scratch scratch;
     gif_reduce_band band; // reduced: the rows of the last call, the palette room's packing
     int32_t rows_done;    // stream rows composed so far (reduced: a multiple of factor)
+    int32_t batch_rows;   // rows composed at once while decoding (a multiple of factor)
+    int32_t compose_at;   // pixels decoded that complete the next batch (INT32_MAX: none)
     bool as_decoded;      // rows composed while decoding; false: all at once afterwards
 };
 
@@ -48,10 +52,16 @@ void gif_compose_progress_begin(gif_compose_progress *p, const gif_frame_indices
 // is then composed once decoded.
 void gif_compose_progress_scratch_busy(gif_compose_progress *p);
 
+// Composes the complete rows of the first `written` pixels not composed yet.
+void gif_compose_batch(gif_compose_progress *p, int32_t written);
+
 // After a piece of code stream: `written` pixels of the frame stored so far in stream order.
-// Composes the rows completed since the last call when there are enough of them to be worth a
-// call of the composition.
-void gif_compose_decoded(gif_compose_progress *p, int32_t written);
+// Composes the rows completed since the last composition once they make a batch worth a call
+// of the composition; otherwise it costs one compare (ARM11 has no divide instruction, so
+// the rows are counted only then).
+inline void gif_compose_decoded(gif_compose_progress *p, int32_t written) {
+    if (written >= p->compose_at) gif_compose_batch(p, written);
+}
 
 // Once the code stream has ended or broken off: composes every decoded pixel not composed yet,
 // `extent` saying which were decoded (display order for an interlaced frame). When the rows
