@@ -46,7 +46,10 @@ void compose_band(const gif_compose_progress *p, int32_t first, int32_t count, i
     gif_compose_full(&band, &target);
 }
 
-// Output rows [first, end) of a reduced sequential frame of which `pixels` are decoded.
+// Output rows [first, end) of a reduced sequential frame of which `pixels` are decoded. While
+// the frame decodes, the band's rows are all decoded and no other row is looked at, so the
+// frame is passed as complete: its rows then take the paths of a complete frame's, without a
+// count of decoded pixels per row.
 void compose_reduced_rows(gif_compose_progress *p, int32_t first, int32_t end, int32_t pixels) {
     gif_frame_indices frame = p->frame;
     frame.extent.pixels = pixels;
@@ -151,7 +154,8 @@ void gif_compose_batch(gif_compose_progress *p, int32_t written) {
     if (p->frame.extent.interlaced) {
         compose_interlaced(p, p->rows_done, rows * width, false);
     } else if (p->factor >= 2) {
-        compose_reduced_rows(p, p->rows_done / p->factor, rows / p->factor, written);
+        compose_reduced_rows(p, p->rows_done / p->factor, rows / p->factor,
+                             width * p->frame.extent.height);
     } else {
         compose_band(p, p->rows_done, rows - p->rows_done, (rows - p->rows_done) * width);
     }

@@ -661,6 +661,24 @@ void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_pe
     }
 }
 
+// The divisor of the usual factors known at compile time: a frame composed in bands needs it
+// for every band.
+gif_square_divisor divisor_for(int32_t factor) {
+    constexpr gif_square_divisor kTwo = gif_square_divisor_for(2);
+    constexpr gif_square_divisor kThree = gif_square_divisor_for(3);
+    constexpr gif_square_divisor kFour = gif_square_divisor_for(4);
+    switch (factor) {
+    case 2:
+        return kTwo;
+    case 3:
+        return kThree;
+    case 4:
+        return kFour;
+    default:
+        return gif_square_divisor_for(factor);
+    }
+}
+
 } // namespace
 
 void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_target *target,
@@ -691,7 +709,7 @@ void gif_compose_reduced_band(const gif_frame_indices *frame, const gif_picture_
     job.packing = &band->packing;
     job.source_rows = job.complete ? frame->extent.height : row_end;
     job.planes = accumulators;
-    job.divisor = gif_square_divisor_for(factor);
+    job.divisor = divisor_for(factor);
     job.packed = aligned_room(scratch->palette);
     job.sums = static_cast<uint64_t *>(aligned_room(scratch->sums));
     const bool keyed = frame->transparent_key >= 0 && frame->transparent_key <= 255;
