@@ -361,8 +361,8 @@ void pack_palette(const gif_frame_indices *frame, typename P::word *packed) {
 
 // The first picture pixel of the visible rectangle's output row `out_row`.
 uint8_t *output_row(const gif_picture_target *target, int32_t out_row, int32_t bytes_per_pixel) {
-    return target->picture + gif_picture_offset(target->row_pixels, target->rect.left,
-                                                target->rect.top + out_row, bytes_per_pixel);
+    return target->picture + gif_picture_pixel_offset(target->row_bytes, target->rect.left,
+                                                      target->rect.top + out_row, bytes_per_pixel);
 }
 
 template <typename P, int32_t Factor>

@@ -168,7 +168,8 @@ void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &i
     Picture expected = actual;
     std::vector<int32_t> expected_last_row(3 * static_cast<size_t>(c.rect.width));
     reference(c, indices, palette, factor, expected, &expected_last_row);
-    gif_picture_target target{actual.pixels(), c.picture_width, format, c.rect};
+    gif_picture_target target{actual.pixels(), static_cast<size_t>(c.picture_width) * actual.bytes,
+                              format, false, c.rect};
     if (factor == 1) {
         gif_encode_palette(format, palette.data(), pixel_palette.data());
         frame.pixel_palette = pixel_palette.data();
