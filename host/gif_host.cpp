@@ -323,13 +323,14 @@ void Decoder::fill_picture(bool transparent_first_frame) const {
 // transparent colour and its rectangle, placed by the library's rule, is the whole picture
 // (under reduction too, where the library writes every square of that rectangle holding a
 // decoded pixel). What the code stream does not reach is filled once it has been decoded
-// (fill_unwritten). Not for GIF_OUT_ARGB8888 reduced, whose squares blend with the picture
-// under them, nor with browser_restore, whose snapshot before the first frame holds the fill.
+// (fill_unwritten). Not reduced, where a square the code stream reached only in part blends
+// with the picture under it, nor with browser_restore, whose snapshot before the first frame
+// holds the fill.
 bool Decoder::first_frame_hides_fill() const {
     const WatchedFrame *first = watch_.frame(0);
     if (!first || first->transparent || options_.browser_restore) return false;
     const int32_t factor = stream_.scale_factor;
-    if (options_.output_format == GIF_OUT_ARGB8888 && factor > 1) return false;
+    if (factor > 1) return false;
     // As stored: an offset of 32768 or more lies past the screen either way.
     const gif_screen_rect frame = {first->left, first->top, first->width, first->height};
     const gif_picture_rect r = gif_dec::gif_map_frame_rect(&frame, factor, width(), height());

@@ -1,7 +1,9 @@
-// Reduced composition: squares of factor x factor frame pixels averaged into one picture pixel.
+// Reduced composition: squares of factor x factor frame pixels averaged into one picture pixel,
+// over the picture (the default) and transparent as black (the option).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +28,9 @@ struct DownscaleCase {
     const char *name;
     std::vector<Rgb> table;
     GifFrame frame;
-    std::vector<Pixel> changed; // every other picture pixel keeps the fill
+    std::vector<Pixel> changed; // over the picture; every other picture pixel keeps the fill
+    // Under GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK, where that differs.
+    std::optional<std::vector<Pixel>> changed_as_black = std::nullopt;
 };
 
 GifFrame transparent(GifFrame f, uint8_t index) {
@@ -56,10 +60,12 @@ const DownscaleCase kCases[] = {
      {kOdd},
      frame(5, 3, 4, 4, std::vector<uint8_t>(16, 0)),
      {{2, 1, kOdd}, {3, 1, kOdd}, {2, 2, kOdd}, {3, 2, kOdd}}},
-    {"transparent_pixels_count_in_the_divisor",
+    // Over the fill 0x77 (119): (255 + 2 x 119) / 4, (0 + 2 x 119) / 4.
+    {"transparent_pixels_show_the_picture",
      {{9, 9, 9}, kRed, kBlue},
      transparent(frame(0, 0, 2, 2, {1, 2, 0, 0}), 0),
-     {{0, 0, {63, 0, 63}}}},
+     {{0, 0, {123, 59, 123}}},
+     std::vector<Pixel>{{0, 0, {63, 0, 63}}}},
     {"averages_truncate",
      {{1, 0, 0}, {2, 0, 0}},
      frame(0, 0, 2, 2, {0, 1, 1, 1}),
@@ -70,15 +76,18 @@ const DownscaleCase kCases[] = {
      {{1, 1, kOdd}}},
     {"frame_narrower_than_the_factor_writes_nothing", {kOdd}, frame(0, 0, 1, 4, {0, 0, 0, 0}), {}},
     {"frame_shorter_than_the_factor_writes_nothing", {kOdd}, frame(0, 0, 4, 1, {0, 0, 0, 0}), {}},
-    {"wholly_transparent_frame_becomes_black",
+    {"wholly_transparent_frame_keeps_the_picture",
      {kOdd, kRed},
      transparent(frame(0, 0, 4, 2, std::vector<uint8_t>(8, 1)), 1),
-     {{0, 0, {0, 0, 0}}, {1, 0, {0, 0, 0}}}},
-    // 3 of 8 pixels decoded: the rest count as transparent.
+     {},
+     std::vector<Pixel>{{0, 0, {0, 0, 0}}, {1, 0, {0, 0, 0}}}},
+    // 3 of 8 pixels decoded: the rest count as transparent. Over the fill: (400 + 2 x 119) / 4
+    // and (200 + 3 x 119) / 4 for red.
     {"pixels_never_decoded_count_as_transparent",
      {kGrey},
      frame(0, 0, 4, 2, {0, 0, 0}),
-     {{0, 0, {100, 50, 20}}, {1, 0, {50, 25, 10}}}},
+     {{0, 0, {159, 109, 79}}, {1, 0, {139, 114, 99}}},
+     std::vector<Pixel>{{0, 0, {100, 50, 20}}, {1, 0, {50, 25, 10}}}},
     // Reaches 2 pixels past the screen: clipped to the picture's last column and row.
     {"clipped_to_the_picture",
      {kOdd},
@@ -89,21 +98,27 @@ const DownscaleCase kCases[] = {
 class Downscale : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(Downscale, ComposesEachExample) {
-    for (const DownscaleCase &c : kCases) {
-        gifhost::GifStream s = decoderig::stream(8, 8, c.table, {c.frame});
-        decoderig::Options o;
-        o.chunk = GetParam();
-        o.scale = true;
-        o.out_width = 4;
-        o.out_height = 4;
-        const decoderig::Run r = decoderig::run(gifhost::encode_gif(s), o);
-        ASSERT_EQ(r.factor, 2) << c.name;
-        ASSERT_EQ(r.end_status, GIFD_END_OF_STREAM) << c.name;
-        EXPECT_EQ(r.frames[0].status, GIFD_FRAME_DONE) << c.name;
-        std::vector<uint8_t> want = filled(4, 4);
-        for (const Pixel &p : c.changed) set_rgb(want, 4, p.x, p.y, p.colour);
-        EXPECT_EQ(r.picture(), want) << c.name;
-        EXPECT_TRUE(r.guards_intact) << c.name;
+    for (const bool as_black : {false, true}) {
+        for (const DownscaleCase &c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (as_black ? ", transparent as black" : ""));
+            gifhost::GifStream s = decoderig::stream(8, 8, c.table, {c.frame});
+            decoderig::Options o;
+            o.chunk = GetParam();
+            o.scale = true;
+            o.out_width = 4;
+            o.out_height = 4;
+            if (as_black) o = decoderig::with_flags(o, GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK);
+            const decoderig::Run r = decoderig::run(gifhost::encode_gif(s), o);
+            ASSERT_EQ(r.factor, 2);
+            ASSERT_EQ(r.end_status, GIFD_END_OF_STREAM);
+            EXPECT_EQ(r.frames[0].status, GIFD_FRAME_DONE);
+            std::vector<uint8_t> want = filled(4, 4);
+            const std::vector<Pixel> &changed =
+                as_black && c.changed_as_black ? *c.changed_as_black : c.changed;
+            for (const Pixel &p : changed) set_rgb(want, 4, p.x, p.y, p.colour);
+            EXPECT_EQ(r.picture(), want);
+            EXPECT_TRUE(r.guards_intact);
+        }
     }
 }
 
