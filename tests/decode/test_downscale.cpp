@@ -2,13 +2,17 @@
 // over the picture (the default) and transparent as black (the option).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "decode_rig.h"
+#include "pixel_rules.h"
 
 namespace {
 
@@ -143,6 +147,68 @@ TEST_P(Downscale, LargerFactorsAverageTheirSquares) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) set_rgb(want, 3, x, y, {30, 20, 10}); // B, G, R order
     EXPECT_EQ(r.picture(), want);
+}
+
+// The worked example in every format: factor 2, opaque red and blue and two transparent pixels
+// over a picture pixel (10, 20, 30) become (68, 10, 78) in RGB888, the picture pixel widened
+// from what the format keeps of it; beside it a square with no opaque pixel keeps its bytes.
+// Transparent as black, the same squares become (63, 0, 63) and black.
+TEST_P(Downscale, WorkedSquareInEveryFormat) {
+    const std::vector<Rgb> table = {{10, 20, 30}, kRed, kBlue, {1, 2, 3}};
+    const GifFrame under = frame(0, 0, 4, 2, std::vector<uint8_t>(8, 0));
+    const GifFrame over = transparent(frame(0, 0, 4, 2, {1, 2, 3, 3, 3, 3, 3, 3}), 3);
+    const std::vector<uint8_t> gif =
+        gifhost::encode_gif(decoderig::stream(4, 2, table, {under, over}));
+    for (int32_t format = GIF_OUT_RGB888; format <= GIF_OUT_ARGB8888; ++format) {
+        for (const bool as_black : {false, true}) {
+            SCOPED_TRACE("format " + std::to_string(format) + (as_black ? ", as black" : ""));
+            decoderig::Options o;
+            o.chunk = GetParam();
+            o.format = format;
+            o.scale = true;
+            o.out_width = 2;
+            o.out_height = 1;
+            if (as_black) o = decoderig::with_flags(o, GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK);
+            const decoderig::Run r = decoderig::run(gif, o);
+            ASSERT_EQ(r.end_status, GIFD_END_OF_STREAM);
+            ASSERT_EQ(r.frames.size(), 2u);
+            ASSERT_EQ(r.factor, 2);
+            EXPECT_TRUE(r.guards_intact);
+            const std::vector<uint8_t> &before = r.frames[0].picture;
+            const std::vector<uint8_t> &after = r.frames[1].picture;
+            const size_t bytes = static_cast<size_t>(testhost::bytes_per_pixel(format));
+            std::vector<uint8_t> want(2 * bytes);
+            if (format >= GIF_OUT_XRGB8888) {
+                // Both 32-bit formats: RGB888's channels in the word, alpha 255 (in ARGB8888
+                // (2 x 255 + 2 x 255) / 4; it blends whatever the flags).
+                const bool black = as_black && format == GIF_OUT_XRGB8888;
+                const uint32_t words[2] = {black ? 0xFF3F003Fu : 0xFF440A4Eu,
+                                           black ? 0xFF000000u : 0xFF0A141Eu};
+                std::memcpy(want.data(), words, sizeof words);
+            } else {
+                const pixelrules::FormatRule &rule = *pixelrules::rule_of(format);
+                if (as_black) {
+                    pixelrules::store(rule, 63, 0, 63, want.data());
+                    pixelrules::store(rule, 0, 0, 0, want.data() + bytes);
+                } else {
+                    const std::array<uint32_t, 3> d = pixelrules::widened(rule, before.data());
+                    pixelrules::store(rule, (255 + 2 * d[0]) / 4, (2 * d[1]) / 4,
+                                      (255 + 2 * d[2]) / 4, want.data());
+                    std::copy(before.begin() + bytes, before.end(), want.begin() + bytes);
+                }
+            }
+            EXPECT_EQ(after, want);
+            if (format == GIF_OUT_RGB888 && !as_black) {
+                EXPECT_EQ(after, (std::vector<uint8_t>{68, 10, 78, 10, 20, 30}));
+            }
+            if (format == GIF_OUT_RGB565 && !as_black) {
+                // 10, 20, 30 keeps 1, 5, 3: widened 8, 20, 24; (271 / 4, 40 / 4, 303 / 4) =
+                // (67, 10, 75), stored 0x4049.
+                EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + 2),
+                          (std::vector<uint8_t>{0x49, 0x40}));
+            }
+        }
+    }
 }
 
 DECODE_BY_DELIVERY(Downscale);
