@@ -133,8 +133,8 @@ std::string describe(const Case &c, int32_t format, int32_t factor) {
 // Transparent as black, every pixel of the rectangle whose square holds a decoded pixel becomes
 // the square's opaque decoded sum over factor^2, and a wholly decoded frame leaves the last
 // output row's averages in the accumulators (planes red, green, blue).
-void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_t factor,
-               Rule rule, Picture &p, std::vector<int32_t> *last_row) {
+void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_t factor, Rule rule,
+               Picture &p, std::vector<int32_t> *last_row) {
     const std::vector<int32_t> decoded_in_row = decoded_per_row(c.extent);
     for (int32_t y = 0; y < c.rect.height; ++y) {
         for (int32_t x = 0; x < c.rect.width; ++x) {
@@ -201,8 +201,8 @@ void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &i
     Picture expected = actual;
     std::vector<int32_t> expected_last_row(3 * static_cast<size_t>(c.rect.width));
     reference(c, indices, palette, factor, rule, expected, &expected_last_row);
-    gif_picture_target target{actual.pixels(), actual.stride, format,
-                              rule == Rule::kOverPicture, c.rect};
+    gif_picture_target target{actual.pixels(), actual.stride, format, rule == Rule::kOverPicture,
+                              c.rect};
     if (factor == 1) {
         gif_encode_palette(format, palette.data(), pixel_palette.data());
         frame.pixel_palette = pixel_palette.data();
@@ -237,8 +237,7 @@ void check(const Case &c, int32_t format, int32_t factor, uint32_t seed, size_t 
 }
 
 // Both reduced rules (and full size, where they agree).
-void check_both(const Case &c, int32_t format, int32_t factor, uint32_t seed,
-                size_t misalign = 0) {
+void check_both(const Case &c, int32_t format, int32_t factor, uint32_t seed, size_t misalign = 0) {
     check(c, format, factor, seed, misalign, Rule::kTransparentAsBlack);
     check(c, format, factor, seed, misalign, Rule::kOverPicture);
 }
@@ -388,8 +387,8 @@ TEST(ReducedComposition, LoneOpaquePixelAmongKeys) {
         indices[at] = 3;
         for (int32_t format : {GIF_OUT_RGB888, GIF_OUT_RGB565}) {
             for (Rule rule : {Rule::kTransparentAsBlack, Rule::kOverPicture}) {
-                check_indices(placed(32, 4, 2, sequential(32, 4, 128), kKey), format, 2, indices,
-                              0, rule);
+                check_indices(placed(32, 4, 2, sequential(32, 4, 128), kKey), format, 2, indices, 0,
+                              rule);
             }
             check_indices(placed(32, 4, 1, sequential(32, 4, 128), kKey), format, 1, indices);
         }
