@@ -297,14 +297,18 @@ static int32_t interlaced_reached(const GIF_decoder_context &ctx, int32_t row,
 void Decoder::fill_rect(int32_t left, int32_t top, int32_t columns, int32_t rows,
                         bool transparent_first_frame) const {
     if (columns <= 0 || rows <= 0) return;
-    // Set every byte first: the library's background fill does nothing for a format it does
-    // not know.
+    // Set every byte first where the library's background fill will not: it does nothing for
+    // a format it does not know.
+    const bool restored = options_.fill_background && options_.output_format >= GIF_OUT_RGB888 &&
+                          options_.output_format <= GIF_OUT_ARGB8888;
     const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
     const size_t row_bytes = static_cast<size_t>(width()) * bpp;
     const size_t span = static_cast<size_t>(columns) * bpp;
     uint8_t *at =
         picture_.data + gif_dec::gif_picture_offset(width(), left, top, static_cast<int32_t>(bpp));
-    if (span == row_bytes) {
+    if (restored) {
+        // The restore below writes every byte of the rectangle.
+    } else if (span == row_bytes) {
         memset(at, options_.fill, row_bytes * static_cast<size_t>(rows));
     } else {
         for (int32_t y = 0; y < rows; ++y, at += row_bytes) memset(at, options_.fill, span);
@@ -335,13 +339,14 @@ void Decoder::fill_picture(bool transparent_first_frame) const {
 // transparent colour and its rectangle, placed by the library's rule, is the whole picture
 // (under reduction too, where the library writes every square of that rectangle holding a
 // decoded pixel). What the code stream does not reach is filled once it has been decoded
-// (fill_unwritten). Not for GIF_OUT_ARGB8888 reduced, whose squares blend with the picture
-// under them, nor with browser_restore, whose snapshot before the first frame holds the fill.
+// (fill_unwritten). Not reduced, where a square the code stream reached only in part blends
+// with the picture under it, nor with browser_restore, whose snapshot before the first frame
+// holds the fill.
 bool Decoder::first_frame_hides_fill() const {
     const WatchedFrame *first = watch_.frame(0);
     if (!first || first->transparent || options_.browser_restore) return false;
     const int32_t factor = stream_.scale_factor;
-    if (options_.output_format == GIF_OUT_ARGB8888 && factor > 1) return false;
+    if (factor > 1) return false;
     // As stored: an offset of 32768 or more lies past the screen either way.
     const gif_screen_rect frame = {first->left, first->top, first->width, first->height};
     const gif_picture_rect r = gif_dec::gif_map_frame_rect(&frame, factor, width(), height());

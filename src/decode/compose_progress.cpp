@@ -6,6 +6,7 @@
 
 #include "decode/interlace_geometry.h"
 #include "decode/picture_rect.h"
+#include "decode/picture_stride.h"
 #include "pixels/pixel_layout.h"
 
 namespace gif_dec {
@@ -68,9 +69,9 @@ void compose_pass_run(const gif_compose_progress *p, int32_t pass, int32_t index
     if (display >= target.rect.height) return;
     const int32_t visible = interlace_rows_in_pass(pass, target.rect.height) - index;
     const int32_t step = interlace_step(pass);
-    target.picture += gif_picture_offset(target.row_pixels, 0, target.rect.top + display,
-                                         gif_bytes_per_pixel(target.format));
-    target.row_pixels *= step;
+    target.picture += gif_picture_pixel_offset(target.row_bytes, 0, target.rect.top + display,
+                                               gif_bytes_per_pixel(target.format));
+    target.row_bytes *= static_cast<size_t>(step);
     target.rect.top = 0;
     target.rect.height = min_of(count, visible);
     const gif_frame_indices band = frame_band(p, stream_row, count, pixels);

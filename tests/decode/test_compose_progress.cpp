@@ -58,7 +58,8 @@ Bytes frame_gif(bool interlaced, bool keyed) {
 // The picture the one-pass composition makes of what GIF_decode decoded, from the state it
 // left: the index buffer (an interlaced frame at full size keeps its rows in stream order
 // there) and the decoded extent.
-Bytes one_pass_picture(testhost::Session &s, int32_t format, size_t picture_bytes) {
+Bytes one_pass_picture(testhost::Session &s, int32_t format, size_t row_bytes, bool blend,
+                       size_t picture_bytes) {
     gif_stream_state *st = s.ctx.state;
     const gif_frame_record &shown = st->own.shown;
     const int32_t factor = st->scale_factor;
@@ -84,7 +85,7 @@ Bytes one_pass_picture(testhost::Session &s, int32_t format, size_t picture_byte
     Bytes picture(picture_bytes, kFill);
     const gif_screen_rect rect = {shown.left, shown.top, shown.width, shown.height};
     gif_picture_target target{
-        picture.data(), st->own.picture_width, format,
+        picture.data(), row_bytes, format, blend || format == GIF_OUT_ARGB8888,
         gif_map_frame_rect(&rect, factor, st->own.picture_width, st->own.picture_height)};
     if (factor == 1) {
         frame.pixel_palette = gif_frame_pixel_palette(st, format);
@@ -98,6 +99,41 @@ Bytes one_pass_picture(testhost::Session &s, int32_t format, size_t picture_byte
     return picture;
 }
 
+// One frame of `gif`, the input ending after `cut` bytes (the whole file: `whole`), against the
+// one-pass composition of what it decoded. Strided: rows 12 bytes apart beyond their pixels,
+// under the older reduced rule; else packed rows under the default rule.
+void check_cut(const Bytes &gif, size_t chunk, size_t cut, bool whole, int factor, int32_t format,
+               bool strided, const std::string &what) {
+    testhost::Session s(gif, chunk);
+    s.feed.end_at = static_cast<long>(cut);
+    ASSERT_EQ(s.open(factor > 1 ? 1 : 0, static_cast<uint16_t>(kScreenWidth / factor),
+                     static_cast<uint16_t>(kScreenHeight / factor)),
+              GIFD_OK)
+        << what;
+    ASSERT_EQ(s.ctx.state->scale_factor, factor) << what;
+    const size_t row_bytes =
+        static_cast<size_t>(s.ctx.scaled_width) * testhost::bytes_per_pixel(format) +
+        (strided ? 12 : 0);
+    const size_t bytes = row_bytes * static_cast<size_t>(s.ctx.scaled_height);
+    s.ctx.output_format = format; // the stride is checked against it
+    if (strided) {
+        GIF_decode_options options{};
+        options.size = sizeof options;
+        options.picture_stride = static_cast<int32_t>(row_bytes);
+        options.default_color = 0xECE9D8;
+        options.flags = GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK;
+        ASSERT_EQ(GIF_set_decode_options(&s.ctx, &options), GIFD_OK) << what;
+    }
+    testhost::GuardedBlock picture(bytes);
+    std::fill(picture.data(), picture.data() + bytes, kFill);
+    ASSERT_EQ(s.next_frame(), GIFD_OK) << what;
+    const int32_t status = GIF_decode(&s.ctx, picture.data());
+    ASSERT_EQ(status, whole ? GIFD_FRAME_DONE : GIFD_ERR_TRUNCATED) << what;
+    EXPECT_TRUE(picture.guards_intact()) << what;
+    const Bytes actual(picture.data(), picture.data() + bytes);
+    ASSERT_EQ(actual, one_pass_picture(s, format, row_bytes, !strided, bytes)) << what;
+}
+
 class ComposeProgress : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ComposeProgress, FrameCutAnywhereShowsWhatOnePassShows) {
@@ -107,32 +143,16 @@ TEST_P(ComposeProgress, FrameCutAnywhereShowsWhatOnePassShows) {
             for (int factor = 1; factor <= 3; ++factor) {
                 for (int32_t format = 0; format < GIF_FORMAT_COUNT; ++format) {
                     for (size_t eighths = 1; eighths <= 8; ++eighths) {
-                        const size_t cut = gif.size() * eighths / 8; // 8: the whole file
-                        const std::string what =
-                            std::string(interlaced ? "interlaced" : "sequential") +
-                            (keyed ? " keyed" : "") + " factor " + std::to_string(factor) +
-                            " format " + std::to_string(format) + " cut " + std::to_string(cut);
-                        testhost::Session s(gif, GetParam());
-                        s.feed.end_at = static_cast<long>(cut);
-                        ASSERT_EQ(s.open(factor > 1 ? 1 : 0,
-                                         static_cast<uint16_t>(kScreenWidth / factor),
-                                         static_cast<uint16_t>(kScreenHeight / factor)),
-                                  GIFD_OK)
-                            << what;
-                        ASSERT_EQ(s.ctx.state->scale_factor, factor) << what;
-                        const size_t bytes = static_cast<size_t>(s.ctx.scaled_width) *
-                                             s.ctx.scaled_height *
-                                             testhost::bytes_per_pixel(format);
-                        testhost::GuardedBlock picture(bytes);
-                        std::fill(picture.data(), picture.data() + bytes, kFill);
-                        s.ctx.output_format = format;
-                        ASSERT_EQ(s.next_frame(), GIFD_OK) << what;
-                        const int32_t status = GIF_decode(&s.ctx, picture.data());
-                        ASSERT_EQ(status, eighths < 8 ? GIFD_ERR_TRUNCATED : GIFD_FRAME_DONE)
-                            << what;
-                        EXPECT_TRUE(picture.guards_intact()) << what;
-                        const Bytes actual(picture.data(), picture.data() + bytes);
-                        ASSERT_EQ(actual, one_pass_picture(s, format, bytes)) << what;
+                        for (bool strided : {false, true}) {
+                            const size_t cut = gif.size() * eighths / 8; // 8: the whole file
+                            const std::string what =
+                                std::string(interlaced ? "interlaced" : "sequential") +
+                                (keyed ? " keyed" : "") + (strided ? " strided" : "") + " factor " +
+                                std::to_string(factor) + " format " + std::to_string(format) +
+                                " cut " + std::to_string(cut);
+                            check_cut(gif, GetParam(), cut, eighths == 8, factor, format, strided,
+                                      what);
+                        }
                     }
                 }
             }

@@ -19,7 +19,7 @@ namespace {
 
 // Block 0 as the manual states it: ARM11 (both float ABIs) and x86-64. A change of the stream
 // record changes these, and the header's and docs/protocol.md's figures with them.
-constexpr int32_t kDocumentedStreamBlock = sizeof(void *) == 4 ? 35832 : 43104;
+constexpr int32_t kDocumentedStreamBlock = sizeof(void *) == 4 ? 35872 : 43152;
 constexpr int32_t kFixedFrameBytes[4] = {256, 8192, 4096, 4097};
 
 int32_t table_bytes(int size_field) { return 3 * (2 << size_field); }
