@@ -269,6 +269,18 @@ static int32_t interlace_pass_of(int32_t row) {
     return row % 4 == 2 ? 2 : 3;
 }
 
+// The row of the index buffer that holds display row `row` of an interlaced frame at full
+// size: the library keeps such a frame's rows in the order they were decoded (the rows of
+// pass 0, then of passes 1, 2 and 3, each pass's rows one step apart from its first).
+static int32_t interlaced_buffer_row(int32_t row, int32_t height) {
+    static const int32_t first[kInterlacePasses] = {0, 4, 2, 1};
+    static const int32_t step[kInterlacePasses] = {8, 8, 4, 2};
+    const int32_t pass = interlace_pass_of(row);
+    int32_t before = 0; // rows of the passes before it
+    for (int32_t p = 0; p < pass; ++p) before += (height - first[p] + step[p] - 1) / step[p];
+    return before + row / step[pass];
+}
+
 // Leading pixels of display row `row` an interlaced frame's code stream reached, from where the
 // library left its placement (interlace_pass, and interlace_pos = display row x width + column
 // of the next pixel; pass 4 once the frame is complete). Passes run down the rows in order.
@@ -285,14 +297,18 @@ static int32_t interlaced_reached(const GIF_decoder_context &ctx, int32_t row,
 void Decoder::fill_rect(int32_t left, int32_t top, int32_t columns, int32_t rows,
                         bool transparent_first_frame) const {
     if (columns <= 0 || rows <= 0) return;
-    // Set every byte first: the library's background fill does nothing for a format it does
-    // not know.
+    // Set every byte first where the library's background fill will not: it does nothing for
+    // a format it does not know.
+    const bool restored = options_.fill_background && options_.output_format >= GIF_OUT_RGB888 &&
+                          options_.output_format <= GIF_OUT_ARGB8888;
     const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
     const size_t row_bytes = static_cast<size_t>(width()) * bpp;
     const size_t span = static_cast<size_t>(columns) * bpp;
     uint8_t *at =
         picture_.data + gif_dec::gif_picture_offset(width(), left, top, static_cast<int32_t>(bpp));
-    if (span == row_bytes) {
+    if (restored) {
+        // The restore below writes every byte of the rectangle.
+    } else if (span == row_bytes) {
         memset(at, options_.fill, row_bytes * static_cast<size_t>(rows));
     } else {
         for (int32_t y = 0; y < rows; ++y, at += row_bytes) memset(at, options_.fill, span);
@@ -323,13 +339,14 @@ void Decoder::fill_picture(bool transparent_first_frame) const {
 // transparent colour and its rectangle, placed by the library's rule, is the whole picture
 // (under reduction too, where the library writes every square of that rectangle holding a
 // decoded pixel). What the code stream does not reach is filled once it has been decoded
-// (fill_unwritten). Not for GIF_OUT_ARGB8888 reduced, whose squares blend with the picture
-// under them, nor with browser_restore, whose snapshot before the first frame holds the fill.
+// (fill_unwritten). Not reduced, where a square the code stream reached only in part blends
+// with the picture under it, nor with browser_restore, whose snapshot before the first frame
+// holds the fill.
 bool Decoder::first_frame_hides_fill() const {
     const WatchedFrame *first = watch_.frame(0);
     if (!first || first->transparent || options_.browser_restore) return false;
     const int32_t factor = stream_.scale_factor;
-    if (options_.output_format == GIF_OUT_ARGB8888 && factor > 1) return false;
+    if (factor > 1) return false;
     // As stored: an offset of 32768 or more lies past the screen either way.
     const gif_screen_rect frame = {first->left, first->top, first->width, first->height};
     const gif_picture_rect r = gif_dec::gif_map_frame_rect(&frame, factor, width(), height());
@@ -402,7 +419,9 @@ void Decoder::fill_unwritten() {
         fill_rect(0, y, r.left, 1, false);
         fill_rect(r.left + written, y, w - r.left - written, 1, false);
         if (!keyed) continue;
-        const uint8_t *in = indices + static_cast<size_t>(y - r.top) * ctx.frame_width;
+        const int32_t row = ctx.interlace ? interlaced_buffer_row(y - r.top, ctx.frame_height)
+                                          : y - r.top; // keyed: at full size
+        const uint8_t *in = indices + static_cast<size_t>(row) * ctx.frame_width;
         for (int32_t x = 0; x < written;) {
             if (in[x] != ctx.transparent_index) {
                 ++x;
@@ -461,7 +480,8 @@ void Decoder::draw_alpha(const FrameInfo &frame) {
     const int32_t key = frame.transparent ? frame.transparent_index : -1;
     const bool skip_unreached = fill_tells && !interlaced;
     for (int32_t y = 0; y < frame.picture_height; ++y) {
-        const uint8_t *in = indices + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
+        const int32_t row = interlaced ? interlaced_buffer_row(y, frame.height) : y;
+        const uint8_t *in = indices + static_cast<size_t>(row) * static_cast<size_t>(frame.width);
         uint8_t *out = alpha_.data +
                        static_cast<size_t>(frame.picture_top + y) * static_cast<size_t>(width()) +
                        static_cast<size_t>(frame.picture_left);

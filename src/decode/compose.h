@@ -7,10 +7,12 @@
 #ifndef GIFDEC_SRC_DECODE_COMPOSE_H
 #define GIFDEC_SRC_DECODE_COMPOSE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "decode/decoded_extent.h"
 #include "decode/picture_rect.h"
+#include "decode/picture_stride.h"
 
 namespace gif_dec {
 
@@ -23,12 +25,16 @@ struct gif_frame_indices {
     int32_t transparent_key;      // the index that is not drawn, or -1
 };
 
-// Where it goes: `rect` is the visible part in picture pixels, rows `row_pixels` long, each
-// pixel in output format `format` (0..9; a picture of 4-byte pixels word aligned).
+// Where it goes: `rect` is the visible part in picture pixels, rows `row_bytes` apart (the
+// host's stride or packed rows, picture_stride.h), each pixel in output format `format` (0..9;
+// a picture of 4-byte pixels word aligned, and so every row of one). Bytes between rows are
+// never touched. `blend` chooses the reduced rule: the frame over the picture (the default),
+// or transparent as black (GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK).
 struct gif_picture_target {
     uint8_t *picture;
-    int32_t row_pixels;
+    size_t row_bytes;
     int32_t format;
+    bool blend;
     gif_picture_rect rect;
 };
 
@@ -55,6 +61,20 @@ struct gif_reduce_scratch {
 // 3 x frame_width / factor values is large enough).
 void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_target *target,
                          int32_t factor, int32_t *accumulators, const gif_reduce_scratch *scratch);
+
+// A frame composed reduced a band of output rows at a time, as it is decoded: the rows
+// [first_row, end_row) of the visible rectangle, and what the scratch's palette room holds from
+// the band before (0 before a frame's first band; the composition keeps it, so a frame's
+// palette is packed once). The frame passed is the whole frame, its extent as decoded so far
+// (every source row of the band decoded); the palette and key stay the same for all bands.
+struct gif_reduce_band {
+    int32_t first_row;
+    int32_t end_row;
+    uint8_t packing;
+};
+void gif_compose_reduced_band(const gif_frame_indices *frame, const gif_picture_target *target,
+                              int32_t factor, int32_t *accumulators,
+                              const gif_reduce_scratch *scratch, gif_reduce_band *band);
 
 } // namespace gif_dec
 

@@ -246,8 +246,8 @@ TEST(HostFill, PictureAsIfFilledFirst) {
             SCOPED_TRACE(std::string(c.name) + ", " + config.name);
             const Options &o = config.options;
             const size_t filled = expect_like_always_filled(gif, o, true);
-            const bool argb_reduced = o.output_format == GIF_OUT_ARGB8888 && reduced(o);
-            const Expect expect = argb_reduced ? kFills : reduced(o) ? c.reduced : c.full;
+            // Reduced squares blend with the picture under them: the fill is always seen.
+            const Expect expect = reduced(o) ? kFills : c.full;
             MemorySource src(gif);
             Decoder dec;
             ASSERT_EQ(dec.open(src, o), 0);

@@ -20,6 +20,7 @@
 
 #include "../conformance/conformance_record.h"
 #include "gif_dec.h"
+#include "gif_encoder.h"
 #include "giflib_oracle.h"
 #include "setup/stream_state.h"
 #include "test_session.h"
@@ -108,8 +109,9 @@ void draw_full(const PeerFrame &f, const ColourTable &table, Reference &ref) {
         }
 }
 
-// Reduced: each square's opaque colours summed and divided by the square's size; every pixel
-// of the visible part written.
+// Reduced (RGB888): each square over the picture, its opaque colours summed with the picture
+// pixel once for every transparent one, and divided by the square's size; a square without an
+// opaque pixel keeps the picture's pixel.
 void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) {
     int x0, y0, w, h;
     if (!visible_rect(f, ref, &x0, &y0, &w, &h)) return;
@@ -117,6 +119,7 @@ void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) 
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             long sum[3] = {0, 0, 0};
+            long opaque = 0;
             for (int sy = 0; sy < n; ++sy)
                 for (int sx = 0; sx < n; ++sx) {
                     const int index =
@@ -124,8 +127,13 @@ void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) 
                     if (index == f.transparent) continue;
                     const Colour c = colour_of(table, index);
                     for (int k = 0; k < 3; ++k) sum[k] += c[k];
+                    ++opaque;
                 }
+            if (opaque == 0) continue;
             const long area = static_cast<long>(n) * n;
+            const uint8_t *under =
+                &ref.pixels[(static_cast<size_t>(y0 + y) * ref.width + x0 + x) * 3];
+            for (int k = 0; k < 3; ++k) sum[k] += (area - opaque) * under[k];
             ref.put(x0 + x, y0 + y, static_cast<int>(sum[0] / area),
                     static_cast<int>(sum[1] / area), static_cast<int>(sum[2] / area));
         }
@@ -191,6 +199,22 @@ Decode decode(const Bytes &bytes, size_t chunk, int32_t format, bool reduce, int
     return d;
 }
 
+// The index buffer after GIF_decode in display order: an interlaced frame at full size keeps its
+// rows in stream order there (each was composed straight into its display row).
+std::vector<uint8_t> display_indices(const GIF_decoder_context &ctx) {
+    const size_t width = static_cast<size_t>(ctx.frame_width);
+    const uint8_t *index = ctx.state->index_buffer;
+    std::vector<uint8_t> display(index, index + width * static_cast<size_t>(ctx.frame_height));
+    if (ctx.state->own.shown.interlace && ctx.state->scale_factor == 1) {
+        const std::vector<int> order = gifhost::interlace_row_order(ctx.frame_height);
+        for (size_t j = 0; j < order.size(); ++j) {
+            std::copy(index + j * width, index + (j + 1) * width,
+                      display.begin() + static_cast<size_t>(order[j]) * width);
+        }
+    }
+    return display;
+}
+
 // Decodes a file and checks every frame against the composition of giflib's frames (and, when
 // asked, each index buffer against giflib's raster). Returns the decode's outcome; `digests`
 // gets the digest of each picture that matched.
@@ -210,10 +234,7 @@ Decode decode_and_compare(const Bytes &bytes, const Peer &peer, size_t chunk, in
                                               ctx.state->scale_factor, format);
         const PeerFrame &f = peer.frames[frame];
         if (check_indices) {
-            const uint8_t *index = ctx.state->index_buffer;
-            const bool same =
-                f.raster.size() == static_cast<size_t>(ctx.frame_width) * ctx.frame_height &&
-                std::equal(f.raster.begin(), f.raster.end(), index);
+            const bool same = f.raster == display_indices(ctx);
             EXPECT_TRUE(same) << "index buffer of frame " << frame;
             failed |= !same;
         }
