@@ -16,6 +16,8 @@
 # means, two cycle estimates, the library's hottest functions and where its misses go; it
 # takes about half a minute, so it has no short form. ARM_BENCH_ARGS go to gif_bench_arm --list
 # (e.g. --corpus-files 2, or a list of files).
+# make bench-arm-small: the same table for the size-first build (GIFDEC_SMALL: the library at
+# -Os, no copies per format or code width), in build/bench-arm-small.
 # make bench-arm-selftest (part of make test): the plugin counts a loop of known length exactly.
 # make bench-arm-cache-selftest (part of make test): the cache model counts the accesses and
 # misses of known patterns exactly.
@@ -56,14 +58,16 @@ bench-quick: bench-build
 	  $(BENCH_DIR)/callgrind-quick $(BENCH_ARGS)
 
 # ---- ARM11 under qemu-arm: instruction counts ----------------------------------------------
-ARM_BENCH_DIR := build/bench-arm
+# ARM_BENCH_SMALL (any value): the size-first build (bench-arm-small sets it).
+ARM_BENCH_SMALL ?=
+ARM_BENCH_DIR := build/bench-arm$(if $(ARM_BENCH_SMALL),-small)
 ARM_SYSROOT := build/arm-sysroot
 ARM_BENCH_ARGS ?=
 ARM_BENCH_BIN := $(ARM_BENCH_DIR)/bench/arm/gif_bench_arm
 ARM_PLUGIN := $(ARM_BENCH_DIR)/insn_count_plugin.so
 ARM_CORPUS := $(abspath $(or $(GIFDEC_CORPUS),../shared/corpus)/valid)
 
-.PHONY: bench-arm bench-arm-build bench-arm-selftest bench-arm-cache-selftest
+.PHONY: bench-arm bench-arm-small bench-arm-build bench-arm-selftest bench-arm-cache-selftest
 
 # The plugin is loaded by the host's qemu, so it is built by the host's compiler.
 $(ARM_PLUGIN): bench/arm/insn_count_plugin.c
@@ -76,7 +80,8 @@ bench-arm-build: bench-samples $(ARM_PLUGIN)
 	@sh bench/arm/arm_sysroot.sh $(ARM_SYSROOT)
 	@cmake -S . -B $(ARM_BENCH_DIR) --toolchain $(abspath cmake/arm11-toolchain.cmake) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DGIFDEC_HOST_TOOLS=OFF \
-	  -DGIF_BENCH_ARM_SYSROOT=$(abspath $(ARM_SYSROOT)) >/dev/null
+	  -DGIF_BENCH_ARM_SYSROOT=$(abspath $(ARM_SYSROOT)) \
+	  -DGIFDEC_SMALL=$(if $(ARM_BENCH_SMALL),ON,OFF) >/dev/null
 	@cmake --build $(ARM_BENCH_DIR) -j$(BENCH_JOBS) --target gif_bench_arm \
 	  >$(ARM_BENCH_DIR)/build.log 2>&1 || { cat $(ARM_BENCH_DIR)/build.log; exit 1; }
 
@@ -84,6 +89,9 @@ bench-arm: bench-arm-build bench-arm-selftest bench-arm-cache-selftest
 	JOBS=$(BENCH_JOBS) sh bench/arm/arm_bench_table.sh $(ARM_PLUGIN) $(ARM_BENCH_BIN) \
 	  $(ARM_BENCH_DIR)/counts --samples $(abspath $(BENCH_SAMPLES)) --corpus $(ARM_CORPUS) \
 	  $(ARM_BENCH_ARGS)
+
+bench-arm-small:
+	$(MAKE) bench-arm ARM_BENCH_SMALL=1
 
 # N and 2N turns of a three-instruction loop: the windows must differ by 3N, and be credited to
 # the function holding the loop.

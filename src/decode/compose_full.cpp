@@ -412,9 +412,41 @@ void compose_rows(const gif_frame_indices *frame, const gif_picture_target *targ
 // The 32-bit formats apart, so that the 2- and 3-byte forms compile as they do without them
 // (inlined beside a third form, RGB565 measured 0.03 instructions per frame pixel more on
 // ARM11).
+#if GIF_COPIES_PER_FORMAT
 GIF_NOINLINE void compose_words(const gif_frame_indices *frame, const gif_picture_target *target) {
     compose_rows<4>(frame, target);
 }
+#endif
+
+#if !GIF_COPIES_PER_FORMAT
+// The size-first build's one loop for every format: pixel by pixel, each opaque one's bytes
+// copied from its entry (an entry holds the pixel's bytes in memory order, palette.h).
+void compose_any(const gif_frame_indices *frame, const gif_picture_target *target, int32_t bytes) {
+    const gif_picture_rect rect = target->rect;
+    const gif_decoded_extent *extent = &frame->extent;
+    const bool complete = gif_extent_is_complete(extent);
+    const int32_t row_end = gif_decoded_row_end(extent);
+    const int32_t rows = row_end < rect.height ? row_end : rect.height;
+    // The key is compared with index bytes, so one outside 0..255 matches none.
+    const int32_t key = frame->transparent_key;
+    for (int32_t row = 0; row < rows; ++row) {
+        int32_t count = rect.width;
+        if (!complete) {
+            const int32_t decoded = gif_decoded_in_row(extent, row);
+            count = decoded < count ? decoded : count;
+        }
+        const uint8_t *indices = frame->indices + static_cast<size_t>(row) * extent->width;
+        uint8_t *dest = target->picture + gif_picture_pixel_offset(target->row_bytes, rect.left,
+                                                                   rect.top + row, bytes);
+        for (int32_t i = 0; i < count; ++i, dest += bytes) {
+            const int32_t index = indices[i];
+            if (index == key) continue;
+            const uint8_t *from = frame->pixel_palette + GIF_PIXEL_ENTRY_BYTES * index;
+            for (int32_t b = 0; b < bytes; ++b) dest[b] = from[b];
+        }
+    }
+}
+#endif
 
 } // namespace
 
@@ -423,6 +455,7 @@ void gif_compose_full(const gif_frame_indices *frame, const gif_picture_target *
     if (rect.width <= 0 || rect.height <= 0) {
         return;
     }
+#if GIF_COPIES_PER_FORMAT
     switch (gif_bytes_per_pixel(target->format)) {
     case 2:
         compose_rows<2>(frame, target);
@@ -436,6 +469,10 @@ void gif_compose_full(const gif_frame_indices *frame, const gif_picture_target *
     default:
         break; // no such format
     }
+#else
+    const int32_t bytes = gif_bytes_per_pixel(target->format);
+    if (bytes != 0) compose_any(frame, target, bytes);
+#endif
 }
 
 } // namespace gif_dec

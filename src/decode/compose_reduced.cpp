@@ -29,6 +29,15 @@
 // (blend_row_by_two), up to kMaxCountedFactor through a palette packed with a count
 // (blend_row_counted), above it channel by channel (blend_row). GIF_OUT_ARGB8888's average is
 // GIF_OUT_XRGB8888's, so a frame that needs no blending takes XRGB8888's paths.
+//
+// Copies: only the factor-2 loops over wholly decoded rows (write_row_by_two, blend_row_by_two)
+// have one per packing, and only for the packings of whole bytes, 888 and 8888
+// (has_factor_two_loops), the ones make bench-arm measures reduced; every other path is one
+// function for all formats, the layout read at run time. A BGR format takes its RGB twin's copy
+// over a palette packed in its own order, blue in the field of red (the copies never tell red
+// from blue: they move the first field to the pixel's first channel). The other formats, and
+// every format in the size-first build (GIF_COPIES_PER_FORMAT 0, which has no copies at all),
+// take the general paths at factor 2 too, which give the same pixels.
 #include "decode/compose.h"
 
 #include <string.h>
@@ -41,6 +50,21 @@
 namespace gif_dec {
 
 namespace {
+
+// True when format `format` has factor-2 loops of its own (straight from the indices into the
+// picture): the 3-byte and 4-byte packings of whole bytes, whose copies make bench-arm measures
+// (reduced RGB888, XRGB8888, ARGB8888) and finds paying. The other formats, and every format
+// in the size-first build, take the general paths at factor 2 too, which give the same pixels.
+bool has_factor_two_loops(int32_t format) {
+    const uint8_t packing = gif_pixel_layouts[format].packing;
+    return GIF_COPIES_PER_FORMAT && (packing == GIF_PACK_888 || packing == GIF_PACK_8888);
+}
+
+// True when factors up to kMaxPackedFactor sum a source pixel by one load and add, through a
+// palette packed with a field per channel (reduce_packed, blend_row_counted); the size-first
+// build sums each channel on its own at every factor (reduce_wide, blend_row), which gives the
+// same sums.
+constexpr bool kPackedSums = GIF_COPIES_PER_FORMAT;
 
 // Output columns whose sums are held at a time.
 constexpr int32_t kChunkColumns = 256;
@@ -162,6 +186,13 @@ GIF_ALWAYS_INLINE void add_packed_rows(const RowJob &job, int32_t out_row,
     }
 }
 
+// add_packed_rows of 64-bit packings and a factor known at run time, once for the paths that
+// take it (reduce_packed, blend_row_counted: factors of 3 and more, or formats without copies).
+GIF_NOINLINE void add_packed_rows_64(const RowJob &job, int32_t out_row, const uint64_t *packed,
+                                     int32_t first, int32_t chunk, uint64_t *sums) {
+    add_packed_rows<0>(job, out_row, packed, first, chunk, sums);
+}
+
 inline uint64_t load64(const uint8_t *p) {
     uint64_t v;
     memcpy(&v, p, sizeof v);
@@ -177,9 +208,13 @@ struct Averages {
     gif_square_divisor divisor;
 };
 
-// The planes of a row of `columns` averages, as the row writer takes them.
-Averages averages_for(const RowJob &job, int32_t columns) {
-    return {job.planes, job.planes + columns, job.planes + 2 * columns, job.divisor};
+// The planes of a row of `columns` averages, as the row writer takes them. `blue_first`: the
+// palette is packed blue in the field of red (a BGR format's factor-2 palette), so its first
+// field's averages go to the blue plane.
+Averages averages_for(const RowJob &job, int32_t columns, bool blue_first) {
+    int32_t *const red = job.planes;
+    int32_t *const blue = job.planes + 2 * columns;
+    return {blue_first ? blue : red, job.planes + columns, blue_first ? red : blue, job.divisor};
 }
 
 // Leaves the average of packed square sums in the planes at column x. For a factor known at
@@ -214,14 +249,15 @@ inline uint32_t quarter_field_at(uint32_t sum) {
 // The average of a factor-2 square with the packed sum `sum`, as a pixel of `Format`. Where
 // the format's channels are whole bytes and target_forms.h asks for it, each channel is one
 // shift and one mask of the sum.
+// The copies are of RGB formats (kWriteRowByTwo): field 0 is the pixel's first channel.
 template <int32_t Format>
 inline uint32_t average_of_two(uint32_t sum) {
     constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
+    static_assert(!layout.blue_first, "a BGR format takes its RGB twin's copy");
     if constexpr (gif_average_by_byte_fields && layout.packing == GIF_PACK_888) {
         // Packed2: red field 0, green 1, blue 2.
-        constexpr uint32_t first = layout.blue_first ? 2 : 0;
-        return quarter_field_at<first, 0>(sum) | quarter_field_at<1, 8>(sum) |
-               quarter_field_at<2 - first, 16>(sum);
+        return quarter_field_at<0, 0>(sum) | quarter_field_at<1, 8>(sum) |
+               quarter_field_at<2, 16>(sum);
     } else if constexpr (gif_average_by_byte_fields && layout.packing == GIF_PACK_8888) {
         return 0xFF000000u | quarter_field_at<0, 16>(sum) | quarter_field_at<1, 8>(sum) |
                quarter_field_at<2, 0>(sum);
@@ -254,27 +290,17 @@ inline bool all_keys(const uint8_t *top, const uint8_t *bottom, size_t count, ui
 
 // Factor 2 with both source rows wholly decoded, the usual case: each output pixel straight
 // from its four indices into the picture, a group of pixels per few wide stores
-// (pixel_group.h). With a transparent key, a group whose indices are all the key is black.
-// Keyed: the frame has a transparent key, `key` (0..255); the frame without one has a loop of
-// its own, free of the test.
-template <int32_t Format, bool Keyed>
+// (pixel_group.h). A transparent key's entry is zero (black) or kKeyEntry, which blending
+// frames never bring here.
+template <int32_t Format>
 void write_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
-                      const uint32_t *packed, uint8_t key, uint8_t *dest) {
+                      const uint32_t *packed, uint8_t *dest) {
     constexpr size_t bytes = gif_format_bytes<Format>;
     constexpr size_t n = gif_group_pixels<bytes>;
-    constexpr uint32_t kBlack = gif_pixel_value<Format>(0, 0, 0);
-    constexpr bool keyed = Keyed;
-    const uint64_t keys = 0x0101010101010101u * key;
     int32_t x = 0;
     if (gif_pixel_groups) {
         for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += n * bytes) {
             gif_group_word v[n];
-            if (keyed && all_keys(top + 2 * x, bottom + 2 * x, 2 * n, keys)) {
-                // Stored on its own, so that the group is constant words.
-                for (size_t k = 0; k < n; ++k) v[k] = kBlack;
-                gif_store_group<bytes>(dest, v);
-                continue;
-            }
 #pragma GCC unroll 8
             for (size_t k = 0; k < n; ++k) {
                 v[k] = average_of_two<Format>(
@@ -289,27 +315,41 @@ void write_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom
     }
 }
 
-// Leaves the averages of output row `out_row`'s first `columns` pixels in the planes.
+// Leaves the averages of output row `out_row`'s first `columns` pixels in the planes, the
+// palette packed as averages_for's `blue_first` says.
 template <typename P, int32_t Factor>
 void reduce_row_packed(const RowJob &job, int32_t out_row, int32_t columns,
-                       const typename P::word *packed) {
+                       const typename P::word *packed, bool blue_first) {
     typedef typename P::word Word;
     Word *const sums = reinterpret_cast<Word *>(job.sums);
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
         memset(sums, 0, sizeof(Word) * static_cast<size_t>(chunk));
-        add_packed_rows<Factor>(job, out_row, packed, first, chunk, sums);
-        const Averages out = averages_for(job, columns);
+        if constexpr (Factor == 0 && sizeof(Word) == 8) {
+            add_packed_rows_64(job, out_row, packed, first, chunk, sums);
+        } else {
+            add_packed_rows<Factor>(job, out_row, packed, first, chunk, sums);
+        }
+        const Averages out = averages_for(job, columns, blue_first);
         for (int32_t x = 0; x < chunk; ++x) {
             put_average<P, Factor>(out, first + x, sums[x]);
         }
     }
 }
 
+// Over the picture: output columns of a chunk at a time, each with the sums of its square's
+// opaque decoded pixels, per channel, and their count.
+constexpr int32_t kBlendChunk = 192;
+static_assert(GIF_REDUCE_SUMS_BYTES >= 4 * 8 * kBlendChunk + 7, "room for a chunk's sums");
+
+// gif_divide_wide_square_sum, once: the paths of large factors and blended squares, all rare.
+GIF_NOINLINE uint32_t divide_wide(uint64_t sum, const gif_square_divisor &d) {
+    return gif_divide_wide_square_sum(sum, d);
+}
+
 // Adds, for each of the `chunk` output columns from column `first` on of output row `out_row`,
 // the channels of its square's opaque decoded pixels (`palette` [B, G, R], `key` transparent)
-// to blue[x], green[x] and red[x], each in 64 bits, and with Count their number to count[x].
-template <bool Count>
+// to blue[x], green[x] and red[x], each in 64 bits, and their number to count[x].
 void add_wide_sums(const RowJob &job, int32_t out_row, int32_t first, int32_t chunk,
                    const uint8_t *palette, int32_t key, uint64_t *blue, uint64_t *green,
                    uint64_t *red, uint64_t *count) {
@@ -328,7 +368,7 @@ void add_wide_sums(const RowJob &job, int32_t out_row, int32_t first, int32_t ch
                 blue[x] += entry[0];
                 green[x] += entry[1];
                 red[x] += entry[2];
-                if (Count) count[x] += 1;
+                count[x] += 1;
             }
             if (++in_square == f) {
                 in_square = 0;
@@ -340,19 +380,20 @@ void add_wide_sums(const RowJob &job, int32_t out_row, int32_t first, int32_t ch
 
 // Factors above kMaxPackedFactor: a frame has few output columns then, and each channel is
 // summed on its own in 64 bits (255 x 32767^2 needs 38).
+// The sums are blend_row's (its chunks, and a count this path leaves unused).
 void reduce_row_wide(const RowJob &job, int32_t out_row, int32_t columns, const uint8_t *palette,
                      int32_t transparent_key) {
-    uint64_t *const sums[3] = {job.sums, job.sums + kChunkColumns, job.sums + 2 * kChunkColumns};
-    for (int32_t first = 0; first < columns; first += kChunkColumns) {
-        const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
-        memset(job.sums, 0, sizeof(uint64_t) * 3 * kChunkColumns);
-        add_wide_sums<false>(job, out_row, first, chunk, palette, transparent_key, sums[2], sums[1],
-                             sums[0], nullptr);
+    uint64_t *const sums[4] = {job.sums, job.sums + kBlendChunk, job.sums + 2 * kBlendChunk,
+                               job.sums + 3 * kBlendChunk};
+    for (int32_t first = 0; first < columns; first += kBlendChunk) {
+        const int32_t chunk = columns - first < kBlendChunk ? columns - first : kBlendChunk;
+        memset(job.sums, 0, sizeof(uint64_t) * 4 * kBlendChunk);
+        add_wide_sums(job, out_row, first, chunk, palette, transparent_key, sums[2], sums[1],
+                      sums[0], sums[3]);
         for (int32_t plane = 0; plane < 3; ++plane) {
             int32_t *out = job.planes + plane * columns + first;
             for (int32_t x = 0; x < chunk; ++x) {
-                out[x] =
-                    static_cast<int32_t>(gif_divide_wide_square_sum(sums[plane][x], job.divisor));
+                out[x] = static_cast<int32_t>(divide_wide(sums[plane][x], job.divisor));
             }
         }
     }
@@ -366,12 +407,14 @@ void *aligned_room(uint8_t *room) {
     return room + (kRoomAlignment - at % kRoomAlignment) % kRoomAlignment;
 }
 
-// The palette packed for summing, the transparent key's entry left at zero.
+// The palette packed for summing, red in the lowest field (blue there with `blue_first`), the
+// transparent key's entry left at zero.
 template <typename P>
-void pack_palette(const gif_frame_indices *frame, typename P::word *packed) {
+void pack_palette(const gif_frame_indices *frame, typename P::word *packed, bool blue_first) {
     const uint8_t *entry = frame->palette; // [B, G, R]
+    const int32_t first = blue_first ? 0 : 2;
     for (int32_t i = 0; i < 256; ++i, entry += 3) {
-        packed[i] = P::pack(entry[2], entry[1], entry[0]);
+        packed[i] = P::pack(entry[first], entry[1], entry[2 - first]);
     }
     if (frame->transparent_key >= 0 && frame->transparent_key < 256) {
         packed[frame->transparent_key] = 0;
@@ -384,117 +427,122 @@ uint8_t *output_row(const gif_picture_target *target, int32_t out_row, int32_t b
                                                       target->rect.top + out_row, bytes_per_pixel);
 }
 
-template <typename P, int32_t Factor>
+// Factors 2 to kMaxPackedFactor through the accumulators and the format's row writer.
 void reduce_packed(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
-    typename P::word *const packed = static_cast<typename P::word *>(job.packed);
-    if (needs_packing(job, kPacked64)) pack_palette<P>(job.frame, packed);
+    uint64_t *const packed = static_cast<uint64_t *>(job.packed);
+    if (needs_packing(job, kPacked64)) pack_palette<Packed64>(job.frame, packed, false);
     const GIF_convert_fn write_row = gif_convert_rows[target->format];
     for (int32_t out_row = job.first_row; out_row < job.rows; ++out_row) {
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
-        reduce_row_packed<P, Factor>(job, out_row, columns, packed);
+        reduce_row_packed<Packed64, 0>(job, out_row, columns, packed, false);
         write_row(job.planes, output_row(target, out_row, bytes_per_pixel), columns);
     }
 }
+
+#if GIF_COPIES_PER_FORMAT
+typedef void (*write_by_two_fn)(int32_t columns, const uint8_t *top, const uint8_t *bottom,
+                                const uint32_t *packed, uint8_t *dest);
+
+// write_row_by_two's copies, by output format (BGR formats their RGB twins'; has_factor_two_loops).
+const write_by_two_fn kWriteRowByTwo[GIF_FORMAT_COUNT] = {
+    write_row_by_two<GIF_OUT_RGB888>,
+    nullptr,
+    nullptr,
+    nullptr,
+    write_row_by_two<GIF_OUT_RGB888>,
+    nullptr,
+    nullptr,
+    nullptr,
+    write_row_by_two<GIF_OUT_XRGB8888>,
+    write_row_by_two<GIF_OUT_XRGB8888>,
+};
 
 // Factor 2. Every output row but the last whose two source rows are wholly decoded is written
 // straight into the picture. The others, the last always among them, go through the
 // accumulators and the format's row writer, so the accumulators end up holding the last row's
 // averages, as they always have.
-template <int32_t Format>
 void reduce_by_two(RowJob &job, const gif_picture_target *target) {
-    constexpr int32_t bytes = gif_format_bytes<Format>;
+    const int32_t format = target->format;
+    const int32_t bytes = gif_pixel_layouts[format].bytes_per_pixel;
+    const bool blue_first = gif_pixel_layouts[format].blue_first != 0;
     uint32_t *const packed = static_cast<uint32_t *>(job.packed);
-    if (needs_packing(job, kPackedTwo)) pack_palette<Packed2>(job.frame, packed);
+    if (needs_packing(job, kPackedTwo)) pack_palette<Packed2>(job.frame, packed, blue_first);
+    const write_by_two_fn write_by_two = kWriteRowByTwo[format];
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
     const int32_t last = target->rect.height - 1;
-    const bool keyed = job.frame->transparent_key >= 0 && job.frame->transparent_key <= 255;
-    const uint8_t key = static_cast<uint8_t>(keyed ? job.frame->transparent_key : 0);
     for (int32_t out_row = job.first_row; out_row < job.rows; ++out_row) {
         uint8_t *dest = output_row(target, out_row, bytes);
         // Whenever the second row is decoded so is the first: row after row, or, interlaced,
         // odd rows only come in the last pass.
         if (out_row < last && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
             const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
-            if (keyed) {
-                write_row_by_two<Format, true>(job.columns, top, top + stride, packed, key, dest);
-            } else {
-                write_row_by_two<Format, false>(job.columns, top, top + stride, packed, 0, dest);
-            }
+            write_by_two(job.columns, top, top + stride, packed, dest);
             continue;
         }
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
-        reduce_row_packed<Packed2, 2>(job, out_row, columns, packed);
-        gif_convert_rows[Format](job.planes, dest, columns);
+        reduce_row_packed<Packed2, 2>(job, out_row, columns, packed, blue_first);
+        gif_convert_rows[format](job.planes, dest, columns);
     }
 }
+#endif
 
-typedef void (*reduce_fn)(RowJob &job, const gif_picture_target *target);
-
-const reduce_fn kReduceByTwo[GIF_FORMAT_COUNT] = {
-    reduce_by_two<GIF_OUT_RGB888>,   reduce_by_two<GIF_OUT_RGB565>, reduce_by_two<GIF_OUT_RGB555>,
-    reduce_by_two<GIF_OUT_RGB666>,   reduce_by_two<GIF_OUT_BGR888>, reduce_by_two<GIF_OUT_BGR565>,
-    reduce_by_two<GIF_OUT_BGR555>,   reduce_by_two<GIF_OUT_BGR666>, reduce_by_two<GIF_OUT_XRGB8888>,
-    reduce_by_two<GIF_OUT_XRGB8888>, // see the file's head
-};
-
-// Over the picture: output columns of a chunk at a time, each with the sums of its square's
-// opaque decoded pixels, per channel, and their count.
-constexpr int32_t kBlendChunk = 192;
-static_assert(GIF_REDUCE_SUMS_BYTES >= 4 * 8 * kBlendChunk + 7, "room for a chunk's sums");
-
-// The pixel of `Format` at `dest` under a square of which `opaque` pixels were drawn, their
+// The pixel of `format` at `dest` under a square of which `opaque` pixels were drawn, their
 // channels summing to red, green and blue, and `rest` (f^2 - opaque, at least 1) show the
 // pixel: each channel (and alpha in GIF_OUT_ARGB8888, 255 for a drawn pixel) becomes
 // divide(drawn + rest x the pixel's channel), the pixel's channels widened to 8 bits
-// (gif_load_pixel_channels), and the result is encoded as a colour of the palette is.
-template <int32_t Format, typename Sum, typename Divide>
-inline void blend_pixel(uint8_t *dest, Sum red, Sum green, Sum blue, Sum opaque, Sum rest,
-                        const Divide &divide) {
-    const gif_pixel_channels under = gif_load_pixel_channels<Format>(dest);
+// (gif_layout_load_channels), and the result is encoded as a colour of the palette is. One
+// function for all formats: a blended square is the rare one, at an edge of what a frame draws.
+GIF_NOINLINE void blend_pixel(int32_t format, uint8_t *dest, uint64_t red, uint64_t green,
+                              uint64_t blue, uint64_t opaque, uint64_t rest,
+                              const gif_square_divisor &d) {
+    const auto divide = [&d](uint64_t total) { return divide_wide(total, d); };
+    const gif_pixel_layout layout = gif_pixel_layouts[format];
+    const gif_pixel_channels under = gif_layout_load_channels(layout, dest);
     const uint32_t r = divide(red + rest * under.red);
     const uint32_t g = divide(green + rest * under.green);
     const uint32_t b = divide(blue + rest * under.blue);
     uint32_t value;
-    if constexpr (Format == GIF_OUT_ARGB8888) {
+    if (format == GIF_OUT_ARGB8888) {
         value = divide(255 * opaque + rest * under.alpha) << 24 | r << 16 | g << 8 | b;
     } else {
-        value = gif_pixel_value<Format>(r, g, b);
+        value = gif_layout_pixel_value(layout, r, g, b);
     }
-    gif_store_pixel_value<gif_format_bytes<Format>>(dest, value);
+    gif_store_pixel_bytes(dest, value, layout.bytes_per_pixel);
 }
 
 // Output row `out_row`'s first `columns` pixels at `dest`, each square blended with what the
 // picture holds (factors above kMaxCountedFactor); a square without an opaque decoded pixel is
 // not written, a wholly opaque one not read.
-template <int32_t Format>
-void blend_row(const RowJob &job, int32_t out_row, int32_t columns, uint8_t *dest) {
-    constexpr size_t bytes = gif_format_bytes<Format>;
+void blend_row(const RowJob &job, int32_t format, int32_t out_row, int32_t columns, uint8_t *dest) {
+    const gif_pixel_layout layout = gif_pixel_layouts[format];
+    const size_t bytes = layout.bytes_per_pixel;
     const uint8_t *const palette = job.frame->palette; // [B, G, R]
     const int32_t key = job.frame->transparent_key;
-    const gif_square_divisor d = job.divisor;
-    const auto divide = [d](uint64_t total) { return gif_divide_wide_square_sum(total, d); };
+    const gif_square_divisor &d = job.divisor;
+    const auto divide = [&d](uint64_t total) { return divide_wide(total, d); };
     // Planes: blue, green, red, then the count of opaque pixels.
     uint64_t *const sums[4] = {job.sums, job.sums + kBlendChunk, job.sums + 2 * kBlendChunk,
                                job.sums + 3 * kBlendChunk};
     for (int32_t first = 0; first < columns; first += kBlendChunk) {
         const int32_t chunk = columns - first < kBlendChunk ? columns - first : kBlendChunk;
         memset(job.sums, 0, sizeof(uint64_t) * 4 * kBlendChunk);
-        add_wide_sums<true>(job, out_row, first, chunk, palette, key, sums[0], sums[1], sums[2],
-                            sums[3]);
+        add_wide_sums(job, out_row, first, chunk, palette, key, sums[0], sums[1], sums[2], sums[3]);
         uint8_t *out = dest + bytes * static_cast<size_t>(first);
         for (int32_t x = 0; x < chunk; ++x, out += bytes) {
             const uint64_t opaque = sums[3][x];
             if (opaque == 0) continue; // (0 + f^2 x the pixel) / f^2 is the pixel
             const uint64_t rest = job.divisor.square - opaque; // pixels showing what lies under
             if (rest == 0) {
-                gif_store_pixel_value<bytes>(out, gif_pixel_value<Format>(divide(sums[2][x]),
-                                                                          divide(sums[1][x]),
-                                                                          divide(sums[0][x])));
+                gif_store_pixel_bytes(out,
+                                      gif_layout_pixel_value(layout, divide(sums[2][x]),
+                                                             divide(sums[1][x]),
+                                                             divide(sums[0][x])),
+                                      layout.bytes_per_pixel);
                 continue;
             }
-            blend_pixel<Format>(out, sums[2][x], sums[1][x], sums[0][x], opaque, rest, divide);
+            blend_pixel(format, out, sums[2][x], sums[1][x], sums[0][x], opaque, rest, d);
         }
     }
 }
@@ -523,9 +571,30 @@ static_assert(kAllKeys == 0x40000000u, "t = 4: a value no other square sums to")
 constexpr uint32_t kTransparentOfNibble =
     1u << 10 | 1u << 12 | 1u << 14 | 2u << 20 | 2u << 22 | 3u << 30;
 
+#if GIF_COPIES_PER_FORMAT
+// A factor-2 square of which `opaque` pixels were drawn, their channels (fields 0, 1, 2 of the
+// palette, the pixel's first channel, green, the last) summing to first, green and last, and
+// `rest` = 4 - opaque show the pixel at `dest`: blend_pixel's rule, inlined into the copies,
+// where the division by 4 is a shift. `argb`: the format is GIF_OUT_ARGB8888 (Format
+// GIF_OUT_XRGB8888, whose averages it shares), whose alpha is blended too.
+template <int32_t Format>
+inline void blend_pixel_of_two(bool argb, uint8_t *dest, uint32_t first, uint32_t green,
+                               uint32_t last, uint32_t opaque, uint32_t rest) {
+    constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
+    const gif_pixel_channels under = gif_load_pixel_channels<Format>(dest);
+    const uint32_t r = (first + rest * under.red) >> 2;
+    const uint32_t g = (green + rest * under.green) >> 2;
+    const uint32_t b = (last + rest * under.blue) >> 2;
+    uint32_t value = gif_pixel_value<Format>(r, g, b);
+    if constexpr (layout.packing == GIF_PACK_8888) {
+        if (argb) value = ((255 * opaque + rest * under.alpha) >> 2) << 24 | (value & 0xFFFFFFu);
+    }
+    gif_store_pixel_value<gif_format_bytes<Format>>(dest, value);
+}
+
 // One factor-2 square, whose packed sum is `sum`, over the pixel at `dest`.
 template <int32_t Format>
-inline void blend_square_of_two(uint32_t sum, uint8_t *dest) {
+inline void blend_square_of_two(bool argb, uint32_t sum, uint8_t *dest) {
     if (sum == kAllKeys) return; // four transparent pixels: kept
     if (sum >> kOpaqueBits == 0) {
         gif_store_pixel_value<gif_format_bytes<Format>>(dest, average_of_two<Format>(sum));
@@ -533,9 +602,8 @@ inline void blend_square_of_two(uint32_t sum, uint8_t *dest) {
     }
     const uint32_t transparent = (kTransparentOfNibble >> ((sum >> 27) & 0x1Eu)) & 3u;
     const uint32_t drawn = sum - transparent * kKeyEntry;
-    blend_pixel<Format>(dest, Packed2::channel(drawn, 0), Packed2::channel(drawn, 1),
-                        Packed2::channel(drawn, 2), 4 - transparent, transparent,
-                        [](uint32_t total) { return total >> 2; });
+    blend_pixel_of_two<Format>(argb, dest, Packed2::channel(drawn, 0), Packed2::channel(drawn, 1),
+                               Packed2::channel(drawn, 2), 4 - transparent, transparent);
 }
 
 // Factor 2 with a transparent key (packed as kKeyEntry), both source rows wholly decoded: a
@@ -544,12 +612,13 @@ inline void blend_square_of_two(uint32_t sum, uint8_t *dest) {
 // Otherwise the or of the group's sums tells whether any square holds a key: a group without
 // one, whatever the frame declares, is opaque averages stored at once; any other is taken
 // square by square.
+// `keys`: the key in every byte; `argb`: as for blend_pixel_of_two.
 template <int32_t Format>
-void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
-                      const uint32_t *packed, uint8_t key, uint8_t *dest) {
+GIF_ALWAYS_INLINE void blend_row_by_two(bool argb, int32_t columns, const uint8_t *top,
+                                        const uint8_t *bottom, const uint32_t *packed,
+                                        uint64_t keys, uint8_t *dest) {
     constexpr size_t bytes = gif_format_bytes<Format>;
     constexpr size_t n = gif_group_pixels<bytes>;
-    const uint64_t keys = 0x0101010101010101u * key;
     int32_t x = 0;
     if (gif_pixel_groups) {
         for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += bytes * n) {
@@ -570,15 +639,60 @@ void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom
             }
             // Unrolled, so that the sums stay in registers instead of going through the stack.
 #pragma GCC unroll 8
-            for (size_t k = 0; k < n; ++k) blend_square_of_two<Format>(sums[k], dest + bytes * k);
+            for (size_t k = 0; k < n; ++k) {
+                blend_square_of_two<Format>(argb, sums[k], dest + bytes * k);
+            }
         }
     }
     for (; x < columns; ++x, dest += bytes) {
-        blend_square_of_two<Format>(square_of_two(packed, top, bottom, x), dest);
+        blend_square_of_two<Format>(argb, square_of_two(packed, top, bottom, x), dest);
     }
 }
 
-// Factors 3 to kMaxCountedFactor with a transparent key or a frame cut short: a palette entry
+// A frame with a transparent key over the picture at factor 2 in format `format`, Format its
+// copy (a BGR format's RGB twin, over a palette packed blue first): the rows whose source rows
+// are wholly decoded by blend_row_by_two, the others by blend_row. The row loop is in the copy,
+// so that what a row needs is worked out once a band.
+template <int32_t Format>
+void blend_rows_by_two(const RowJob &job, const gif_picture_target *target, int32_t format,
+                       const uint32_t *packed) {
+    constexpr int32_t bytes = gif_format_bytes<Format>;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    const bool argb = format == GIF_OUT_ARGB8888;
+    const uint64_t keys = 0x0101010101010101u * static_cast<uint8_t>(job.frame->transparent_key);
+    for (int32_t out_row = job.first_row; out_row < job.rows; ++out_row) {
+        uint8_t *dest = output_row(target, out_row, bytes);
+        // As in reduce_by_two: the second row decoded means the first one is.
+        if (summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
+            const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
+            blend_row_by_two<Format>(argb, job.columns, top, top + stride, packed, keys, dest);
+            continue;
+        }
+        const int32_t columns = row_columns(job, out_row);
+        if (columns != 0) blend_row(job, format, out_row, columns, dest);
+    }
+}
+
+typedef void (*blend_rows_fn)(const RowJob &job, const gif_picture_target *target, int32_t format,
+                              const uint32_t *packed);
+
+// blend_rows_by_two's copies, by output format (BGR formats their RGB twins';
+// has_factor_two_loops).
+const blend_rows_fn kBlendRowsByTwo[GIF_FORMAT_COUNT] = {
+    blend_rows_by_two<GIF_OUT_RGB888>,
+    nullptr,
+    nullptr,
+    nullptr,
+    blend_rows_by_two<GIF_OUT_RGB888>,
+    nullptr,
+    nullptr,
+    nullptr,
+    blend_rows_by_two<GIF_OUT_XRGB8888>,
+    blend_rows_by_two<GIF_OUT_XRGB8888>,
+};
+#endif
+
+// Factors up to kMaxCountedFactor with a transparent key or a frame cut short: a palette entry
 // packs blue, green, red and a count of 1 into four 16-bit fields of a 64-bit word (the key's
 // entry all zero), so a source pixel is one load and one add, as in the other formats, and a
 // square's sum holds its opaque pixels' count. 255 x 16^2 = 65280 fits a field.
@@ -597,19 +711,17 @@ void pack_counted_palette(const gif_frame_indices *frame, uint64_t *packed) {
     }
 }
 
-template <int32_t Format, int32_t Factor>
-void blend_row_counted(const RowJob &job, int32_t out_row, int32_t columns, const uint64_t *packed,
-                       uint8_t *dest) {
-    constexpr size_t bytes = gif_format_bytes<Format>;
+void blend_row_counted(const RowJob &job, int32_t format, int32_t out_row, int32_t columns,
+                       const uint64_t *packed, uint8_t *dest) {
+    const gif_pixel_layout layout = gif_pixel_layouts[format];
+    const size_t bytes = layout.bytes_per_pixel;
     uint64_t *const sums = job.sums;
-    // For a factor known at compile time the multiplier and shift are constants.
-    constexpr gif_square_divisor kFixed = gif_square_divisor_for(Factor != 0 ? Factor : 1);
-    const gif_square_divisor d = Factor != 0 ? kFixed : job.divisor;
-    const auto divide = [d](uint32_t total) { return gif_divide_square_sum(total, d); };
+    const gif_square_divisor d = job.divisor;
+    const auto divide = [&d](uint32_t total) { return gif_divide_square_sum(total, d); };
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
         memset(sums, 0, sizeof(uint64_t) * static_cast<size_t>(chunk));
-        add_packed_rows<Factor>(job, out_row, packed, first, chunk, sums);
+        add_packed_rows_64(job, out_row, packed, first, chunk, sums);
         uint8_t *out = dest + bytes * static_cast<size_t>(first);
         for (int32_t x = 0; x < chunk; ++x, out += bytes) {
             const uint64_t sum = sums[x];
@@ -621,75 +733,68 @@ void blend_row_counted(const RowJob &job, int32_t out_row, int32_t columns, cons
             const uint32_t green = Counted::channel(sum, 1);
             const uint32_t red = Counted::channel(sum, 2);
             if (rest == 0) { // wholly opaque: the picture is not needed
-                gif_store_pixel_value<bytes>(
-                    out, gif_pixel_value<Format>(divide(red), divide(green), divide(blue)));
+                gif_store_pixel_bytes(
+                    out, gif_layout_pixel_value(layout, divide(red), divide(green), divide(blue)),
+                    layout.bytes_per_pixel);
                 continue;
             }
-            blend_pixel<Format>(out, red, green, blue, opaque, rest, divide);
+            blend_pixel(format, out, red, green, blue, opaque, rest, d);
         }
     }
 }
+
+#if GIF_COPIES_PER_FORMAT
+// Output row `out_row` of a frame without a key over the picture by the factor-2 loops when
+// both its source rows are wholly decoded (true), else nothing (false).
+bool write_whole_rows_by_two(const RowJob &job, int32_t format, int32_t out_row,
+                             const uint32_t *packed, uint8_t *dest) {
+    // As in reduce_by_two: the second row decoded means the first one is.
+    if (summed_pixels(job, 2 * out_row + 1) != 2 * job.columns) return false;
+    const size_t stride = static_cast<size_t>(job.frame->extent.width);
+    const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
+    kWriteRowByTwo[format](job.columns, top, top + stride, packed, dest);
+    return true;
+}
+#else
+bool write_whole_rows_by_two(const RowJob &, int32_t, int32_t, const uint32_t *, uint8_t *) {
+    return false; // no factor-2 loops (has_factor_two_loops)
+}
+#endif
 
 // A frame with a transparent key or cut short, over the picture. A frame without a key whose
 // every pixel was decoded has n = f^2 in every square, which is the average: it never comes
 // here.
-template <int32_t Format>
 void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
-    constexpr int32_t bytes = gif_format_bytes<Format>;
+    const int32_t format = target->format;
+    const gif_pixel_layout layout = gif_pixel_layouts[format];
     const int32_t key = job.frame->transparent_key;
     const bool keyed = key >= 0 && key <= 255;
     uint32_t *const packed = static_cast<uint32_t *>(job.packed);
     uint64_t *const counted = static_cast<uint64_t *>(job.packed);
-    const bool count_packed = job.factor > 2 && job.factor <= kMaxCountedFactor;
-    if (job.factor == 2 && needs_packing(job, keyed ? kPackedTwoKeyed : kPackedTwo)) {
-        pack_palette<Packed2>(job.frame, packed);
+    const bool by_two = job.factor == 2 && has_factor_two_loops(format);
+    const bool count_packed = kPackedSums && job.factor <= kMaxCountedFactor && !by_two;
+    if (by_two && needs_packing(job, keyed ? kPackedTwoKeyed : kPackedTwo)) {
+        pack_palette<Packed2>(job.frame, packed, layout.blue_first != 0);
         if (keyed) packed[key] = kKeyEntry;
     }
+#if GIF_COPIES_PER_FORMAT
+    if (by_two && keyed) {
+        kBlendRowsByTwo[format](job, target, format, packed);
+        return;
+    }
+#endif
     if (count_packed && needs_packing(job, kPackedCounted))
         pack_counted_palette(job.frame, counted);
-    const size_t stride = static_cast<size_t>(job.frame->extent.width);
     for (int32_t out_row = job.first_row; out_row < job.rows; ++out_row) {
-        uint8_t *dest = output_row(target, out_row, bytes);
-        // As in reduce_by_two: the second row decoded means the first one is.
-        if (job.factor == 2 && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
-            const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
-            if (keyed) {
-                blend_row_by_two<Format>(job.columns, top, top + stride, packed,
-                                         static_cast<uint8_t>(key), dest);
-            } else {
-                write_row_by_two<Format, false>(job.columns, top, top + stride, packed, 0, dest);
-            }
-            continue;
-        }
+        uint8_t *dest = output_row(target, out_row, layout.bytes_per_pixel);
+        if (by_two && write_whole_rows_by_two(job, format, out_row, packed, dest)) continue;
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
-        if (job.factor == 3) {
-            blend_row_counted<Format, 3>(job, out_row, columns, counted, dest);
-        } else if (job.factor == 4) {
-            blend_row_counted<Format, 4>(job, out_row, columns, counted, dest);
-        } else if (count_packed) {
-            blend_row_counted<Format, 0>(job, out_row, columns, counted, dest);
+        if (count_packed) {
+            blend_row_counted(job, format, out_row, columns, counted, dest);
         } else {
-            blend_row<Format>(job, out_row, columns, dest);
+            blend_row(job, format, out_row, columns, dest);
         }
-    }
-}
-
-const reduce_fn kReduceOverPicture[GIF_FORMAT_COUNT] = {
-    reduce_over_picture<GIF_OUT_RGB888>,   reduce_over_picture<GIF_OUT_RGB565>,
-    reduce_over_picture<GIF_OUT_RGB555>,   reduce_over_picture<GIF_OUT_RGB666>,
-    reduce_over_picture<GIF_OUT_BGR888>,   reduce_over_picture<GIF_OUT_BGR565>,
-    reduce_over_picture<GIF_OUT_BGR555>,   reduce_over_picture<GIF_OUT_BGR666>,
-    reduce_over_picture<GIF_OUT_XRGB8888>, reduce_over_picture<GIF_OUT_ARGB8888>,
-};
-
-void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
-    const GIF_convert_fn write_row = gif_convert_rows[target->format];
-    for (int32_t out_row = job.first_row; out_row < job.rows; ++out_row) {
-        const int32_t columns = row_columns(job, out_row);
-        if (columns == 0) continue;
-        reduce_row_wide(job, out_row, columns, job.frame->palette, job.frame->transparent_key);
-        write_row(job.planes, output_row(target, out_row, bytes_per_pixel), columns);
     }
 }
 
@@ -708,6 +813,16 @@ gif_square_divisor divisor_for(int32_t factor) {
         return kFour;
     default:
         return gif_square_divisor_for(factor);
+    }
+}
+
+void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
+    const GIF_convert_fn write_row = gif_convert_rows[target->format];
+    for (int32_t out_row = job.first_row; out_row < job.rows; ++out_row) {
+        const int32_t columns = row_columns(job, out_row);
+        if (columns == 0) continue;
+        reduce_row_wide(job, out_row, columns, job.frame->palette, job.frame->transparent_key);
+        write_row(job.planes, output_row(target, out_row, bytes_per_pixel), columns);
     }
 }
 
@@ -750,15 +865,17 @@ void gif_compose_reduced_band(const gif_frame_indices *frame, const gif_picture_
     // format but GIF_OUT_ARGB8888, whose squares are always blended.
     const bool blend = target->blend || target->format == GIF_OUT_ARGB8888;
     if (blend && (keyed || !job.complete)) {
-        kReduceOverPicture[target->format](job, target);
-    } else if (factor == 2) {
-        kReduceByTwo[target->format](job, target);
-    } else if (factor == 3) {
-        reduce_packed<Packed64, 3>(job, target, bytes_per_pixel);
-    } else if (factor == 4) {
-        reduce_packed<Packed64, 4>(job, target, bytes_per_pixel);
-    } else if (factor <= kMaxPackedFactor) {
-        reduce_packed<Packed64, 0>(job, target, bytes_per_pixel);
+        reduce_over_picture(job, target);
+        return;
+    }
+#if GIF_COPIES_PER_FORMAT
+    if (factor == 2 && has_factor_two_loops(target->format)) {
+        reduce_by_two(job, target);
+        return;
+    }
+#endif
+    if (kPackedSums && factor <= kMaxPackedFactor) {
+        reduce_packed(job, target, bytes_per_pixel);
     } else {
         reduce_wide(job, target, bytes_per_pixel);
     }

@@ -15,20 +15,26 @@ namespace {
 // One entry: the pixel's bytes from the entry's first on, then zeros up to 4 bytes; a 4-byte
 // pixel is its word in the machine's order. Where pixels are packed first byte lowest
 // (gif_pixel_groups, a little-endian machine) a 2- or 3-byte pixel's value is that already,
-// and the entry is one word store.
+// and the entry is one word store. Format is an RGB format or GIF_OUT_XRGB8888 (whose pixels
+// GIF_OUT_ARGB8888's are), or GIF_ANY_FORMAT (`format` then, of either kind); `first` is the
+// index in a [B, G, R] entry of the channel the pixel takes first: 2 (red), or 0 for a BGR
+// format, which is its RGB twin with red and blue exchanged.
 template <int32_t Format>
-void encode_entries(const uint8_t *palette, uint8_t *out) {
+void encode_entries(int32_t format, const uint8_t *palette, uint8_t *out, int32_t first) {
+    const gif_pixel_layout layout = gif_layout_for<Format>(format);
+    const int32_t last = 2 - first;
     for (int32_t i = 0; i < GIF_PALETTE_ENTRIES; ++i, palette += 3, out += GIF_PIXEL_ENTRY_BYTES) {
-        const uint32_t value = gif_pixel_value<Format>(palette[2], palette[1], palette[0]);
-        if constexpr (gif_format_bytes<Format> == 4 || gif_pixel_groups) {
+        const uint32_t value =
+            gif_layout_pixel_value(layout, palette[first], palette[1], palette[last]);
+        if (layout.bytes_per_pixel == 4 || gif_pixel_groups) {
             memcpy(out, &value, sizeof value);
-            if constexpr (gif_format_bytes<Format> == 3 && GIF_SHIFTED_PALETTE) {
+            if (layout.bytes_per_pixel == 3 && GIF_SHIFTED_PALETTE) {
                 const uint32_t shifted = value << 8;
                 memcpy(out + GIF_SHIFTED_ENTRIES_OFFSET, &shifted, sizeof shifted);
             }
         } else {
             uint8_t entry[GIF_PIXEL_ENTRY_BYTES] = {0, 0, 0, 0};
-            gif_store_pixel_value<gif_format_bytes<Format>>(entry, value);
+            gif_store_pixel_bytes(entry, value, layout.bytes_per_pixel);
             memcpy(out, entry, sizeof entry);
         }
     }
@@ -74,17 +80,24 @@ const uint8_t *gif_frame_pixel_palette(gif_stream_state *st, int32_t format) {
 }
 
 void gif_encode_palette(int32_t format, const uint8_t *palette, uint8_t *out) {
-    typedef void (*encode_fn)(const uint8_t *palette, uint8_t *out);
+    if (!gif_format_is_valid(format)) {
+        return;
+    }
+    const int32_t first = gif_pixel_layouts[format].blue_first ? 0 : 2;
+#if GIF_COPIES_PER_FORMAT
+    // A copy per packing; a BGR format takes its RGB twin's.
+    typedef void (*encode_fn)(int32_t format, const uint8_t *palette, uint8_t *out, int32_t first);
     static const encode_fn kEncoders[GIF_FORMAT_COUNT] = {
         encode_entries<GIF_OUT_RGB888>,   encode_entries<GIF_OUT_RGB565>,
         encode_entries<GIF_OUT_RGB555>,   encode_entries<GIF_OUT_RGB666>,
-        encode_entries<GIF_OUT_BGR888>,   encode_entries<GIF_OUT_BGR565>,
-        encode_entries<GIF_OUT_BGR555>,   encode_entries<GIF_OUT_BGR666>,
-        encode_entries<GIF_OUT_XRGB8888>, encode_entries<GIF_OUT_ARGB8888>,
+        encode_entries<GIF_OUT_RGB888>,   encode_entries<GIF_OUT_RGB565>,
+        encode_entries<GIF_OUT_RGB555>,   encode_entries<GIF_OUT_RGB666>,
+        encode_entries<GIF_OUT_XRGB8888>, encode_entries<GIF_OUT_XRGB8888>,
     };
-    if (gif_format_is_valid(format)) {
-        kEncoders[format](palette, out);
-    }
+    kEncoders[format](gif_rgb_twin(format), palette, out, first);
+#else
+    encode_entries<GIF_ANY_FORMAT>(gif_rgb_twin(format), palette, out, first);
+#endif
 }
 
 } // namespace gif_dec

@@ -1,9 +1,13 @@
 // The output pixel formats, defined once.
 //
 // Everything that writes a pixel into the picture (the index row writers, the accumulator row
-// writers, background restore, composition, a palette encoded ahead in the output format) goes
-// through gif_store_pixel<Format> or gif_encode_pixel, so no two writers can disagree about a
-// format.
+// writers, background restore, composition, a palette encoded ahead in the output format) takes
+// its bytes from gif_layout_pixel_value (gif_pixel_value for a format known at compile time) or
+// from the hand-packed words of compose_reduced.cpp's factor-2 averages (which the composition
+// tests hold to a pixel-by-pixel reference in every format), so no two writers can disagree
+// about a format. Code for a format known only at run time passes the layout table's entry
+// (gif_layout_for); the same functions, inlined with a constant layout, leave only that
+// format's code.
 //
 // A format is a packing of three 8-bit channels plus an order: the BGR formats are the RGB ones
 // with red and blue exchanged, green never moves.
@@ -71,47 +75,88 @@ inline bool gif_picture_is_aligned(int32_t format, const uint8_t *picture) {
            reinterpret_cast<uintptr_t>(picture) % GIF_WORD_PICTURE_ALIGNMENT == 0;
 }
 
+// A format template argument meaning "known only at run time": code templated on a format
+// takes it in the size-first build (GIF_COPIES_PER_FORMAT 0), which has one function for all
+// formats, and reads the layout from the table.
+enum { GIF_ANY_FORMAT = -1 };
+
+// The layout of format `Format`, or of `format` when Format is GIF_ANY_FORMAT. Inlined, a
+// constant layout leaves only its own format's code in the gif_layout_* functions below.
+template <int32_t Format>
+inline constexpr gif_pixel_layout gif_layout_for(int32_t format) {
+    if constexpr (Format == GIF_ANY_FORMAT) {
+        return gif_pixel_layouts[format];
+    } else {
+        return gif_pixel_layouts[Format];
+    }
+}
+
+// The RGB format that is `format` (a BGR format) with red and blue exchanged: the same packing,
+// so that its code serves both, given the channels exchanged.
+inline constexpr int32_t gif_rgb_twin(int32_t format) {
+    return gif_pixel_layouts[format].blue_first ? format - (GIF_OUT_BGR888 - GIF_OUT_RGB888)
+                                                : format;
+}
+static_assert(GIF_OUT_BGR565 - GIF_OUT_RGB565 == GIF_OUT_BGR888 - GIF_OUT_RGB888 &&
+                  GIF_OUT_BGR555 - GIF_OUT_RGB555 == GIF_OUT_BGR888 - GIF_OUT_RGB888 &&
+                  GIF_OUT_BGR666 - GIF_OUT_RGB666 == GIF_OUT_BGR888 - GIF_OUT_RGB888,
+              "each BGR format sits as far from its RGB twin");
+
 // Bytes per pixel of a format known at compile time.
 template <int32_t Format>
 inline constexpr int32_t gif_format_bytes = gif_pixel_layouts[Format].bytes_per_pixel;
 
-// The bytes of a pixel of red, green, blue (each 0..255) in format `Format`, as a number whose
-// lowest byte is the pixel's first byte in memory; the bytes above the pixel's size are 0. A
-// 4-byte pixel is the word itself, 0xFFRRGGBB (its first byte in memory on a little-endian
-// machine).
-template <int32_t Format>
-inline constexpr uint32_t gif_pixel_value(uint32_t red, uint32_t green, uint32_t blue) {
-    static_assert(gif_format_is_valid(Format), "no such output format");
-    constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
+// The bytes of a pixel of red, green, blue (each 0..255) in a format of layout `layout`, as a
+// number whose lowest byte is the pixel's first byte in memory; the bytes above the pixel's size
+// are 0. A 4-byte pixel is the word itself, 0xFFRRGGBB (its first byte in memory on a
+// little-endian machine). Inlined with a layout known at compile time, only its packing's line
+// is left (gif_pixel_value); code that handles formats at run time passes the table's entry.
+inline constexpr uint32_t gif_layout_pixel_value(const gif_pixel_layout layout, uint32_t red,
+                                                 uint32_t green, uint32_t blue) {
     const uint32_t first = layout.blue_first ? blue : red;
     const uint32_t last = layout.blue_first ? red : blue;
-    if constexpr (layout.packing == GIF_PACK_888) {
+    switch (layout.packing) {
+    case GIF_PACK_888:
         return first | green << 8 | last << 16;
-    } else if constexpr (layout.packing == GIF_PACK_666) {
+    case GIF_PACK_666:
         return (first & 0xFCu) | (green & 0xFCu) << 8 | (last & 0xFCu) << 16;
-    } else if constexpr (layout.packing == GIF_PACK_8888) {
+    case GIF_PACK_8888:
         return 0xFF000000u | red << 16 | green << 8 | blue;
-    } else if constexpr (layout.packing == GIF_PACK_565) {
+    case GIF_PACK_565:
         return (first >> 3) << 11 | (green >> 2) << 5 | (last >> 3);
-    } else {
+    default:
         return (first >> 3) << 11 | (green >> 3) << 6 | (last >> 3) << 1;
     }
 }
 
-// Stores a pixel value (as gif_pixel_value gives it) of `Bytes` (2, 3 or 4) bytes at `dest`,
+// gif_layout_pixel_value of a format known at compile time.
+template <int32_t Format>
+inline constexpr uint32_t gif_pixel_value(uint32_t red, uint32_t green, uint32_t blue) {
+    static_assert(gif_format_is_valid(Format), "no such output format");
+    constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
+    return gif_layout_pixel_value(layout, red, green, blue);
+}
+
+// Stores a pixel value (as gif_pixel_value gives it) of `bytes` (2, 3 or 4) bytes at `dest`,
 // one byte at a time, a 4-byte pixel as one word in the machine's byte order (`dest` of any
 // alignment: it may be a pixel of the picture or a byte array).
-template <int32_t Bytes>
-inline void gif_store_pixel_value(uint8_t *dest, uint32_t value) {
-    if constexpr (Bytes == 4) {
+inline void gif_store_pixel_bytes(uint8_t *dest, uint32_t value, int32_t bytes) {
+    if (bytes == 4) {
         memcpy(dest, &value, sizeof value);
         return;
     }
     dest[0] = static_cast<uint8_t>(value);
     dest[1] = static_cast<uint8_t>(value >> 8);
-    if constexpr (Bytes == 3) {
+    if (bytes == 3) {
         dest[2] = static_cast<uint8_t>(value >> 16);
     }
+}
+
+// gif_store_pixel_bytes of a size known at compile time.
+template <int32_t Bytes>
+inline void gif_store_pixel_value(uint8_t *dest, uint32_t value) {
+    static_assert(Bytes >= 2 && Bytes <= 4, "pixels are 2, 3 or 4 bytes");
+    gif_store_pixel_bytes(dest, value, Bytes);
 }
 
 // Stores one pixel of red, green, blue (each 0..255) at `dest` in format `Format`. The format
@@ -143,17 +188,16 @@ inline constexpr uint32_t gif_widen_channel(uint32_t v) {
     }
 }
 
-// The channels of the pixel of format `Format` at `src` (any alignment), the inverse of
-// gif_pixel_value up to the bits a format drops: each narrowed channel widened by repeating
-// its top bits (a 666 byte v & 0xFC as v | v >> 6).
-template <int32_t Format>
-inline gif_pixel_channels gif_load_pixel_channels(const uint8_t *src) {
-    constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
+// The channels of the pixel of layout `layout` at `src` (any alignment), the inverse of
+// gif_layout_pixel_value up to the bits a format drops: each narrowed channel widened by
+// repeating its top bits (a 666 byte v & 0xFC as v | v >> 6).
+inline gif_pixel_channels gif_layout_load_channels(const gif_pixel_layout layout,
+                                                   const uint8_t *src) {
     gif_pixel_channels c;
     c.alpha = 255;
     uint32_t first = 0;
     uint32_t last = 0;
-    if constexpr (layout.packing == GIF_PACK_8888) {
+    if (layout.packing == GIF_PACK_8888) {
         uint32_t word;
         memcpy(&word, src, sizeof word);
         c.alpha = word >> 24;
@@ -161,18 +205,18 @@ inline gif_pixel_channels gif_load_pixel_channels(const uint8_t *src) {
         c.green = (word >> 8) & 0xFFu;
         c.blue = word & 0xFFu;
         return c;
-    } else if constexpr (layout.packing == GIF_PACK_888) {
+    } else if (layout.packing == GIF_PACK_888) {
         first = src[0];
         c.green = src[1];
         last = src[2];
-    } else if constexpr (layout.packing == GIF_PACK_666) {
+    } else if (layout.packing == GIF_PACK_666) {
         first = src[0] | src[0] >> 6;
         c.green = src[1] | src[1] >> 6;
         last = src[2] | src[2] >> 6;
     } else {
         const uint32_t v = static_cast<uint32_t>(src[0]) | static_cast<uint32_t>(src[1]) << 8;
         first = gif_widen_channel<5>(v >> 11);
-        if constexpr (layout.packing == GIF_PACK_565) {
+        if (layout.packing == GIF_PACK_565) {
             c.green = gif_widen_channel<6>((v >> 5) & 0x3Fu);
             last = gif_widen_channel<5>(v & 0x1Fu);
         } else {
@@ -183,6 +227,13 @@ inline gif_pixel_channels gif_load_pixel_channels(const uint8_t *src) {
     c.red = layout.blue_first ? last : first;
     c.blue = layout.blue_first ? first : last;
     return c;
+}
+
+// gif_layout_load_channels of a format known at compile time.
+template <int32_t Format>
+inline gif_pixel_channels gif_load_pixel_channels(const uint8_t *src) {
+    constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
+    return gif_layout_load_channels(layout, src);
 }
 
 // Runtime forms for code that handles the format once rather than per pixel (the background
