@@ -16,7 +16,7 @@ namespace {
 // Pixels of complete rows gathered before the composition is called for them. Each call costs
 // a setup (the reduced composition packs its palette), so rows are taken a few at a time; the
 // batch stays well inside the 16 KiB data cache of the ARM11, beside the string table.
-constexpr int32_t kBatchPixels = 8192;
+constexpr int32_t kBatchPixels = 4096;
 
 int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
 
