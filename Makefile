@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := all
 include mk/*.mk
 
-.PHONY: all deps build test test-native test-asan test-portable test-arm11 test-arm11-small test-arm11hf test-s390x clean
+.PHONY: all deps build install test test-native test-asan test-portable test-arm11 test-arm11-small test-arm11hf test-s390x clean
 all: build
 
 # DEPS_FOR: what to install for (scripts/deps.sh: demo, build, format, test, bench, all).
@@ -71,6 +71,7 @@ test: format-check
 	$(MAKE) test-arm11
 	$(MAKE) test-arm11-small
 	$(MAKE) test-arm11hf
+	$(MAKE) test-arm11-static
 	$(MAKE) test-s390x
 	@for t in $(EXTRA_TEST_TARGETS); do $(MAKE) $$t || exit 1; done
 	@echo "make test: all builds passed"
