@@ -13,10 +13,12 @@ namespace gif_dec {
 
 namespace {
 
-// Pixels of complete rows gathered before the composition is called for them. Each call costs
-// a setup (the reduced composition packs its palette), so rows are taken a few at a time; the
-// batch stays well inside the 16 KiB data cache of the ARM11, beside the string table.
-constexpr int32_t kBatchPixels = 8192;
+// Pixels of complete rows gathered before the composition is called for them: each call costs
+// a setup (the rows' range and rectangle, a few divisions on ARM11), and the batch must stay
+// well inside the ARM11's 16 KiB data cache beside the string table. By make bench-arm, 2048
+// gives the same estimate (instructions + 60 x misses) for more instructions, 8192 more load
+// misses.
+constexpr int32_t kBatchPixels = 4096;
 
 int32_t min_of(int32_t a, int32_t b) { return a < b ? a : b; }
 

@@ -1,6 +1,6 @@
 // Composition that follows the decoding: rows are composed soon after the code stream fills
-// them, while their lines are still near the cache, instead of in a pass over the whole index
-// buffer once the frame is decoded.
+// them, while their lines are still in the data cache, instead of in a pass over the whole
+// index buffer once the frame is decoded.
 //
 // The decoder writes every frame in stream order. After each piece of code stream, the rows it
 // completed since the last composition are composed (compose.h), once they add up to a batch
@@ -13,9 +13,9 @@
 //     one pass's rows at once (their picture rows one step apart), so the frame is never
 //     reordered and its index buffer stays in stream order.
 // An interlaced frame that is reduced needs display rows of several passes for one output row,
-// so it is composed once decoded, from the index buffer put into display order (the caller's
-// part: gif_compose_all). So is a reduced frame whose decoding uses the blocks that the
-// reduced composition works in (the stack decoder's tables).
+// so gif_compose_rest composes it whole once decoded, from the index buffer put into display
+// order (the image data decoder's part, image_data.h). So is a reduced frame whose decoding
+// uses the blocks that the reduced composition works in (the stack decoder's tables).
 //
 // What a frame that breaks off shows is the same either way: the rows composed while decoding
 // are complete ones, and gif_compose_rest composes what is left as the decoded extent says.

@@ -3,10 +3,10 @@
 // whole in the host's input buffer, otherwise on its copy in block_buffer (the last one as far
 // as it arrived).
 //
-// The decoder writes every frame in stream order, and the rows it completes are composed after
-// each sub-block (compose_progress.h). An interlaced frame that is composed only once decoded
-// (reduced) has its rows put into display order in place first (interlace_order.h), with the
-// suffix table as the row marks and the prefix table as the spare row: the decoding is done
+// The decoder writes every frame in stream order, and the rows it completes are composed
+// between two sub-blocks (compose_progress.h). An interlaced frame that is composed only once
+// decoded (reduced) has its rows put into display order in place first (interlace_order.h), with
+// the suffix table as the row marks and the prefix table as the spare row: the decoding is done
 // with both by then. The placement cursor in the context is set from the pixel count, where
 // GIF_send_data would have left it.
 #include "decode/image_data.h"
@@ -92,7 +92,7 @@ int32_t after_end_code(GIF_decoder_context *ctx, int32_t status) {
 // pixels before it are still shown). A callback that took the record away stops everything
 // at once: nothing more is decoded.
 // Sub-blocks wholly in the pull buffer are decoded where they lie, without a copy.
-// The rows each sub-block completes are composed right after it.
+// After each sub-block the rows completed so far are composed once they make a batch.
 int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_stream_state *st, gif_lzw_decoder *decoder,
                           gif_compose_progress *progress, bool *bad_code) {
     uint8_t *const buffer = st->block_buffer;
