@@ -85,15 +85,17 @@ struct Picture {
     std::vector<uint8_t> bytes;
 };
 
-// The host layer's picture after frame `last` (counting from 0): a black start, the browser's
-// restore of disposal 3, the fit the player chooses for a W x H screen.
+// The host layer's picture after frame `last` (counting from 0): a start in `background`
+// (also the default colour), the browser's restore of disposal 3, the fit the player chooses
+// for a W x H screen.
 int32_t host_picture(const std::vector<uint8_t> &gif, int32_t format, int fb_w, int fb_h,
-                     int32_t last, Picture *out) {
+                     int32_t last, Picture *out, int32_t background = 0) {
     gifhost::MemorySource src(gif);
     gifhost::Decoder dec;
     gifhost::Options o;
     o.output_format = format;
     o.browser_restore = true;
+    o.background = background;
     gifhost::StreamInfo probe;
     {
         gifhost::MemorySource s0(gif);
