@@ -21,6 +21,7 @@ gifhost::Options session_options(const Args &args) {
     o.fill_background = true;
     o.fill_like_restore = true;
     o.keep_alpha = args.alpha;
+    o.background = args.background; // -1 when not given: the fill above
     if (args.limit_bytes) {
         o.limits.max_frame_bytes = args.limit_bytes;
         o.limits.max_picture_bytes = args.limit_bytes;
