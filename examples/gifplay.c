@@ -25,9 +25,12 @@
  * when the library refuses the framebuffer's row pitch for the format (a 32-bit layout whose
  * line length is not a multiple of 4 bytes) does gifplay keep a packed picture of its own; it
  * then copies to the framebuffer only the rectangles a frame changed (the restore, the frame,
- * the put-back), never the whole picture. The picture starts in the --background colour
- * (default black) at every play, and the same colour is the library's default colour, which
- * disposal 2 of a transparent frame (or of a stream without a global colour table) restores to.
+ * the put-back), never the whole picture. (Reduced, the library reads the picture where it
+ * blends a frame's squares with what lies under them; on a device whose framebuffer memory is
+ * uncached those reads cost more than reads of RAM, which a player for it may weigh against the
+ * copy it saves.) The picture starts in the --background colour (default black) at every
+ * play, and the same colour is the library's default colour, which disposal 2 of a transparent
+ * frame (or of a stream without a global colour table) restores to.
  *
  * Disposal 3 ("restore to previous") is done here, by the header's recipe: once a frame with
  * disposal 3 is set up, its pending restore (the previous frame's disposal 2) is applied first,
