@@ -43,6 +43,10 @@ inline std::vector<NamedInput> call_scripts() {
         script({}, {{12, 8, 1}, {15, 9, 1}}, 3), // a missing callback; placement from inside
         script({{5, 0, 0}, {5, 7, 1}}, {{6, 3, 0x1F}, {7, 2, 9}, {11, 0, 1}}, 3),
         script({{9, 0, 0}}, {{8, 0, 0}, {10, 0, 0}}, 2), // block 0 moved, freed; frames freed
+        script({{16, 0x01, 9}}, {}, 4),                  // RGB888 rows 4 bytes apart
+        // XRGB8888 at the packed stride, transparent as black; the frame facts every frame
+        // (ARGB8888 packed)
+        script({{16, 0x83, 5}}, {{16, 0x90, 5}}, 3),
     };
     std::vector<NamedInput> out;
     int n = 0;

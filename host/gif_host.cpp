@@ -292,20 +292,25 @@ static int32_t interlaced_reached(const GIF_decoder_context &ctx, int32_t row,
 void Decoder::fill_rect(int32_t left, int32_t top, int32_t columns, int32_t rows,
                         bool transparent_first_frame) const {
     if (columns <= 0 || rows <= 0) return;
-    // Set every byte first: the library's background fill does nothing for a format it does
-    // not know.
+    // Set every byte first where the library's background fill will not: it does nothing for
+    // a format it does not know.
+    const bool own_color = options_.background >= 0;
+    const bool restored = (options_.fill_background || own_color) &&
+                          options_.output_format >= GIF_OUT_RGB888 &&
+                          options_.output_format <= GIF_OUT_ARGB8888;
     const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
     const size_t row_bytes = static_cast<size_t>(width()) * bpp;
     const size_t span = static_cast<size_t>(columns) * bpp;
     uint8_t *at =
         picture_.data + gif_dec::gif_picture_offset(width(), left, top, static_cast<int32_t>(bpp));
-    if (span == row_bytes) {
+    if (restored) {
+        // The restore below writes every byte of the rectangle.
+    } else if (span == row_bytes) {
         memset(at, options_.fill, row_bytes * static_cast<size_t>(rows));
     } else {
         for (int32_t y = 0; y < rows; ++y, at += row_bytes) memset(at, options_.fill, span);
     }
     filled_bytes_ += span * static_cast<size_t>(rows);
-    const bool own_color = options_.background >= 0;
     if (!options_.fill_background && !own_color) return;
     // The library's own restore, asked about a pretend frame that covers the rectangle (in
     // logical-screen pixels: the rectangle times the factor, which maps back onto exactly it)

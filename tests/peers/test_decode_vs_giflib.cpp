@@ -108,8 +108,9 @@ void draw_full(const PeerFrame &f, const ColourTable &table, Reference &ref) {
         }
 }
 
-// Reduced: each square's opaque colours summed and divided by the square's size; every pixel
-// of the visible part written.
+// Reduced (RGB888): each square over the picture, its opaque colours summed with the picture
+// pixel once for every transparent one, and divided by the square's size; a square without an
+// opaque pixel keeps the picture's pixel.
 void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) {
     int x0, y0, w, h;
     if (!visible_rect(f, ref, &x0, &y0, &w, &h)) return;
@@ -117,6 +118,7 @@ void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) 
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             long sum[3] = {0, 0, 0};
+            long opaque = 0;
             for (int sy = 0; sy < n; ++sy)
                 for (int sx = 0; sx < n; ++sx) {
                     const int index =
@@ -124,8 +126,13 @@ void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) 
                     if (index == f.transparent) continue;
                     const Colour c = colour_of(table, index);
                     for (int k = 0; k < 3; ++k) sum[k] += c[k];
+                    ++opaque;
                 }
+            if (opaque == 0) continue;
             const long area = static_cast<long>(n) * n;
+            const uint8_t *under =
+                &ref.pixels[(static_cast<size_t>(y0 + y) * ref.width + x0 + x) * 3];
+            for (int k = 0; k < 3; ++k) sum[k] += (area - opaque) * under[k];
             ref.put(x0 + x, y0 + y, static_cast<int>(sum[0] / area),
                     static_cast<int>(sum[1] / area), static_cast<int>(sum[2] / area));
         }
