@@ -203,8 +203,11 @@
  * gets in take_graphic_control (src/setup/frame_setup.cpp); the LZW code stream's rules in
  * src/decode/lzw_rules.h, its results mapped to these statuses in one table; the interlace
  * passes in src/decode/interlace_geometry.h; the reduction factor and the frame's rectangle on
- * the picture in src/decode/picture_rect.h (the host layer compiles the same code); the pixel
- * layouts in src/pixels/pixel_layout.h; the stream facts in src/setup/stream_info.cpp; which
+ * the picture in src/decode/picture_rect.h (the host layer compiles the same code), the row stride
+ * in src/decode/picture_stride.h; the reduced rules in src/decode/compose_reduced.cpp; the pixel
+ * layouts (and their widening back to 8-bit channels) in src/pixels/pixel_layout.h; the decode
+ * options in src/setup/decode_options.cpp, the frame facts in src/setup/frame_info.cpp, the
+ * status texts in src/setup/status_text.cpp; the stream facts in src/setup/stream_info.cpp; which
  * form of the hot loops a target gets in src/target_forms.h. Internals are in the C++
  * namespace gif_dec: a static link adds no other global name than the ones declared here.
  *
