@@ -389,7 +389,7 @@ class SequenceHost {
             r_.fail("the callback's status was lost", status);
         const bool refusal = status == GIFD_ERR_NULL_BLOCK || status == GIFD_ERR_TARGET_SIZE ||
                              status == GIFD_ERR_OUTPUT_FORMAT || status == GIFD_ERR_ALIGNMENT ||
-                             status == GIFD_ERR_CALL_ORDER;
+                             status == GIFD_ERR_CALL_ORDER || status == GIFD_ERR_OPTION;
         if (refusal && calls_in_op_ == 0) {
             if (memcmp(before, &ctx, sizeof ctx) != 0)
                 r_.fail("a refusal changed the context", status);

@@ -53,7 +53,7 @@ const char *usage_text() {
            "      [--format F] [--browser] [--alpha] [--background RRGGBB]\n"
            "\n"
            "options of every command:\n"
-           "  --limit MIB              largest frame and picture in MiB (default 64)\n"
+           "  --limit MIB              memory of the whole run in MiB (default 64)\n"
            "  --help, --version\n"
            "\n"
            "Without --alpha or --background the picture starts in the colour the library\n"
@@ -163,6 +163,7 @@ bool apply(const std::string &opt, const std::string &value, Args *args, std::st
         ok = parse_size(value, &args->cell_width, &args->cell_height);
     } else if (opt == "--frames") {
         ok = parse_frames(value, args);
+        args->frames_given = true;
     } else if (opt == "--background") {
         ok = parse_color(value, &args->background);
     } else if (opt == "--limit") {
