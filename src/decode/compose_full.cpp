@@ -420,7 +420,9 @@ GIF_NOINLINE void compose_words(const gif_frame_indices *frame, const gif_pictur
 
 #if !GIF_COPIES_PER_FORMAT
 // The size-first build's one loop for every format: pixel by pixel, each opaque one's bytes
-// copied from its entry (an entry holds the pixel's bytes in memory order, palette.h).
+// copied from its entry (an entry holds the pixel's bytes in memory order, palette.h): the
+// whole 4-byte entry where the next pixel is drawn right after (its bytes past the pixel fall
+// on that pixel), else exactly the pixel's bytes.
 void compose_any(const gif_frame_indices *frame, const gif_picture_target *target, int32_t bytes) {
     const gif_picture_rect rect = target->rect;
     const gif_decoded_extent *extent = &frame->extent;
@@ -442,6 +444,10 @@ void compose_any(const gif_frame_indices *frame, const gif_picture_target *targe
             const int32_t index = indices[i];
             if (index == key) continue;
             const uint8_t *from = frame->pixel_palette + GIF_PIXEL_ENTRY_BYTES * index;
+            if (i + 1 < count && indices[i + 1] != key) {
+                memcpy(dest, from, GIF_PIXEL_ENTRY_BYTES);
+                continue;
+            }
             for (int32_t b = 0; b < bytes; ++b) dest[b] = from[b];
         }
     }

@@ -359,21 +359,24 @@ void add_wide_sums(const RowJob &job, int32_t out_row, int32_t first, int32_t ch
         const int32_t row = out_row * f + i;
         const uint8_t *source = job.frame->indices + static_cast<size_t>(row) * stride;
         const int32_t decoded = summed_pixels(job, row);
-        int32_t x = 0;
-        int32_t in_square = 0;
-        for (int32_t at = first * f; at < decoded && x < chunk; ++at) {
-            const int32_t index = source[at];
-            if (index != key) {
+        int32_t at = first * f;
+        for (int32_t x = 0; x < chunk && at < decoded; ++x) {
+            // A square's part of one row in 32 bits (at most 255 x 32767), then into its sums.
+            uint32_t b = 0, g = 0, r = 0, n = 0;
+            const int32_t end = decoded - at < f ? decoded : at + f;
+            for (; at < end; ++at) {
+                const int32_t index = source[at];
+                if (index == key) continue;
                 const uint8_t *entry = palette + 3 * index;
-                blue[x] += entry[0];
-                green[x] += entry[1];
-                red[x] += entry[2];
-                count[x] += 1;
+                b += entry[0];
+                g += entry[1];
+                r += entry[2];
+                ++n;
             }
-            if (++in_square == f) {
-                in_square = 0;
-                ++x;
-            }
+            blue[x] += b;
+            green[x] += g;
+            red[x] += r;
+            count[x] += n;
         }
     }
 }
