@@ -35,7 +35,7 @@ enum class InnerAction : uint8_t {
     kFail,         // the callback fails: its status comes back
     kNullCallback, // the callback removes itself
     kDispose,      // GIF_dispose_background: does nothing from here
-    kSendData,     // GIF_send_data: stays inside the index buffer
+    kSendData,     // GIF_send_data: places nothing
     kCount
 };
 
@@ -147,7 +147,11 @@ class SequenceHost {
             const uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
             static const uint8_t kSkip[8] = {7, 7, 3, 1, 0, 0, 0, 0};
             static const uint8_t kFirst[8] = {0, 4, 2, 1, 0, 0, 0, 0};
-            GIF_send_data(&ctx, nullptr, 16, pixels, kSkip, kFirst);
+            const int32_t pass = ctx.interlace_pass;
+            const int32_t pos = ctx.interlace_pos;
+            if (GIF_send_data(&ctx, nullptr, 16, pixels, kSkip, kFirst) != nullptr ||
+                ctx.interlace_pass != pass || ctx.interlace_pos != pos)
+                r_.fail("inside: GIF_send_data placed pixels");
             break;
         }
         default:

@@ -11,8 +11,9 @@
 // stream. Refusals that leave the record as it was (a missing or moved block, an unknown output
 // format, a misaligned block, a call out of order) are not failures: the call may be repeated.
 //
-// Every exported function that reaches block 0 (the setup and frame calls, the stream readers,
-// GIF_send_data, GIF_dispose_background, the stream facts) first asks gif_check_stream_record.
+// Every exported function that reaches block 0 (the frame calls, the stream readers,
+// GIF_send_data, GIF_dispose_background, the stream facts) first asks gif_check_stream_record;
+// GIF_decoder_init, which finds no record bound, refuses a context no query prepared.
 // While the host's callback runs, the record is BUSY, whichever call made it: a call into the
 // library from there is refused, and the call that made it checks with gif_record_kept, once
 // the callback has returned, that the record is still its own before it touches anything.
