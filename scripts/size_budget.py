@@ -78,7 +78,7 @@ def main():
     for name in sorted(set(record) | {args.config}):
         r = record.get(name)
         if name != args.config:
-            print(f"{name:<16} {r:>9} {'':>9} {'(other)':>9}")
+            print(f"{name:<16} {r:>9} {'':>9} {'-':>9}   (another build)")
             continue
         change = "" if r is None else f"{100.0 * (measured - r) / r:+7.2f}%"
         print(f"{name:<16} {r if r is not None else '-':>9} {limit if limit else '-':>9} "
