@@ -18,7 +18,8 @@ struct gif_loop_seen {
 
 // Up to and including the next image descriptor or the trailer, as read_gif_block_header;
 // `loop` may be null.
-int32_t gif_scan_blocks(GIF_decoder_context *ctx, gif_block_header *block, gif_loop_seen *loop);
+[[nodiscard]] int32_t gif_scan_blocks(GIF_decoder_context *ctx, gif_block_header *block,
+                                      gif_loop_seen *loop);
 
 } // namespace gif_dec
 

@@ -43,7 +43,8 @@ gif_stream_state *gif_bound_record(const GIF_decoder_context *ctx);
 // GIF_decoder_init set up), GIFD_ERR_CALL_ORDER while a call of the library waits for the
 // host's callback; GIFD_OK with *st set otherwise. Reads the context's state link and entry 0,
 // and the record only once its address is entry 0's base; writes nothing.
-int32_t gif_check_stream_record(const GIF_decoder_context *ctx, gif_stream_state **st);
+[[nodiscard]] int32_t gif_check_stream_record(const GIF_decoder_context *ctx,
+                                              gif_stream_state **st);
 
 // After the host's callback returned inside a call that began on `st`: whether `st` is still
 // the record the context is bound to and still busy with that call. False when the callback
@@ -59,8 +60,8 @@ void gif_record_begin(gif_stream_state *st);
 // from inside a callback, the final status once the stream is over, GIFD_ERR_CALL_ORDER out of
 // order, GIFD_ERR_NULL_BLOCK without a callback to read through; GIFD_OK with *st set
 // otherwise.
-int32_t gif_frame_call_allowed(const GIF_decoder_context *ctx, gif_frame_call call,
-                               gif_stream_state **st);
+[[nodiscard]] int32_t gif_frame_call_allowed(const GIF_decoder_context *ctx, gif_frame_call call,
+                                             gif_stream_state **st);
 
 // True when every entry in [first, first + count) still has the base it was bound with.
 bool gif_blocks_in_place(const GIF_decoder_context *ctx, const gif_stream_state *st, int32_t first,
@@ -72,8 +73,8 @@ inline void gif_call_started(gif_stream_state *st) { st->phase = GIF_PHASE_BUSY;
 // Records how the call ended and returns `status`: `success` moves to `next`, the trailer to
 // ENDED, anything else to FAILED. When the callback took the record away (gif_record_kept is
 // false) it records nothing and returns GIFD_ERR_NULL_BLOCK: the record is no longer the call's.
-int32_t gif_call_done(GIF_decoder_context *ctx, gif_stream_state *st, int32_t status,
-                      int32_t success, gif_phase next);
+[[nodiscard]] int32_t gif_call_done(GIF_decoder_context *ctx, gif_stream_state *st, int32_t status,
+                                    int32_t success, gif_phase next);
 
 } // namespace gif_dec
 
