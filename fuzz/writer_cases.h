@@ -6,8 +6,8 @@
 
 #include "driver_common.h"
 #include "pixel_reference.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 namespace fuzzdrv {
 

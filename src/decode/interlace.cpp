@@ -14,8 +14,8 @@
 // position behind. GIF_send_data serves hosts that place strings themselves.
 #include "decode/interlace_geometry.h"
 #include "gif_dec.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 using namespace gif_dec;
 

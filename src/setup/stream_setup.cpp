@@ -5,9 +5,9 @@
 #include "gif_dec.h"
 #include "reader/color_table.h"
 #include "reader/stream_readers.h"
-#include "setup/call_order.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 #include "setup/memory_table.h"
-#include "setup/stream_state.h"
 
 namespace gif_dec {
 

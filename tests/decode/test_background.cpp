@@ -5,7 +5,7 @@
 
 #include "bound_record.h"
 #include "decode/picture_rect.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 
 namespace {
 

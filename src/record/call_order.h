@@ -17,13 +17,13 @@
 // While the host's callback runs, the record is BUSY, whichever call made it: a call into the
 // library from there is refused, and the call that made it checks with gif_record_kept, once
 // the callback has returned, that the record is still its own before it touches anything.
-#ifndef GIFDEC_SRC_SETUP_CALL_ORDER_H
-#define GIFDEC_SRC_SETUP_CALL_ORDER_H
+#ifndef GIFDEC_SRC_RECORD_CALL_ORDER_H
+#define GIFDEC_SRC_RECORD_CALL_ORDER_H
 
 #include <stdint.h>
 
 #include "gif_dec.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 
 namespace gif_dec {
 
