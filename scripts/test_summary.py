@@ -95,7 +95,7 @@ def banner(summaries):
              % (len(absent), skipped),
              "!! for want of it, and others decoded the project's own samples only."]
             + ["!! looked at: %s" % place for place in places]
-            + ["!! Point at one with GIFDEC_CORPUS=DIR make test (README: \"The corpus\").",
+            + ["!! Point at one with GIFDEC_CORPUS=DIR make test (docs/building.md: \"The corpus\").",
                rule])
 
 

@@ -1,4 +1,4 @@
-// The memory plan the header and the README publish, held against the requests the library
+// The memory plan the header and docs/protocol.md publish, held against the requests the library
 // makes: block 0's size on this target, the global and local tables', and every frame entry's
 // from the frame's published fields, on every file of the shared corpus (manifest order), at
 // full size and reduced.
@@ -18,7 +18,7 @@ using namespace gif_dec;
 namespace {
 
 // Block 0 as the manual states it: ARM11 (both float ABIs) and x86-64. A change of the stream
-// record changes these, and the header's and the README's figures with them.
+// record changes these, and the header's and docs/protocol.md's figures with them.
 constexpr int32_t kDocumentedStreamBlock = sizeof(void *) == 4 ? 35832 : 43104;
 constexpr int32_t kFixedFrameBytes[4] = {256, 8192, 4096, 4097};
 
@@ -86,7 +86,7 @@ TEST(MemoryPlan, RequestsFollowThePublishedFormulasOnEveryCorpusFile) {
 // Block 0 is the stream record and its tables: the figure the manual gives for this target.
 TEST(MemoryPlan, StreamBlockIsTheDocumentedSize) {
     EXPECT_EQ(static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES), kDocumentedStreamBlock)
-        << "the stream record changed size: update the header's and the README's figure";
+        << "the stream record changed size: update the header's and docs/protocol.md's figure";
 }
 
 } // namespace
