@@ -22,8 +22,10 @@ struct NamedInput {
 inline std::vector<NamedInput> call_scripts() {
     using Ops = std::vector<std::vector<uint8_t>>;
     const Ops frame = {{2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
-    auto script = [&frame](const Ops &before, const Ops &per_frame, int frames) {
-        Ops ops = {{0, 0, 0}, {1, 0, 0}};
+    auto script = [&frame](const Ops &before, const Ops &per_frame, int frames,
+                           const Ops &opening = {}) {
+        Ops ops = opening;
+        ops.insert(ops.end(), {{0, 0, 0}, {1, 0, 0}});
         ops.insert(ops.end(), before.begin(), before.end());
         for (int f = 0; f < frames; ++f) {
             ops.insert(ops.end(), per_frame.begin(), per_frame.end());
@@ -43,6 +45,7 @@ inline std::vector<NamedInput> call_scripts() {
         script({}, {{12, 8, 1}, {15, 9, 1}}, 3), // a missing callback; placement from inside
         script({{5, 0, 0}, {5, 7, 1}}, {{6, 3, 0x1F}, {7, 2, 9}, {11, 0, 1}}, 3),
         script({{9, 0, 0}}, {{8, 0, 0}, {10, 0, 0}}, 2), // block 0 moved, freed; frames freed
+        script({}, {}, 2, {{1, 4, 0}}), // init on a table no query wrote (a 0-byte block 0)
     };
     std::vector<NamedInput> out;
     int n = 0;

@@ -184,6 +184,20 @@ class SequenceHost {
         for (int i = 0; i < GIF_MEM_TABLE_ENTRIES; ++i) requested_[i] = ctx.mem_blocks[i].size;
     }
 
+    // A host that allocates the stream blocks by the table as it stands, whether or not a query
+    // succeeded: entries 0 to mem_count - 1 (entry 0 at least) at the sizes they hold now.
+    bool allocate_as_table() {
+        const int32_t count = ctx.mem_count < 1 ? 1 : ctx.mem_count;
+        if (count > GIF_MEM_TABLE_ENTRIES - 1) return false;
+        for (int i = 0; i < count; ++i) {
+            const int32_t size = ctx.mem_blocks[i].size;
+            if (size < 0 || static_cast<size_t>(size) > kMaxBlock) return false;
+            blocks_[i].reset(new GuardedBuffer(static_cast<size_t>(size)));
+            ctx.mem_blocks[i].base = blocks_[i]->data();
+        }
+        return true;
+    }
+
     // Allocates every requested entry from `first` on whose base is null (every one: `fresh`).
     bool allocate(int first, bool fresh) {
         const int32_t count = requested_count_;
@@ -250,8 +264,8 @@ class SequenceHost {
             pos_ = 0;
             if (call([this] { return GIF_query_dec_mem(&ctx); }, false) == GIFD_OK) note_requests();
             break;
-        case 1: // allocate the stream blocks and init, on a restarted input
-            if (!allocate(0, (a & 1) != 0)) break;
+        case 1: // allocate the stream blocks (by the table as it stands: a&4) and init
+            if (!((a & 4) != 0 ? allocate_as_table() : allocate(0, (a & 1) != 0))) break;
             pos_ = 0;
             ctx.scale_enable = a & 2 ? 1 : 0;
             ctx.out_width = static_cast<uint16_t>(b % 40);
