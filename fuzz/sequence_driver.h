@@ -198,14 +198,18 @@ class SequenceHost {
         return true;
     }
 
-    // Allocates every requested entry from `first` on whose base is null (every one: `fresh`).
+    // Allocates every requested entry from `first` on whose base is null or whose block is
+    // smaller than the request (one allocate_as_table made: every host gives at least the size
+    // requested), every one when `fresh`.
     bool allocate(int first, bool fresh) {
         const int32_t count = requested_count_;
         if (count < 0 || count > GIF_MEM_TABLE_ENTRIES - 1) return false;
         for (int i = first; i < count; ++i) {
-            if (ctx.mem_blocks[i].base != nullptr && !fresh) continue;
             const int32_t size = requested_[i];
             if (size < 0 || static_cast<size_t>(size) > kMaxBlock) return false;
+            if (ctx.mem_blocks[i].base != nullptr && !fresh && blocks_[i] &&
+                blocks_[i]->size() >= static_cast<size_t>(size))
+                continue;
             blocks_[i].reset(new GuardedBuffer(static_cast<size_t>(size)));
             ctx.mem_blocks[i].base = blocks_[i]->data();
         }
