@@ -45,7 +45,9 @@
  *
  * A frame call on a context whose state link is null (never initialised, or queried again)
  * returns GIFD_ERR_NULL_BLOCK. GIF_decoder_init on a context with a state link returns
- * GIFD_ERR_CALL_ORDER: only a new GIF_query_dec_mem starts another stream.
+ * GIFD_ERR_CALL_ORDER: only a new GIF_query_dec_mem starts another stream. It returns
+ * GIFD_ERR_CALL_ORDER too, before any callback, on a context that no successful
+ * GIF_query_dec_mem prepared (a zeroed one).
  *
  * Inside the callback. While the host's callback runs, whichever exported call made it (a
  * reader the host calls between the library's calls included), the stream is busy: every
