@@ -189,6 +189,7 @@ class SequenceHost {
     bool allocate_as_table() {
         const int32_t count = ctx.mem_count < 1 ? 1 : ctx.mem_count;
         if (count > GIF_MEM_TABLE_ENTRIES - 1) return false;
+        table_blocks_ = count;
         for (int i = 0; i < count; ++i) {
             const int32_t size = ctx.mem_blocks[i].size;
             if (size < 0 || static_cast<size_t>(size) > kMaxBlock) return false;
@@ -196,6 +197,14 @@ class SequenceHost {
             ctx.mem_blocks[i].base = blocks_[i]->data();
         }
         return true;
+    }
+
+    void drop_table_blocks() {
+        for (int i = 0; i < table_blocks_; ++i) {
+            ctx.mem_blocks[i].base = nullptr;
+            blocks_[i].reset();
+        }
+        table_blocks_ = 0;
     }
 
     // Allocates every requested entry from `first` on whose base is null or whose block is
@@ -268,8 +277,9 @@ class SequenceHost {
             pos_ = 0;
             if (call([this] { return GIF_query_dec_mem(&ctx); }, false) == GIFD_OK) note_requests();
             break;
-        case 1: // allocate the stream blocks (by the table as it stands: a&4) and init
-            if (!((a & 4) != 0 ? allocate_as_table() : allocate(0, (a & 1) != 0))) break;
+        case 1: { // allocate the stream blocks (by the table as it stands: a&4) and init
+            const bool as_table = (a & 4) != 0;
+            if (!(as_table ? allocate_as_table() : allocate(0, (a & 1) != 0))) break;
             pos_ = 0;
             ctx.scale_enable = a & 2 ? 1 : 0;
             ctx.out_width = static_cast<uint16_t>(b % 40);
@@ -278,8 +288,13 @@ class SequenceHost {
                 const size_t w = ctx.scaled_width > 0 ? static_cast<size_t>(ctx.scaled_width) : 0;
                 const size_t h = ctx.scaled_height > 0 ? static_cast<size_t>(ctx.scaled_height) : 0;
                 picture_.reset(w * h * 4 <= kMaxBlock ? new GuardedBuffer(w * h * 4, b) : nullptr);
+            } else if (as_table) {
+                // The host takes back the blocks the library did not take: sizes it writes over
+                // later never describe them.
+                drop_table_blocks();
             }
             break;
+        }
         case 2:
             if (call([this] { return GIF_query_dec_mem_frame(&ctx); }, true) == GIFD_OK)
                 note_requests();
@@ -435,6 +450,7 @@ class SequenceHost {
     size_t chunk_ = SIZE_MAX;
     std::unique_ptr<uint8_t[]> current_;
     std::unique_ptr<GuardedBuffer> blocks_[GIF_MEM_TABLE_ENTRIES];
+    int table_blocks_ = 0; // entries the last allocate_as_table allocated
     std::unique_ptr<GuardedBuffer> picture_;
     InnerAction action_ = InnerAction::kNone;
     long action_at_ = 0;
