@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := all
 include mk/*.mk
 
-.PHONY: all deps build test test-native test-asan test-portable test-arm11 test-arm11hf test-s390x clean
+.PHONY: all deps build install test test-native test-asan test-portable test-arm11 test-arm11-small test-arm11hf test-s390x clean
 all: build
 
 # DEPS_FOR: what to install for (scripts/deps.sh: demo, build, format, test, bench, all).
@@ -47,6 +47,11 @@ test-portable:
 test-arm11:
 	$(call build_and_test,arm11)
 
+# The size-first configuration (GIFDEC_SMALL: portable forms, no per-format or per-width
+# copies, -Os) on its target.
+test-arm11-small:
+	$(call build_and_test,arm11-small)
+
 test-arm11hf:
 	$(call build_and_test,arm11hf)
 
@@ -64,7 +69,9 @@ test: format-check
 	$(MAKE) test-asan
 	$(MAKE) test-portable
 	$(MAKE) test-arm11
+	$(MAKE) test-arm11-small
 	$(MAKE) test-arm11hf
+	$(MAKE) test-arm11-static
 	$(MAKE) test-s390x
 	@for t in $(EXTRA_TEST_TARGETS); do $(MAKE) $$t || exit 1; done
 	@echo "make test: all builds passed"

@@ -42,6 +42,9 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/arm11-device-toolchain.cmake
 if(TARGET gifdec)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/gifdec.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+# The framebuffer player, and the C API's manual page.
+install(TARGETS gifplay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/gif_dec.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
 install(EXPORT gifdec_targets NAMESPACE gifdec:: FILE ${GIFDEC_PACKAGE}Targets.cmake
   DESTINATION ${GIFDEC_PACKAGE_DIR})
@@ -82,3 +85,20 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/${GIFDEC_PACKAGE}_host.pc.in
   ${PROJECT_BINARY_DIR}/${GIFDEC_PACKAGE}_host.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${GIFDEC_PACKAGE}_host.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# `cmake --install BUILD --strip` strips executables and shared libraries only: the archives'
+# debug sections go here (their symbol tables stay, the linker needs them).
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    set(gifdec_libdir \"${CMAKE_INSTALL_LIBDIR}\")
+    if(NOT IS_ABSOLUTE \"\${gifdec_libdir}\")
+      set(gifdec_libdir \"\${CMAKE_INSTALL_PREFIX}/\${gifdec_libdir}\")
+    endif()
+    foreach(archive $<TARGET_FILE_NAME:gif_dec_static> $<TARGET_FILE_NAME:gif_dec_host>)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+        \"\$ENV{DESTDIR}\${gifdec_libdir}/\${archive}\" RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"${CMAKE_STRIP} --strip-debug \${archive} failed\")
+      endif()
+    endforeach()
+  endif()")

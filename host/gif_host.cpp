@@ -446,6 +446,8 @@ void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {
 // buffer held before (see next_frame) and which tells only where no decoded index can equal
 // it.
 void Decoder::draw_alpha(const FrameInfo &frame) {
+    // The stream ended before the image data's first byte: the frame drew nothing.
+    if (frame.min_code_size < 0) return;
     const int32_t entries = frame.local_table ? frame.local_entries : stream_.global_entries;
     const bool fill_tells =
         frame.min_code_size >= 0 && (frame.min_code_size < kFullCodeSize || entries < kFullTable);

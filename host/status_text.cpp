@@ -31,7 +31,9 @@ const StatusMessage kMessages[] = {
     {GIFD_ERR_LZW_CODE, "invalid LZW code in the image data"},
     {GIFD_ERR_OUTPUT_FORMAT, "unknown output format"},
     {GIFD_ERR_FRAME_SIZE, "a frame's width or height is above 32767"},
-    {GIFD_ERR_ALIGNMENT, "a memory block is not aligned for what it holds"},
+    {GIFD_ERR_ALIGNMENT,
+     "a memory block is not aligned for what it holds, or a picture of 4-byte pixels is not "
+     "4-byte aligned"},
     {GIFD_ERR_BLOCK_TYPE, "unknown block type in the stream"},
     {GIFD_ERR_CALL_ORDER, "call out of order"},
     {GIFD_ERR_RECORD_SIZE, "a record's size field is smaller than the library needs"},

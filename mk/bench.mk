@@ -120,14 +120,15 @@ bench-arm-cache-selftest: $(ARM_PLUGIN) $(ARM_CACHE_SELFTEST)
 	  FNR == NR { if ($$1 == "window") w = $$2; \
 	    else if ($$1 == "access") { v[w, "loads"] = $$3; v[w, "stores"] = $$5; v[w, "store_bytes"] = $$7 } \
 	    else if ($$1 == "cache") { p = substr($$2, 3); v[w, "lm" p] = $$4; v[w, "sm" p] = $$6; v[w, "sl" p] = $$8 } \
+	    else if ($$1 == "imsym") v[w, "imsym " $$3] = $$2; \
 	    else if ($$1 == "region") { k = "region " $$2 " " $$3; v[w, k " loads"] = $$4; v[w, k " stores"] = $$5; \
 	      v[w, k " lm0"] = $$6; v[w, k " sm0"] = $$7; v[w, k " lm1"] = $$8; v[w, k " sm1"] = $$9 } \
 	    next } \
 	  $$1 == "expect" { want = $$NF; label = $$2; key = $$3; for (i = 4; i < NF; ++i) key = key " " $$i; \
 	    got = v[label, key] + 0; ++n; \
 	    if (got != want) { ++bad; printf "bench-arm-cache-selftest: window %s %s: %s, want %s\n", label, key, got, want } } \
-	  END { printf "bench-arm-cache-selftest: %d counts of 9 access patterns %s\n", n, \
-	          bad || !n ? "FAILED" : "as expected (16 KiB, 4 ways, 32-byte lines, LRU; write-allocate off and on)"; \
+	  END { printf "bench-arm-cache-selftest: %d counts of 11 access patterns %s\n", n, \
+	          bad || !n ? "FAILED" : "as expected (16 KiB, 4 ways, 32-byte lines, LRU; write-allocate off and on; the instruction cache LRU)"; \
 	        exit bad || !n }' $(ARM_CACHE_SELFTEST).counts $(ARM_CACHE_SELFTEST).expect
 
 EXTRA_TEST_TARGETS += bench-arm-selftest bench-arm-cache-selftest

@@ -1,7 +1,7 @@
 # Guards of size and speed on ARM11, both part of `make test`, each against a record in the tree
 # that one command refreshes (after a change whose cost `make bench-arm` shows pays):
 #
-#   size.text_budget (a test of the arm11 and arm11hf builds): the shipped library's .text
+#   size.text_budget (a test of the arm11, arm11-small and arm11hf builds): the shipped library's .text
 #     against tests/size/text_budget.tsv, 2% margin (scripts/size_budget.py).
 #   make size-budget-record   builds every configuration in SIZE_BUDGET_PRESETS and records
 #     its .text.
@@ -10,7 +10,7 @@
 #     every run) against tests/speed/arm11_insns.tsv; a file more than 3% slower in any
 #     configuration fails, with the table (bench/arm/insn_guard.py). Takes well under a minute.
 #   make bench-arm-record     measures the same runs and writes the record.
-SIZE_BUDGET_PRESETS := arm11 arm11hf
+SIZE_BUDGET_PRESETS := arm11 arm11-small arm11hf
 INSN_RECORD := tests/speed/arm11_insns.tsv
 INSN_TOLERANCE := 3
 INSN_GUARD = python3 bench/arm/insn_guard.py --plugin $(ARM_PLUGIN) --bench $(ARM_BENCH_BIN) \

@@ -1,8 +1,9 @@
-// The forms of the hot loops each target gets, chosen here and nowhere else.
+// The forms of the hot loops each target gets, chosen here.
 //
 // Every form is kept by its measured figures: `make bench` (time and callgrind instructions on
 // x86-64) and `make bench-arm` (instruction counts of the ARM1176JZF-S build). Code elsewhere
-// tests only the names below, never the word size or byte order itself.
+// tests the names below, never the byte order itself; besides them only the size of the
+// machine's word (gif_machine_word) picks a form, in compose_full.cpp's words of indices.
 //
 //   target                     LZW loop       string slots     bit buffer     pixel groups
 //   64-bit little-endian       wide (64-bit   start and        64-bit, 8      64-bit values,
@@ -16,8 +17,8 @@
 //                              before stores                   their bits     pixels by one
 //                                                              start)         STM (ARM state)
 //   anything else, or          plain: one     start and        32-bit, 4      none: a store per
-//   GIFDEC_PORTABLE defined    loop for all   length apart     bytes a top-up pixel
-//                              widths, exact
+//   GIFDEC_PORTABLE or         loop for all   length apart     bytes a top-up pixel
+//   GIFDEC_SMALL defined       widths, exact
 //                              copies
 //
 // Why: a 64-bit shift, or, or load costs a pair of instructions on a 32-bit core, which also
@@ -31,6 +32,10 @@
 // GIFDEC_PORTABLE (the CMake option of the same name) selects them on any machine, so that they
 // are built and tested on the development machine too; a compiler that is not GNU-compatible
 // gets them whatever it targets.
+//
+// GIFDEC_SMALL (the CMake option of the same name, which also compiles with -Os) is the
+// size-first build: the portable forms, and no copy of a loop per pixel format or per code
+// width (GIF_COPIES_PER_FORMAT 0).
 #ifndef GIFDEC_SRC_TARGET_FORMS_H
 #define GIFDEC_SRC_TARGET_FORMS_H
 
@@ -41,7 +46,13 @@
 #define GIF_TARGET_WIDE64_LE 1 // 64-bit words, little-endian
 #define GIF_TARGET_WORD32_LE 2 // 32-bit words, little-endian
 
-#if defined(GIFDEC_PORTABLE) || !defined(__GNUC__) || !defined(__BYTE_ORDER__)
+#if defined(GIFDEC_SMALL) && GIFDEC_SMALL
+#define GIF_SIZE_FIRST 1
+#else
+#define GIF_SIZE_FIRST 0
+#endif
+
+#if GIF_SIZE_FIRST || defined(GIFDEC_PORTABLE) || !defined(__GNUC__) || !defined(__BYTE_ORDER__)
 #define GIF_TARGET GIF_TARGET_PORTABLE
 #elif __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_POINTER__ == 8 &&                      \
     UINTPTR_MAX == UINT64_MAX
@@ -53,21 +64,31 @@
 #define GIF_TARGET GIF_TARGET_PORTABLE
 #endif
 
-// The common LZW loop (lzw_sequential.cpp) and its bit buffer.
+// 1 when the hot loops have a copy per pixel format and per code width (the composition's
+// per-format functions, the LZW loop's per-width ones); 0 in the size-first build, where one
+// loop serves every format and width.
+#define GIF_COPIES_PER_FORMAT (!GIF_SIZE_FIRST)
+
+// The common LZW loop (lzw_sequential.cpp includes GIF_LZW_LOOP_FILE, its one form) and its bit
+// buffer.
 #define GIF_LZW_LOOP_PLAIN 0 // one loop for all widths, 32-bit bit buffer
 #define GIF_LZW_LOOP_WIDE 1  // a loop per width, 64-bit bit buffer, 8- and 16-byte moves
 #define GIF_LZW_LOOP_SLOTS 2 // a loop per width walking the slots by address, 32-bit bit buffer
-#if GIF_TARGET == GIF_TARGET_WIDE64_LE
+#if GIF_TARGET == GIF_TARGET_WIDE64_LE && GIF_COPIES_PER_FORMAT
 #define GIF_LZW_LOOP GIF_LZW_LOOP_WIDE
-#elif GIF_TARGET == GIF_TARGET_WORD32_LE
+#define GIF_LZW_LOOP_FILE "decode/lzw_loop_wide.h"
+#elif GIF_TARGET == GIF_TARGET_WORD32_LE && GIF_COPIES_PER_FORMAT
 #define GIF_LZW_LOOP GIF_LZW_LOOP_SLOTS
+#define GIF_LZW_LOOP_FILE "decode/lzw_loop_slots.h"
 #else
 #define GIF_LZW_LOOP GIF_LZW_LOOP_PLAIN
+#define GIF_LZW_LOOP_FILE "decode/lzw_loop_plain.h"
 #endif
 
 // The string table's layout (lzw_strings.h): 1 when it holds only each entry's start, a length
-// being the distance to the next entry's start (4 bytes a slot, one store an entry).
-#define GIF_STRING_STARTS_ONLY (GIF_TARGET == GIF_TARGET_WORD32_LE)
+// being the distance to the next entry's start (4 bytes a slot, one store an entry). The slot
+// loop's layout, and only its: the other loops read a length per slot.
+#define GIF_STRING_STARTS_ONLY (GIF_LZW_LOOP == GIF_LZW_LOOP_SLOTS)
 
 // 1 when long strings and background rows are moved as 32-bit words from registers rather than
 // by fixed-size copies (which the 32-bit core's compiler turns into byte loops or calls).
@@ -113,6 +134,23 @@ static_assert(sizeof(gif_machine_word) == sizeof(void *), "the machine's word");
 // 32-bit core), false for a channel at a time through the pixel layout (fewer on x86-64). Both
 // are right on any machine.
 inline constexpr bool gif_average_by_byte_fields = GIF_TARGET == GIF_TARGET_WORD32_LE;
+
+// What the forms need of each other and of the machine, so that a form turned on alone is
+// refused here rather than by errors in the loops.
+static_assert(GIF_LZW_LOOP != GIF_LZW_LOOP_WIDE || GIF_TARGET == GIF_TARGET_WIDE64_LE,
+              "the wide LZW loop's 8-byte moves need a 64-bit little-endian machine");
+static_assert(GIF_LZW_LOOP != GIF_LZW_LOOP_SLOTS || GIF_TARGET == GIF_TARGET_WORD32_LE,
+              "the slot LZW loop's words need a 32-bit little-endian machine");
+static_assert(!GIF_MOVE_BY_WORDS || GIF_TARGET == GIF_TARGET_WORD32_LE,
+              "moves by 32-bit words are the 32-bit target's");
+static_assert(!GIF_ALLOCATE_BY_LOADS || GIF_TARGET != GIF_TARGET_PORTABLE,
+              "the line reads before stores are a tuned target's");
+static_assert(!GIF_STORE_MULTIPLE || (GIF_TARGET == GIF_TARGET_WORD32_LE && GIF_MOVE_BY_WORDS),
+              "store-multiple blocks are the 32-bit target's word moves");
+static_assert(GIF_SHIFTED_PALETTE == GIF_STORE_MULTIPLE,
+              "the shifted palette serves the store-multiple blocks, and only them");
+static_assert(GIF_COPIES_PER_FORMAT || GIF_TARGET == GIF_TARGET_PORTABLE,
+              "the size-first build takes the portable forms");
 
 // Code generation hints. Each keeps a value or a call where the measured loops want it and
 // changes no result; without GNU extensions they are left out.

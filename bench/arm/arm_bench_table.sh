@@ -149,9 +149,10 @@ while IFS="$tab" read -r label pixels frames rest; do
       $1 == "cache" && $2 == "wa0" { lm0 = $4; sm0 = $6; wb0 = $8 }
       $1 == "cache" && $2 == "wa1" { lm1 = $4; sm1 = $6 }
       $1 == "region" && $2 < 2 && $3 == "picture" { fill0 += $7; fill1 += $9 }
+      $1 == "icache" { im = $5 }
       END {
         print label tab d tab px tab covers tab insns tab stores tab bytes tab lm0 tab sm0 tab \
-              lm1 tab sm1 tab fill0 + 0 tab fill1 + 0 tab wb0 + 0
+              lm1 tab sm1 tab fill0 + 0 tab fill1 + 0 tab wb0 + 0 tab im + 0
       }' "$f" >>"$out/traffic.tsv"
   done
 done <"$out/totals.tsv"
@@ -161,33 +162,34 @@ echo "Memory traffic per frame pixel, the same runs: stores (accesses) and misse
 echo "L1 data cache as the plugin models it (16 KiB, 4 ways, 32-byte lines, LRU, empty at the start;"
 echo "wa0: lines allocated on load misses only, the ARM1176's policy; wa1: on store misses too)."
 echo "st.wb: the wa0 store misses left when each run of store misses to one line counts once, as"
-echo "a one-line merging write buffer would send them (st.m0 counts every one). est and est+ are"
-echo "estimates on paper, not measurements: instructions + $penalty x load misses, and instructions"
-echo "+ $penalty x all misses (wa0) as an upper bound."
-# Columns per file and their geometric mean; a zero counts as 0.001 per pixel in a mean.
+echo "a one-line merging write buffer would send them (st.m0 counts every one). i.m: misses of the"
+echo "L1 instruction cache (the same shape, LRU, empty at the start). est and est+ are estimates on"
+echo "paper, not measurements: instructions + $penalty x (I-cache misses + load misses), and"
+echo "instructions + $penalty x (I-cache misses + all data misses (wa0)) as an upper bound."
+# Columns per file and their geometric mean; a zero counts as 0.0001 per pixel in a mean.
 traffic_table() { # DECODER
   awk -F "$tab" -v d="$1" -v pen="$penalty" '
     function g(k) { return n ? exp(sum[k] / n) : 0 }
     function row(name, v) {
-      printf "  %-34.34s %7.1f %6.2f %6.2f %6.3f %6.3f %6.3f %6.3f %6.3f %7.1f %7.1f\n", name, v[1],
-             v[2], v[3], v[4], v[5], v[10], v[6], v[7], v[8], v[9]
+      printf "  %-34.34s %7.1f %6.2f %6.2f %6.3f %6.3f %6.3f %6.3f %6.3f %6.4f %7.1f %7.1f\n", name,
+             v[1], v[2], v[3], v[4], v[5], v[10], v[6], v[7], v[11], v[8], v[9]
     }
     BEGIN {
-      printf "%s\n  %-34s %7s %6s %6s %6s %6s %6s %6s %6s %7s %7s\n", d, "file", "insns", "stores",
-             "st.B", "ld.m0", "st.m0", "st.wb", "ld.m1", "st.m1", "est", "est+"
+      printf "%s\n  %-34s %7s %6s %6s %6s %6s %6s %6s %6s %6s %7s %7s\n", d, "file", "insns",
+             "stores", "st.B", "ld.m0", "st.m0", "st.wb", "ld.m1", "st.m1", "i.m", "est", "est+"
     }
     $2 == d {
       px = $3
       v[1] = $5 / px; v[2] = $6 / px; v[3] = $7 / px; v[4] = $8 / px; v[5] = $9 / px
-      v[6] = $10 / px; v[7] = $11 / px; v[8] = v[1] + pen * v[4]; v[9] = v[1] + pen * (v[4] + v[5])
-      v[10] = $14 / px
+      v[6] = $10 / px; v[7] = $11 / px; v[10] = $14 / px; v[11] = $15 / px
+      v[8] = v[1] + pen * (v[11] + v[4]); v[9] = v[1] + pen * (v[11] + v[4] + v[5])
       row($1, v)
-      for (k = 1; k <= 10; ++k) sum[k] += log(v[k] > 0.001 ? v[k] : 0.001)
+      for (k = 1; k <= 11; ++k) sum[k] += log(v[k] > 0.0001 ? v[k] : 0.0001)
       ++n
     }
     END {
       if (!n) exit
-      for (k = 1; k <= 10; ++k) m[k] = g(k)
+      for (k = 1; k <= 11; ++k) m[k] = g(k)
       row("geometric mean", m)
     }' "$out/traffic.tsv"
 }
@@ -201,11 +203,12 @@ echo "frame is opaque and full-screen, that fill's store misses taken out (exact
 echo "stores allocate nothing), against giflib's 'no fill' row. The library has none: the host layer"
 echo "fills only what the first frame leaves visible, within the frames."
 awk -F "$tab" -v decoders="$decoders" -v pen="$penalty" '
-  function lg(x) { return log(x > 0.001 ? x : 0.001) }
-  function add(key, ref_key, px, insns, stores, lm0, sm0, lm1, sm1, wb0) {
+  function lg(x) { return log(x > 0.0001 ? x : 0.0001) }
+  function add(key, ref_key, px, insns, stores, lm0, sm0, lm1, sm1, wb0, im) {
     v[1] = insns / px; v[2] = stores / px; v[3] = lm0 / px; v[4] = sm0 / px; v[5] = lm1 / px
-    v[6] = sm1 / px; v[7] = v[1] + pen * v[3]; v[8] = v[1] + pen * (v[3] + v[4]); v[9] = wb0 / px
-    for (k = 1; k <= 9; ++k) s[key, k] += lg(v[k])
+    v[6] = sm1 / px; v[10] = im / px; v[7] = v[1] + pen * (v[10] + v[3])
+    v[8] = v[1] + pen * (v[10] + v[3] + v[4]); v[9] = wb0 / px
+    for (k = 1; k <= 10; ++k) s[key, k] += lg(v[k])
     ++cnt[key]
     if ((ref_key, $1) in ref_est) {
       r[key, 1] += lg(v[7] / ref_est[ref_key, $1]); r[key, 2] += lg(v[8] / ref_up[ref_key, $1])
@@ -215,31 +218,32 @@ awk -F "$tab" -v decoders="$decoders" -v pen="$penalty" '
   FNR == NR {
     if ($2 == "giflib") {
       f0 = $4 == 1 ? $12 : 0
-      ref_est["", $1] = ref_est[" no fill", $1] = ($5 + pen * $8) / $3
-      ref_up["", $1] = ($5 + pen * ($8 + $9)) / $3
-      ref_up[" no fill", $1] = ($5 + pen * ($8 + $9 - f0)) / $3
+      ref_est["", $1] = ref_est[" no fill", $1] = ($5 + pen * ($15 + $8)) / $3
+      ref_up["", $1] = ($5 + pen * ($15 + $8 + $9)) / $3
+      ref_up[" no fill", $1] = ($5 + pen * ($15 + $8 + $9 - f0)) / $3
     }
     next
   }
   {
-    add($2, "", $3, $5, $6, $8, $9, $10, $11, $14)
+    add($2, "", $3, $5, $6, $8, $9, $10, $11, $14, $15)
     if ($12 + $13 > 0) {
       f0 = $4 == 1 ? $12 : 0; f1 = $4 == 1 ? $13 : 0
       # The fill stores whole lines one after the other: a line a run, 32 bytes.
-      add($2 " no fill", " no fill", $3, $5, $6, $8, $9 - f0, $10, $11 - f1, $14 - f1)
+      add($2 " no fill", " no fill", $3, $5, $6, $8, $9 - f0, $10, $11 - f1, $14 - f1, $15)
     }
   }
   END {
-    printf "  %-16s %7s %6s %6s %6s %6s %6s %6s %7s %7s %8s %8s\n", "decoder", "insns", "stores",
-           "ld.m0", "st.m0", "st.wb", "ld.m1", "st.m1", "est", "est+", "est/gif", "est+/gif"
+    printf "  %-16s %7s %6s %6s %6s %6s %6s %6s %6s %7s %7s %8s %8s\n", "decoder", "insns", "stores",
+           "ld.m0", "st.m0", "st.wb", "ld.m1", "st.m1", "i.m", "est", "est+", "est/gif", "est+/gif"
     nd = split(decoders, name, " ")
     for (i = 1; i <= nd; ++i) for (j = 0; j < 2; ++j) {
       key = name[i] (j ? " no fill" : "")
       if (!cnt[key]) continue
       printf "  %-16s", key
-      for (c = 1; c <= 9; ++c) {
-        k = c <= 4 ? c : c == 5 ? 9 : c - 1 # st.wb after st.m0
-        printf(k == 1 || k == 7 || k == 8 ? " %7.1f" : (k == 2 ? " %6.2f" : " %6.3f"), exp(s[key, k] / cnt[key]))
+      for (c = 1; c <= 10; ++c) {
+        # st.wb after st.m0, i.m after st.m1
+        k = c <= 4 ? c : c == 5 ? 9 : c <= 7 ? c - 1 : c == 8 ? 10 : c - 2
+        printf(k == 1 || k == 7 || k == 8 ? " %7.1f" : (k == 2 ? " %6.2f" : (k == 10 ? " %6.4f" : " %6.3f")), exp(s[key, k] / cnt[key]))
       }
       if (rc[key]) printf " %7.0f%% %7.0f%%", 100 * exp(r[key, 1] / rc[key]), 100 * exp(r[key, 2] / rc[key])
       printf "\n"

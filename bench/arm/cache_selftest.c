@@ -82,6 +82,23 @@ static void walk(long label, uint32_t *base, long count, long stride, long passe
                        "cc", "memory");
 }
 
+/* Straight code of KIB KiB, aligned to a line, that runs `passes` times by its own loop (its
+ * last three instructions): the instruction cache's patterns. */
+#define CODE_BLOCK(name, kib)                                                                      \
+    __asm__(".pushsection .text." #name ",\"ax\",%progbits\n.balign 32\n.global " #name            \
+            "\n.type " #name ",%function\n" #name ":\n.rept " #kib " * 256 - 3\nnop\n.endr\n"      \
+            "subs r0, r0, #1\nbne " #name "\nbx lr\n.size " #name ", . - " #name                   \
+            "\n.popsection\n");                                                                    \
+    void name(int passes);
+CODE_BLOCK(code8k, 8)
+CODE_BLOCK(code24k, 24)
+
+static void run_code(int label, void (*block)(int), int passes) {
+    marker(kStartWindow, 0, 0, 0);
+    block(passes);
+    marker(kEndWindow, label, 0, 0);
+}
+
 static void expect(int label, const char *key, long value) {
     printf("expect %d %s %ld\n", label, key, value);
 }
@@ -127,5 +144,12 @@ int main(void) {
     expect(8, "region 0 r1 loads", 1024), expect(8, "region 0 r1 lm0", 128);
     expect(8, "region 1 r0 loads", 1024), expect(8, "region 1 r0 lm0", 0);
     expect(8, "region 1 r1 loads", 1024), expect(8, "region 1 r1 lm0", 0);
+    /* The instruction cache, by the misses of the code blocks themselves (the window's total
+     * adds those of the calls around them): 8 KiB run 4 times fits, so only its first pass
+     * misses, once a line; 24 KiB is 6 lines a set, a cyclic sweep LRU keeps none of. */
+    run_code(10, code8k, 4);
+    expect(10, "imsym code8k", 256);
+    run_code(11, code24k, 4);
+    expect(11, "imsym code24k", 3072);
     return 0;
 }

@@ -13,6 +13,10 @@
  *       cache wa1 load_misses LM store_misses SM store_lines SL
  *       region PHASE NAME LOADS STORES LM0 SM0 LM1 SM1   (accesses by named address range)
  *       msym LM0 SM0 LM1 SM1 NAME               (the `msyms=` functions with most wa0 misses)
+ *       icache fetches F misses M               (the L1 instruction cache: 16 KiB, 4 ways,
+ *                                                32-byte lines, LRU, empty at the start; one
+ *                                                fetch per line a block's run enters)
+ *       imsym M NAME                            (the `msyms=` functions with most of those)
  *       sym COUNT NAME                          (the `syms=` hottest functions, hottest first)
  *   syscall(SYS_getpid, 0x50455246, 3, BASE, SIZE, ID)  names [BASE, BASE + SIZE) region ID
  *       (0..kRegions-1; the name is the ID's entry in the names= list, else "rID"); an access
@@ -80,6 +84,11 @@ bool qemu_plugin_mem_is_store(qemu_plugin_meminfo_t);
 size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb *);
 struct qemu_plugin_insn *qemu_plugin_tb_get_insn(const struct qemu_plugin_tb *, size_t);
 const char *qemu_plugin_insn_symbol(const struct qemu_plugin_insn *);
+uint64_t qemu_plugin_insn_vaddr(const struct qemu_plugin_insn *);
+size_t qemu_plugin_insn_size(const struct qemu_plugin_insn *);
+typedef void (*qemu_plugin_vcpu_udata_cb_t)(unsigned int, void *);
+void qemu_plugin_register_vcpu_tb_exec_cb(struct qemu_plugin_tb *, qemu_plugin_vcpu_udata_cb_t,
+                                          enum qemu_plugin_cb_flags, void *);
 
 __attribute__((visibility("default"))) int qemu_plugin_version = 1;
 
@@ -157,6 +166,9 @@ struct block {
     uint32_t insns;
     const char *symbol;
     struct traffic traffic;
+    uint64_t fetch_misses; /* instruction-cache misses of its runs */
+    size_t line_count;     /* the cache lines its instructions lie in, in address order */
+    uint32_t *lines;
 };
 
 enum { kRegions = 16, kPhases = 4, kOther = kRegions };
@@ -180,6 +192,10 @@ static uint32_t last_store_miss_line[kPolicies];
 static uint64_t store_lines[kPolicies];
 static struct region regions[kRegions];
 static struct traffic region_traffic[kPhases][kRegions + 1];
+/* The instruction cache: the ARM1176's is the data cache's shape (16 KiB, 4 ways, 32-byte
+ * lines); modelled as LRU, a line brought in on every miss. */
+static struct cache icache;
+static uint64_t fetches, fetch_misses;
 
 static int region_of(uint32_t address) {
     for (int r = 0; r < kRegions; ++r)
@@ -211,6 +227,33 @@ static void on_access(unsigned int vcpu, qemu_plugin_meminfo_t info, uint64_t va
     traffic_add(&region_traffic[phase][region_of(address)], store, bytes, misses);
 }
 
+/* A run of a block fetches each of its lines once, in address order (the later instructions of
+ * a line always hit): the same misses as a lookup per instruction. */
+static void on_block_run(unsigned int vcpu, void *udata) {
+    (void)vcpu;
+    if (!counting) return;
+    struct block *b = udata;
+    for (size_t k = 0; k < b->line_count; ++k) {
+        ++fetches;
+        if (!cache_access(&icache, b->lines[k], true)) ++fetch_misses, ++b->fetch_misses;
+    }
+}
+
+static void register_fetches(struct block *b, struct qemu_plugin_tb *tb, size_t n) {
+    b->lines = malloc((2 * n + 1) * sizeof *b->lines);
+    if (!b->lines) abort();
+    for (size_t i = 0; i < n; ++i) {
+        struct qemu_plugin_insn *insn = qemu_plugin_tb_get_insn(tb, i);
+        uint32_t at = (uint32_t)qemu_plugin_insn_vaddr(insn);
+        uint32_t size = (uint32_t)qemu_plugin_insn_size(insn);
+        uint32_t first = at >> kLineShift, last = (at + (size ? size : 1) - 1) >> kLineShift;
+        for (uint32_t line = first; line - first <= last - first; ++line)
+            if (!b->line_count || b->lines[b->line_count - 1] != line)
+                b->lines[b->line_count++] = line;
+    }
+    qemu_plugin_register_vcpu_tb_exec_cb(tb, on_block_run, QEMU_PLUGIN_CB_NO_REGS, b);
+}
+
 static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb *tb) {
     (void)id;
     struct block *b = calloc(1, sizeof *b);
@@ -226,6 +269,7 @@ static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb *tb) {
     }
     blocks[block_count++] = b;
     qemu_plugin_register_vcpu_tb_exec_inline(tb, QEMU_PLUGIN_INLINE_ADD_U64, &b->runs, 1);
+    if (model_cache) register_fetches(b, tb, n);
     if (model_cache)
         for (size_t i = 0; i < n; ++i)
             qemu_plugin_register_vcpu_mem_cb(qemu_plugin_tb_get_insn(tb, i), on_access,
@@ -236,6 +280,7 @@ struct symbol_total {
     const char *name;
     uint64_t insns;
     struct traffic traffic;
+    uint64_t fetch_misses;
 };
 
 static int by_name(const void *a, const void *b) {
@@ -255,6 +300,12 @@ static uint64_t misses_without_allocate(const struct traffic *t) {
 static int by_misses_descending(const void *a, const void *b) {
     const struct symbol_total *x = a, *y = b;
     uint64_t u = misses_without_allocate(&x->traffic), v = misses_without_allocate(&y->traffic);
+    return u < v ? 1 : u > v ? -1 : strcmp(x->name, y->name);
+}
+
+static int by_fetch_misses_descending(const void *a, const void *b) {
+    const struct symbol_total *x = a, *y = b;
+    uint64_t u = x->fetch_misses, v = y->fetch_misses;
     return u < v ? 1 : u > v ? -1 : strcmp(x->name, y->name);
 }
 
@@ -316,6 +367,7 @@ static void end_window(uint64_t label) {
         if (!ntotals || by_name(&ran[i], &ran[i - 1]) != 0) totals[ntotals++].name = ran[i]->symbol;
         totals[ntotals - 1].insns += insns;
         traffic_sum(&totals[ntotals - 1].traffic, &ran[i]->traffic);
+        totals[ntotals - 1].fetch_misses += ran[i]->fetch_misses;
     }
     FILE *f = fopen(out_path, "a");
     if (f) {
@@ -328,6 +380,12 @@ static void end_window(uint64_t label) {
                 fprintf(f, "msym ");
                 print_misses(f, &totals[k].traffic);
                 fprintf(f, " %s\n", totals[k].name);
+            }
+            fprintf(f, "icache fetches %" PRIu64 " misses %" PRIu64 "\n", fetches, fetch_misses);
+            qsort(totals, ntotals, sizeof *totals, by_fetch_misses_descending);
+            for (size_t k = 0; k < ntotals && k < miss_symbols_listed; ++k) {
+                if (!totals[k].fetch_misses) break;
+                fprintf(f, "imsym %" PRIu64 " %s\n", totals[k].fetch_misses, totals[k].name);
             }
         }
         qsort(totals, ntotals, sizeof *totals, by_insns_descending);
@@ -345,8 +403,11 @@ static void start_window(void) {
     for (size_t i = 0; i < block_count; ++i) {
         blocks[i]->runs = 0;
         memset(&blocks[i]->traffic, 0, sizeof blocks[i]->traffic);
+        blocks[i]->fetch_misses = 0;
     }
     memset(caches, 0, sizeof caches);
+    memset(&icache, 0, sizeof icache);
+    fetches = fetch_misses = 0;
     memset(&total_traffic, 0, sizeof total_traffic);
     memset(store_lines, 0, sizeof store_lines);
     memset(last_store_miss_line, 0xFF, sizeof last_store_miss_line);

@@ -93,9 +93,10 @@
  * non-null base.
  * Sizes, in bytes, from the published fields (f the reduction factor, 1 at full size; F the
  * first frame entry):
- *   entry 0      the stream record: the same for every stream of a build, 35832 on ARM11
- *                (armel and armhf) and 43104 on x86-64 in this version (read it from
- *                mem_blocks[0].size; it may change between versions, never between streams)
+ *   entry 0      the stream record: the same for every stream of a build, 19448 on ARM11
+ *                (armel and armhf; 26616 in the size-first build, GIFDEC_SMALL) and 43104 on
+ *                x86-64 in this version (read it from mem_blocks[0].size; it may change
+ *                between versions, never between streams)
  *   entry 1      3 x 2^(gct_size + 1), 6..768, with a global table
  *   entry F      frame_width x frame_height of the descriptor (clipping to the screen does
  *                not shrink it), 0..32767 x 32767
@@ -107,8 +108,8 @@
  * Worst case for a screen of W x H at factor f (scaled_width W / f, scaled_height H / f), for a
  * file whose frames lie within the screen: entry 0 + 768 + W x H + 16641 + 12 x (W / f) + 768
  * + (W / f) x (H / f) x bpp, the frame entries counted once as they may be freed between frames
- * (800 x 480 in RGB565 at full size on ARM11: 35832 + 768 + 384000 + 16641 + 9600 + 768 +
- * 768000 = 1215609). A frame's descriptor may claim more than the screen (up to 32767 x 32767
+ * (800 x 480 in RGB565 at full size on ARM11: 19448 + 768 + 384000 + 16641 + 9600 + 768 +
+ * 768000 = 1199225). A frame's descriptor may claim more than the screen (up to 32767 x 32767
  * indices): a host that must bound its memory refuses a request above its budget.
  * Lifetimes: blocks 0 and 1 from GIF_decoder_init for as long as the host makes calls on
  * the stream (GIF_dispose_background and the calls after the end included), at the address

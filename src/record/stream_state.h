@@ -165,6 +165,9 @@ enum : size_t {
 
 // Block 0 stays small enough for a small device: the speed tables may take it up to 64 KiB.
 static_assert(GIF_STREAM_BLOCK_BYTES <= 64 * 1024, "the stream block outgrew 64 KiB");
+// With the 4-byte slots of the 32-bit target it stays within 20 KiB.
+static_assert(!GIF_STRING_STARTS_ONLY || sizeof(void *) != 4 || GIF_STREAM_BLOCK_BYTES <= 20 * 1024,
+              "the 32-bit target's stream block outgrew 20 KiB");
 
 // The decoder's string table, in block 0's tables.
 inline gif_lzw_strings *gif_state_lzw_strings(gif_stream_state *st) {

@@ -7,8 +7,11 @@
 # static library, and with nothing but the prefix's include/ on its path) and a C++ program
 # (through find_package) build against the installed tree and decode with it; and the C++ host
 # layer (lib_gif_dec_arm11_elinux_host.a, headers in include/lib_gif_dec_arm11_elinux/gifhost/),
-# used by a C++ program through find_package and through pkg-config. A second install with
-# --strip must leave the libraries without symbol tables.
+# used by a C++ program through find_package and through pkg-config; gifplay and the C API's
+# manual page, which renders without a warning. A second install with --strip must leave the
+# shared library and the programs without symbol tables and the archives without debug sections.
+# Natively, `make install PREFIX=... DESTDIR=...` (and install-strip) is run as a packager would:
+# a Release build that compiles no test, staged under DESTDIR.
 #
 #   usage: check_install.sh BUILD_DIR SOURCE_DIR [C_COMPILER] [CXX_COMPILER]
 # For a cross build: READELF names the toolchain's readelf, EMULATOR the command that runs its
@@ -78,6 +81,20 @@ if [ -x "$build/bin/gifdec" ]; then # built when the host tools are on
   for word in $("$prefix/bin/gifdec" --help | grep -o -- '--[a-z]*' | sort -u) info decode sheet; do
     sed 's/\\-/-/g' "$page" | grep -q -- "$word" || fail "gifdec(1) does not mention $word"
   done
+fi
+[ -x "$prefix/bin/gifplay" ] || fail "gifplay not installed"
+# The C API's page: installed, every exported function named in it, rendered without a warning.
+page3=$prefix/share/man/man3/gif_dec.3
+[ -f "$page3" ] || fail "gif_dec(3) not installed in share/man/man3"
+for fn in $(sed -n 's/^ *\([A-Za-z_][A-Za-z0-9_]*\);$/\1/p' "$source/src/exports.map" | grep '^GIF_[a-z]'); do
+  grep -q -- "$fn" "$page3" || fail "gif_dec(3) does not describe $fn"
+done
+if command -v man >/dev/null; then
+  warnings=$(MANWIDTH=80 man --warnings -l "$page3" 2>&1 >/dev/null) || fail "man -l gif_dec.3 failed: $warnings"
+  [ -z "$warnings" ] || fail "man -l gif_dec.3 warns: $warnings"
+  MANWIDTH=80 man -l "$page3" 2>/dev/null | grep -q GIF_decoder_init || fail "man -l gif_dec.3 renders nothing"
+else
+  fail "man is not installed (scripts/deps.sh test installs man-db)"
 fi
 
 # C consumer through pkg-config, against the shared library and against the static one.
@@ -154,4 +171,46 @@ for f in "$slib" $(find "$tmp/stripped" -path '*/bin/gifdec'); do
   "$readelf" -S -W "$f" | grep -q -E ' \.(symtab|debug_info) ' && fail "--strip left a symbol table or debug information in $f"
 done
 "$readelf" --dyn-syms -W "$slib" | grep -q ' GIF_decode' || fail "--strip removed the exported names"
+# The archives lose their debug sections, not the symbol tables a link needs.
+for a in "$name.a" "${name}_host.a"; do
+  f=$(find "$tmp/stripped" -name "$a")
+  [ -f "$f" ] || fail "--strip installed no $a"
+  n=$("$readelf" -S -W "$f" | grep -c ' \.debug_') || true
+  [ "$n" -eq 0 ] || fail "--strip left $n debug sections in $a"
+  "$readelf" -s "$f" | grep -q ' GIF_decode$\| gifhost' || fail "--strip emptied the symbol table of $a"
+done
+
+# make install, natively, as a packager runs it: built for PREFIX, staged under DESTDIR, a
+# Release build of what is installed and no test. The build folder is the test's own.
+if [ -z "$emulator" ] && [ -z "${TOOLCHAIN_FILE:-}" ]; then
+  (unset MAKEFLAGS MFLAGS MAKELEVEL
+    make -C "$source" install PREFIX="$tmp/usr" DESTDIR="$tmp/stage" JOBS=2 INSTALL_BUILD="$tmp/make-build" \
+      >"$tmp/make-install.log" 2>&1) || { cat "$tmp/make-install.log" >&2; fail "make install failed"; }
+  [ ! -e "$tmp/usr" ] || fail "make install wrote outside DESTDIR"
+  staged=$tmp/stage$tmp/usr
+  for f in bin/gifdec bin/gifplay lib/$name.so.$version lib/$name.a lib/${name}_host.a \
+    include/$name/gif_dec.h share/man/man1/gifdec.1 share/man/man3/gif_dec.3; do
+    [ -f "$staged/$f" ] || fail "make install staged no $f"
+  done
+  grep -q '^BUILD_TESTING:BOOL=OFF$' "$tmp/make-build/CMakeCache.txt" || fail "make install built the tests"
+  grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$tmp/make-build/CMakeCache.txt" || fail "make install is no Release build"
+  compiled=$(find "$tmp/make-build" \( -path '*/tests/*' -o -path '*googletest*' -o -name 'test_*' \
+    -o -path '*/bench/*' \) \( -name '*.o' -o -type f -perm -u+x \) | head -3)
+  [ -z "$compiled" ] || fail "make install compiled what is not installed: $compiled"
+  # The staged tree, as the package will hold it, serves a consumer through pkg-config.
+  # The commands docs/packaging.md gives, on the staged tree.
+  PKG_CONFIG_PATH=$staged/lib/pkgconfig pkg-config --cflags --libs "$name" | grep -q -- "-l_gif_dec_arm11_elinux" ||
+    fail "pkg-config on the staged tree does not give the library"
+  "$readelf" --dyn-syms -W "$staged/lib/$name.so.0" | grep -q 'GIF_decode@@LIB_GIF_DEC_1\.0' ||
+    fail "the staged library's GIF_decode has no version LIB_GIF_DEC_1.0"
+  MANWIDTH=80 man -l "$staged/share/man/man3/gif_dec.3" 2>/dev/null | grep -q GIF_decode ||
+    fail "man -l does not render the staged gif_dec.3"
+  "$staged/bin/gifdec" --version | grep -q QUORVEL_GIFD_ARM11 || fail "the staged gifdec does not run"
+  (unset MAKEFLAGS MFLAGS MAKELEVEL
+    make -C "$source" install-strip PREFIX="$tmp/usr" DESTDIR="$tmp/stage-strip" JOBS=2 \
+      INSTALL_BUILD="$tmp/make-build" >"$tmp/make-install.log" 2>&1) ||
+    { cat "$tmp/make-install.log" >&2; fail "make install-strip failed"; }
+  "$readelf" -S -W "$tmp/stage-strip$tmp/usr/lib/$name.so.$version" | grep -q ' \.symtab ' &&
+    fail "make install-strip left the symbol table"
+fi
 echo "check_install: ok"

@@ -17,9 +17,15 @@ using namespace gif_dec;
 
 namespace {
 
-// Block 0 as the manual states it: ARM11 (both float ABIs) and x86-64. A change of the stream
-// record changes these, and the header's and docs/protocol.md's figures with them.
-constexpr int32_t kDocumentedStreamBlock = sizeof(void *) == 4 ? 35832 : 43104;
+// Block 0 as the manual states it: ARM11 (both float ABIs; the size-first build GIFDEC_SMALL
+// apart) and x86-64. A change of the stream record changes these, and the header's and
+// docs/protocol.md's figures with them.
+#if defined(GIFDEC_SMALL) && GIFDEC_SMALL
+constexpr int32_t kArm11StreamBlock = 26616;
+#else
+constexpr int32_t kArm11StreamBlock = 19448;
+#endif
+constexpr int32_t kDocumentedStreamBlock = sizeof(void *) == 4 ? kArm11StreamBlock : 43104;
 constexpr int32_t kFixedFrameBytes[4] = {256, 8192, 4096, 4097};
 
 int32_t table_bytes(int size_field) { return 3 * (2 << size_field); }

@@ -177,7 +177,7 @@ TEST(GifdecDecode, FailuresAndTheMissingTrailer) {
     };
     const Case cases[] = {
         {"notes.txt", 1, "notes.txt: not a GIF file (bad signature) (status 57)", 0},
-        {"absent.gif", 1, "absent.gif: cannot open the input", 0},
+        {"absent.gif", 1, "absent.gif: cannot open: No such file or directory", 0},
         {"cut.gif", 1, "cut.gif: frame 2: the file ends before its trailer (status 63)", 3},
         {"no-trailer.gif", 0, "no-trailer.gif: warning: the stream has no trailer; it ends after 6",
          6},
@@ -213,10 +213,11 @@ TEST(GifdecDecode, LimitRefusesLargePictures) {
     s.frames[0].width = s.frames[0].height = 1;
     s.frames[0].indices = {1};
     big_dir.write("big.gif", gifhost::encode_gif(s));
+    // --limit bounds the whole run (the picture and what the PNG output holds beside it).
     tooltest::Run r = gifdec({"decode", "big.gif", "-o", "out", "--limit", "8"}, big_dir);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("the picture is larger than the picture size limit"), std::string::npos);
-    EXPECT_EQ(gifdec({"decode", "big.gif", "-o", "out", "--limit", "16"}, big_dir).exit_code, 0);
+    EXPECT_EQ(gifdec({"decode", "big.gif", "-o", "out", "--limit", "64"}, big_dir).exit_code, 0);
 }
 
 } // namespace

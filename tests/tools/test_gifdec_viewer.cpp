@@ -397,8 +397,8 @@ TEST(GifdecErrors, SystemReasons) {
         const char *says;
     };
     const Case cases[] = {
-        {{"info", "absent.gif"}, "absent.gif: cannot open the input: No such file or directory"},
-        {{"decode", "absent.gif", "-o", "o"}, "absent.gif: cannot open the input: No such file"},
+        {{"info", "absent.gif"}, "absent.gif: cannot open: No such file or directory\n"},
+        {{"decode", "absent.gif", "-o", "o"}, "absent.gif: cannot open: No such file"},
         {{"info", "."}, ".: reading the input failed: Is a directory"},
         {{"decode", "t.gif", "-o", "plain-file"},
          "cannot create the directory plain-file: Not a directory"},

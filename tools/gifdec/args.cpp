@@ -47,7 +47,7 @@ const char *usage_text() {
            "      [--format F] [--browser] [--alpha]\n"
            "\n"
            "options of every command:\n"
-           "  --limit MIB              largest frame and picture in MiB (default 64)\n"
+           "  --limit MIB              memory of the whole run in MiB (default 64)\n"
            "  --help, --version\n"
            "\n"
            "Without --alpha the picture starts in the colour the library restores the background\n"
@@ -146,6 +146,7 @@ bool apply(const std::string &opt, const std::string &value, Args *args, std::st
         ok = parse_size(value, &args->cell_width, &args->cell_height);
     } else if (opt == "--frames") {
         ok = parse_frames(value, args);
+        args->frames_given = true;
     } else if (opt == "--limit") {
         ok = parse_number(value.c_str(), 1L << 20, &mib) && mib > 0;
         args->limit_bytes = static_cast<size_t>(mib) << 20;

@@ -23,6 +23,7 @@ struct Args {
     bool format_given = false, fit_given = false;
     int32_t first_frame = 0, last_frame = INT32_MAX; // --frames, inclusive, from 0
     bool last_frame_given = false; // the range names its last frame ("A-B", "N", "-B")
+    bool frames_given = false;     // --frames was given
     uint16_t cell_width = 160, cell_height = 160; // sheet: --cell
     size_t limit_bytes = 0;                       // --limit in MiB, 0: the host layer's default
 };

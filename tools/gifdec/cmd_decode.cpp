@@ -20,17 +20,17 @@ std::string frame_path(const std::string &dir, int32_t number, bool raw) {
 }
 
 bool write_raw(const std::string &path, const uint8_t *bytes, size_t size) {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) {
-        report_system("cannot write", path);
+    const bool ok = write_whole_file(path, [&](const std::string &temp) {
+        FILE *f = fopen(temp.c_str(), "wb");
+        if (!f) return false;
+        const bool written = fwrite(bytes, 1, size, f) == size;
+        const int saved = errno;
+        if (fclose(f) == 0 && written) return true;
+        if (!written) errno = saved;
         return false;
-    }
-    const bool ok = fwrite(bytes, 1, size, f) == size;
-    const int saved = errno;
-    if (fclose(f) == 0 && ok) return true;
-    errno = ok ? errno : saved;
-    report_system("cannot write", path);
-    return false;
+    });
+    if (!ok) report_system("cannot write", path);
+    return ok;
 }
 
 bool write_frame(const gifhost::Decoder &dec, const std::string &path, bool raw, PngOutput *out) {
@@ -109,6 +109,10 @@ int run_decode(const Args &args) {
         return kExitFailure;
     }
     if (dec.trailer_missing()) report_missing_trailer(file, dec.frames_decoded());
+    if (status == GIFD_END_OF_STREAM && dec.frames_decoded() == 0 && !args.frames_given) {
+        printf("  the stream has no frames\n");
+        return kExitOk;
+    }
     if (status == GIFD_END_OF_STREAM && range_past_end(args, file, dec.frames_decoded())) {
         return kExitFailure;
     }

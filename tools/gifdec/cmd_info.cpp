@@ -144,8 +144,12 @@ void print_text(const FileReport &r) {
     } else {
         printf("  loop count: %s\n", gifhost::loop_text(s).c_str());
     }
+    const int32_t frames = static_cast<int32_t>(r.frames.size());
     for (const gifhost::WatchedComment &c : r.comments) {
-        printf("  comment before frame %d: \"%s\"%s\n", c.before_frame, printable(c.text).c_str(),
+        // A comment after the last frame read has no frame after it to be before.
+        const bool after = frames > 0 && c.before_frame >= frames;
+        printf("  comment %s frame %d: \"%s\"%s\n", after ? "after" : "before",
+               after ? frames - 1 : c.before_frame, printable(c.text).c_str(),
                c.cut ? " (cut)" : "");
     }
     if (static_cast<size_t>(s.comments) > r.comments.size()) {
@@ -276,7 +280,7 @@ int run_info(const Args &args) {
             if (i) printf("\n");
             print_text(r);
             if (args.memory) print_memory_text(r, args);
-        } else {
+        } else if (r.status != gifhost::kErrOpen) { // an unopened file: only the message below
             if (i) printf("\n");
             printf("%s: %s\n", display_name(file).c_str(), stop_line(r).c_str());
             if (args.memory && r.requests.stream > 0) print_memory_text(r, args);

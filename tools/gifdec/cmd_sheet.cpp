@@ -24,7 +24,9 @@ namespace {
 
 constexpr int kPad = 4;
 constexpr int kLabelHeight = kGlyphHeight + 4;
-constexpr size_t kMaxSheetBytes = size_t(256) << 20;
+// What the sheet holds per pixel: its RGB and alpha planes and the PNG writer's indices and
+// RGBA rows; --limit bounds the sheet at this cost.
+constexpr size_t kSheetBytesPerPixel = 3 + 1 + 1 + 4;
 constexpr uint8_t kOpaque = 255;
 const uint8_t kSheetColor[3] = {48, 48, 48};
 const uint8_t kLabelColor[3] = {240, 240, 240};
@@ -54,7 +56,7 @@ struct Sheet {
 };
 
 // The layout for `frames` pictures of pw x ph; false when it would be too large.
-bool lay_out(int frames, int pw, int ph, bool alpha, Sheet *s) {
+bool lay_out(int frames, int pw, int ph, bool alpha, size_t limit, Sheet *s) {
     s->picture_w = pw;
     s->picture_h = ph;
     // The widest label: the last frame's number and a delay of up to 5 digits.
@@ -64,7 +66,7 @@ bool lay_out(int frames, int pw, int ph, bool alpha, Sheet *s) {
     const int rows = (frames + s->columns - 1) / s->columns;
     s->width = static_cast<size_t>(s->columns) * (s->cell_w + kPad) + kPad;
     s->height = static_cast<size_t>(rows) * (s->cell_h + kPad) + kPad;
-    if (s->width * s->height * 4 > kMaxSheetBytes) return false;
+    if (s->width * s->height > limit / kSheetBytesPerPixel) return false;
     s->rgb.resize(s->width * s->height * 3);
     for (size_t i = 0; i < s->width * s->height; ++i) memcpy(&s->rgb[3 * i], kSheetColor, 3);
     if (alpha) s->alpha.assign(s->width * s->height, kOpaque);
@@ -113,8 +115,10 @@ int run_sheet(const Args &args) {
         return counted == GIFD_END_OF_STREAM ? kExitOk : kExitFailure;
     }
     Sheet sheet;
-    if (!lay_out(frames, dec.width(), dec.height(), args.alpha, &sheet)) {
-        report(args.output + ": the sheet would be too large; try a smaller --cell");
+    const size_t limit = args.limit_bytes ? args.limit_bytes : gifhost::Limits::kDefault;
+    if (!lay_out(frames, dec.width(), dec.height(), args.alpha, limit, &sheet)) {
+        report(args.output + ": the sheet would take more than --limit; try a smaller --cell or a "
+                             "larger --limit");
         return kExitFailure;
     }
     const bool still = frames == 1 && counted == GIFD_END_OF_STREAM;

@@ -2,13 +2,34 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "pixel_expand.h"
 #include "status_text.h"
 
 namespace gifdec {
+
+namespace {
+
+// The bytes the whole run holds per picture pixel, at most: the host layer's picture (and its
+// copy for the browser's restore), its alpha plane (and that copy), the frame's index buffer
+// (one byte per pixel of a frame no larger than the picture), and the tool's own copies for
+// PNG output: the 8-bit RGB expansion, the PNG writer's indices and RGBA rows, and decode's
+// kept last picture with its scratch and alpha.
+size_t run_bytes_per_pixel(const Args &args) {
+    const size_t copies = args.browser ? 2 : 1;
+    size_t bytes = static_cast<size_t>(gifhost::bytes_per_pixel(args.format)) * copies + 1;
+    if (args.alpha) bytes += copies;
+    if (args.command == "info" || (args.command == "decode" && args.raw)) return bytes;
+    bytes += 3 + 1 + 4; // RGB expansion, palette indices, RGBA rows
+    if (args.command == "decode" && names_png(args.output)) bytes += 3 + 3 + 1;
+    return bytes;
+}
+
+} // namespace
 
 gifhost::Options session_options(const Args &args) {
     gifhost::Options o;
@@ -21,10 +42,13 @@ gifhost::Options session_options(const Args &args) {
     o.fill_background = true;
     o.fill_like_restore = true;
     o.keep_alpha = args.alpha;
-    if (args.limit_bytes) {
-        o.limits.max_frame_bytes = args.limit_bytes;
-        o.limits.max_picture_bytes = args.limit_bytes;
-    }
+    // --limit bounds the run: the picture may have as many pixels as the limit holds at the
+    // run's bytes per pixel, and a frame as many (its index buffer is counted among them).
+    const size_t limit = args.limit_bytes ? args.limit_bytes : gifhost::Limits::kDefault;
+    const size_t pixels = limit / run_bytes_per_pixel(args);
+    o.limits.max_frame_bytes = pixels;
+    o.limits.max_picture_bytes =
+        pixels * static_cast<size_t>(gifhost::bytes_per_pixel(args.format));
     return o;
 }
 
@@ -49,11 +73,32 @@ const uint8_t *picture_rgb888(const gifhost::Decoder &dec, std::vector<uint8_t> 
     return scratch->data();
 }
 
+bool write_whole_file(const std::string &path,
+                      const std::function<bool(const std::string &temp)> &write) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = dir + "." + base + ".XXXXXX";
+    const int fd = mkstemp(&temp[0]);
+    if (fd < 0) return false;
+    // mkstemp's file is the owner's alone; the output gets the mode a plain creation would.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    if (write(temp) && rename(temp.c_str(), path.c_str()) == 0) return true;
+    const int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return false;
+}
+
 bool write_png_or_report(const std::string &path, const PngPicture &picture, PngScratch *scratch) {
     std::string error;
-    if (write_png(path, picture, scratch, &error)) return true;
-    report(path + ": " + error);
-    return false;
+    const bool ok = write_whole_file(
+        path, [&](const std::string &temp) { return write_png(temp, picture, scratch, &error); });
+    if (!ok) report(path + ": " + (error.empty() ? std::string(strerror(errno)) : error));
+    return ok;
 }
 
 bool write_picture_png(const std::string &path, const gifhost::Decoder &dec, PngOutput *out) {
@@ -74,6 +119,11 @@ void report_system(const std::string &what, const std::string &path) {
 }
 
 void report_failure(const std::string &file, int32_t frame, int32_t status, int error_number) {
+    if (status == gifhost::kErrOpen) {
+        report(display_name(file) +
+               ": cannot open: " + (error_number ? strerror(error_number) : "unknown reason"));
+        return;
+    }
     std::string where = display_name(file) + ": ";
     if (frame >= 0) where += "frame " + std::to_string(frame) + ": ";
     std::string reason = gifhost::status_text(status);

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct PngOutput {
     PngScratch scratch;
 };
 bool write_picture_png(const std::string &path, const gifhost::Decoder &dec, PngOutput *out);
+// Writes `path` through write(TEMP), TEMP a new file beside it (".NAME.XXXXXX"), renamed to
+// `path` once write returned true: a reader or a concurrent run never sees a partial or mixed
+// file, and a failed write (a full disk) leaves none. False with errno set when it failed.
+bool write_whole_file(const std::string &path,
+                      const std::function<bool(const std::string &temp)> &write);
 bool write_png_or_report(const std::string &path, const PngPicture &picture, PngScratch *scratch);
 
 // "<stdin>" for "-", else the name itself.
