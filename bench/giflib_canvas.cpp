@@ -156,15 +156,19 @@ void GiflibComposer::draw_reduced(const SavedImage &image, const Frame &f) {
             &canvas_[(size_t(f.rect.top + k) * size_t(width_) + size_t(f.rect.left)) * 3];
         for (int x = 0; x < f.rect.width; ++x, dst += 3) {
             unsigned sum[3] = {0, 0, 0};
+            unsigned opaque = 0;
             for (int sy = k * n; sy < k * n + n; ++sy) {
                 const GifByteType *src =
                     image.RasterBits + size_t(sy) * size_t(stride) + size_t(x * n);
                 for (int sx = 0; sx < n; ++sx) {
                     if (src[sx] == f.transparent) continue;
                     for (int c = 0; c < 3; ++c) sum[c] += palette_[3 * src[sx] + c];
+                    ++opaque;
                 }
             }
-            for (int c = 0; c < 3; ++c) dst[c] = uint8_t(sum[c] / area);
+            if (opaque == 0) continue; // the canvas shows through the whole square
+            for (int c = 0; c < 3; ++c)
+                dst[c] = uint8_t((sum[c] + (area - opaque) * dst[c]) / area);
         }
     }
 }

@@ -49,7 +49,8 @@ class GiflibStream {
 
 // Composes the frames of a stream one after the other into an RGB888 canvas of the screen's
 // size divided by `factor`. At factor 1 opaque pixels are copied; at 2 or more every f x f
-// square becomes its average (transparent pixels count as black), as the library reduces.
+// square becomes its average over the canvas (each transparent pixel counts as the canvas
+// pixel under the square; a square without an opaque pixel leaves it), as the library reduces.
 class GiflibComposer {
   public:
     GiflibComposer(const GiflibStream &stream, int factor, std::vector<uint8_t> *canvas);

@@ -215,7 +215,8 @@ inline int bytes_per_pixel(int32_t format) {
 inline bool library_status(int32_t s) {
     return s == GIFD_OK || s == GIFD_FRAME_DONE || s == GIFD_END_OF_STREAM ||
            s == GIFD_ERR_COLOR_COMPONENTS || s == GIFD_ERR_NULL_BLOCK ||
-           (s >= GIFD_ERR_SIGNATURE && s <= GIFD_ERR_CALL_ORDER);
+           (s >= GIFD_ERR_SIGNATURE && s <= GIFD_ERR_CALL_ORDER) || s == GIFD_ERR_RECORD_SIZE ||
+           s == GIFD_ERR_OPTION;
 }
 
 } // namespace fuzzdrv

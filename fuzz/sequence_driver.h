@@ -106,6 +106,13 @@ class SequenceHost {
             expect_refused(GIF_query_dec_mem_frame(&ctx), "inside: frame query not refused");
             expect_refused(GIF_decoder_init_frame(&ctx), "inside: frame init not refused");
             expect_refused(GIF_decode(&ctx, picture_ptr()), "inside: decode not refused");
+            {
+                const GIF_decode_options o = {sizeof(GIF_decode_options), 0, 0, 0};
+                GIF_frame_info info{};
+                info.size = sizeof(info);
+                expect_refused(GIF_set_decode_options(&ctx, &o), "inside: options not refused");
+                expect_refused(GIF_get_frame_info(&ctx, &info), "inside: frame facts not refused");
+            }
             break;
         case InnerAction::kInit:
             if (GIF_decoder_init(&ctx) != GIFD_ERR_CALL_ORDER) r_.fail("inside: init not refused");
@@ -272,7 +279,7 @@ class SequenceHost {
 
     // ---- operations ---------------------------------------------------------------------
     void operation(uint8_t selector, uint8_t a, uint8_t b) {
-        switch (selector % 16) {
+        switch (selector % 17) {
         case 0: // query, on a restarted input
             pos_ = 0;
             if (call([this] { return GIF_query_dec_mem(&ctx); }, false) == GIFD_OK) note_requests();
@@ -288,6 +295,8 @@ class SequenceHost {
                 const size_t w = ctx.scaled_width > 0 ? static_cast<size_t>(ctx.scaled_width) : 0;
                 const size_t h = ctx.scaled_height > 0 ? static_cast<size_t>(ctx.scaled_height) : 0;
                 picture_.reset(w * h * 4 <= kMaxBlock ? new GuardedBuffer(w * h * 4, b) : nullptr);
+                picture_width_ = w;
+                picture_height_ = h;
             } else if (as_table) {
                 // The host takes back the blocks the library did not take: sizes it writes over
                 // later never describe them.
@@ -347,6 +356,9 @@ class SequenceHost {
             action_ = InnerAction::kFail;
             action_at_ = b % 16 + 1;
             break;
+        case 16:
+            options_and_facts(a, b);
+            break;
         default: // a GIF_decode with every frame blocks' callback failing late
             ctx.output_format = a % 8;
             action_ = static_cast<InnerAction>(b % static_cast<uint8_t>(InnerAction::kCount));
@@ -354,6 +366,41 @@ class SequenceHost {
             call([this] { return GIF_decode(&ctx, picture_ptr()); }, true);
             break;
         }
+    }
+
+    // Decode options from `a` and `b` (a stride around the widest packed row, the flags, a
+    // short record, the format), the picture grown to any stride accepted; then the frame facts,
+    // whose rectangles must lie on the picture.
+    void options_and_facts(uint8_t a, uint8_t b) {
+        GIF_decode_options o = {sizeof(GIF_decode_options), 0, b * 0x010101u, 0};
+        const size_t w = picture_width_, h = picture_height_;
+        if (a & 1) o.picture_stride = static_cast<int32_t>(w * 4) + b % 11 - 5;
+        if (a & 2) o.flags = GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK;
+        if (a & 4) o.flags |= 1u << (b % 32);
+        if (a & 8) o.size = b % 20;
+        ctx.output_format = (a >> 4) % 11;
+        const int32_t status = GIF_set_decode_options(&ctx, &o);
+        if (status == GIFD_OK && o.picture_stride > 0 && h > 0) {
+            // Enough for any format at this stride, and for packed rows of 4 bytes.
+            size_t bytes = static_cast<size_t>(o.picture_stride) * (h - 1) + w * 4;
+            if (bytes < w * h * 4) bytes = w * h * 4;
+            picture_.reset(bytes <= kMaxBlock ? new GuardedBuffer(bytes, b) : nullptr);
+        }
+        GIF_frame_info info{};
+        info.size = a & 0x80 ? sizeof(info) : GIF_FRAME_INFO_MIN_SIZE - b % 2;
+        if (GIF_get_frame_info(&ctx, &info) != GIFD_OK) return;
+        const auto on_picture = [w, h](int32_t left, int32_t top, int32_t width, int32_t height) {
+            if (width == 0 && height == 0) return left == 0 && top == 0;
+            return left >= 0 && top >= 0 && width > 0 && height > 0 &&
+                   static_cast<size_t>(left) + static_cast<size_t>(width) <= w &&
+                   static_cast<size_t>(top) + static_cast<size_t>(height) <= h;
+        };
+        if (!on_picture(info.picture_left, info.picture_top, info.picture_width,
+                        info.picture_height) ||
+            !on_picture(info.restore_left, info.restore_top, info.restore_width,
+                        info.restore_height))
+            r_.fail("frame facts: a rectangle off the picture", info.picture_width,
+                    info.restore_width);
     }
 
     // Runs one status-returning call and checks what it returned against what happened.
@@ -379,7 +426,7 @@ class SequenceHost {
             r_.fail("the callback's status was lost", status);
         const bool refusal = status == GIFD_ERR_NULL_BLOCK || status == GIFD_ERR_TARGET_SIZE ||
                              status == GIFD_ERR_OUTPUT_FORMAT || status == GIFD_ERR_ALIGNMENT ||
-                             status == GIFD_ERR_CALL_ORDER;
+                             status == GIFD_ERR_CALL_ORDER || status == GIFD_ERR_OPTION;
         if (refusal && calls_in_op_ == 0) {
             if (memcmp(before, &ctx, sizeof ctx) != 0)
                 r_.fail("a refusal changed the context", status);
@@ -452,6 +499,8 @@ class SequenceHost {
     std::unique_ptr<GuardedBuffer> blocks_[GIF_MEM_TABLE_ENTRIES];
     int table_blocks_ = 0; // entries the last allocate_as_table allocated
     std::unique_ptr<GuardedBuffer> picture_;
+    size_t picture_width_ = 0; // scaled_width and scaled_height as GIF_decoder_init left them
+    size_t picture_height_ = 0;
     InnerAction action_ = InnerAction::kNone;
     long action_at_ = 0;
     long calls_in_op_ = 0;

@@ -8,6 +8,7 @@
 #include "pixel_reference.h"
 #include "record/call_order.h"
 #include "record/stream_state.h"
+#include "setup/decode_options.h"
 
 namespace fuzzdrv {
 
@@ -140,6 +141,13 @@ inline void dispose_case(ByteReader &in, Report &r) {
     published.gct_flag = in.u8();
     published.gct_size = in.u8();
     published.background_index = in.u8();
+    // The default colour as GIF_set_decode_options stores it, red 236 green 233 blue 216
+    // unless the input sets one (read last, so that older inputs keep their meaning).
+    gif_dec::gif_default_decode_settings(&st->options);
+    if (in.u8() & 1) {
+        for (int c = 2; c >= 0; --c) st->options.default_bgr[c] = in.u8(); // red first
+    }
+    const uint8_t *dflt = st->options.default_bgr;
     GIF_dispose_background(&published, picture.data());
 
     if (!picture.guards_intact() || !table.guards_intact() || !state_block.guards_intact())
@@ -162,7 +170,7 @@ inline void dispose_case(ByteReader &in, Report &r) {
         // The browser's view restores to transparent: colour stays 0x00000000.
     } else if (known_format) {
         if (ctx.transparent_flag || !published.gct_flag || !ctx.gct_flag) {
-            reference_pixel(ctx.output_format, 236, 233, 216, colour);
+            reference_pixel(ctx.output_format, dflt[2], dflt[1], dflt[0], colour);
         } else if (published.background_index < entries) {
             const uint8_t *e = table.data() + 3 * published.background_index;
             reference_pixel(ctx.output_format, e[2], e[1], e[0], colour);

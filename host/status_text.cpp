@@ -1,4 +1,5 @@
-// One table for every known status; anything else was passed up from an input callback.
+// The text of every known status: the library's own (GIF_status_text) and the host layer's;
+// anything else was passed up from an input callback.
 #include "status_text.h"
 
 #include "gif_dec.h"
@@ -8,35 +9,16 @@ namespace gifhost {
 
 namespace {
 
+// A value the library lists no text for (statuses are small positive numbers).
+constexpr int32_t kNotALibraryStatus = INT32_MIN;
+
 struct StatusMessage {
     int32_t status;
     const char *text;
 };
 
+// The host layer's own statuses; the library's come from GIF_status_text.
 const StatusMessage kMessages[] = {
-    {GIFD_OK, "success"},
-    {GIFD_FRAME_DONE, "frame decoded"},
-    {GIFD_END_OF_STREAM, "end of the stream (trailer reached)"},
-    {GIFD_ERR_COLOR_COMPONENTS, "colour component count outside 0 to 3"},
-    {GIFD_ERR_NULL_BLOCK,
-     "a memory block, the callback or the picture is missing, or a block moved"},
-    {GIFD_ERR_SIGNATURE, "not a GIF file (bad signature)"},
-    {GIFD_ERR_HEIGHT, "the screen height is 0 or above 32767"},
-    {GIFD_ERR_WIDTH, "the screen width is 0 or above 32767"},
-    {GIFD_ERR_NO_IMAGE_DATA, "a frame has no image data"},
-    {GIFD_ERR_CODE_SIZE, "a frame's LZW minimum code size is invalid"},
-    {GIFD_ERR_GCE_SIZE, "a graphic control extension has a block size other than 4"},
-    {GIFD_ERR_TRUNCATED, "the file ends before its trailer"},
-    {GIFD_ERR_TARGET_SIZE, "the fit size has a width or height of 0"},
-    {GIFD_ERR_LZW_CODE, "invalid LZW code in the image data"},
-    {GIFD_ERR_OUTPUT_FORMAT, "unknown output format"},
-    {GIFD_ERR_FRAME_SIZE, "a frame's width or height is above 32767"},
-    {GIFD_ERR_ALIGNMENT,
-     "a memory block is not aligned for what it holds, or a picture of 4-byte pixels is not "
-     "4-byte aligned"},
-    {GIFD_ERR_BLOCK_TYPE, "unknown block type in the stream"},
-    {GIFD_ERR_CALL_ORDER, "call out of order"},
-    {GIFD_ERR_RECORD_SIZE, "a record's size field is smaller than the library needs"},
     {kErrOpen, "cannot open the input"},
     {kErrRead, "reading the input failed"},
     {kErrInputTooLarge, "the input is too large to buffer"},
@@ -53,6 +35,9 @@ std::string status_text(int32_t status) {
     for (const StatusMessage &m : kMessages) {
         if (m.status == status) return m.text;
     }
+    // The library gives one text to every status it does not list.
+    const char *text = GIF_status_text(status);
+    if (std::string(text) != GIF_status_text(kNotALibraryStatus)) return text;
     return "input callback failed (status " + std::to_string(status) + ")";
 }
 

@@ -21,9 +21,12 @@ set(GIFDEC_LIBRARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reader/pull_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reader/sub_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record/call_order.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/decode_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/frame_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup/frame_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup/memory_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup/stream_info.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/status_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup/stream_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup/version.cpp
 )

@@ -15,12 +15,13 @@
  *      screen_height (also through GIF_get_stream_info), from which a host may choose a fit.
  *   2. Allocate each requested block, store its address in `base`, restart the input at the
  *      stream's first byte, set scale_enable / out_width / out_height, call GIF_decoder_init.
- *      Allocate the picture, computed in size_t so that it cannot wrap:
+ *      Optionally GIF_set_decode_options (row stride, default colour, flags). Allocate the
+ *      picture, computed in size_t so that it cannot wrap (packed rows, no stride set):
  *          (size_t)scaled_width * (size_t)scaled_height * bytes_per_pixel(output_format)
- *      bytes, where bytes_per_pixel is 2 for formats 1, 2, 5, 6 (the 565 and 555 formats),
- *      3 for 0, 3, 4, 7 (the 888 and 666 formats) and 4 for 8, 9 (the 32-bit formats, whose
- *      picture is 4-byte aligned, as malloc's blocks are). Put into it what pixels no frame
- *      covers should show (see "The picture").
+ *      bytes (with a stride see "The picture"), where bytes_per_pixel is 2 for formats 1, 2, 5, 6
+ * (the 565 and 555 formats), 3 for 0, 3, 4, 7 (the 888 and 666 formats) and 4 for 8, 9 (the 32-bit
+ * formats, whose picture is 4-byte aligned, as malloc's blocks are). Put into it what pixels no
+ * frame covers should show (see "The picture").
  *   3. Per frame: GIF_query_dec_mem_frame (GIFD_END_OF_STREAM at the trailer), allocate the
  *      frame entries it requested, GIF_decoder_init_frame, GIF_decode(ctx, picture), which
  *      returns GIFD_FRAME_DONE. GIF_decode cannot see the picture's size: a picture smaller
@@ -93,8 +94,8 @@
  * non-null base.
  * Sizes, in bytes, from the published fields (f the reduction factor, 1 at full size; F the
  * first frame entry):
- *   entry 0      the stream record: the same for every stream of a build, 19448 on ARM11
- *                (armel and armhf; 26616 in the size-first build, GIFDEC_SMALL) and 43104 on
+ *   entry 0      the stream record: the same for every stream of a build, 19488 on ARM11
+ *                (armel and armhf; 26656 in the size-first build, GIFDEC_SMALL) and 43152 on
  *                x86-64 in this version (read it from mem_blocks[0].size; it may change
  *                between versions, never between streams)
  *   entry 1      3 x 2^(gct_size + 1), 6..768, with a global table
@@ -108,8 +109,8 @@
  * Worst case for a screen of W x H at factor f (scaled_width W / f, scaled_height H / f), for a
  * file whose frames lie within the screen: entry 0 + 768 + W x H + 16641 + 12 x (W / f) + 768
  * + (W / f) x (H / f) x bpp, the frame entries counted once as they may be freed between frames
- * (800 x 480 in RGB565 at full size on ARM11: 19448 + 768 + 384000 + 16641 + 9600 + 768 +
- * 768000 = 1199225). A frame's descriptor may claim more than the screen (up to 32767 x 32767
+ * (800 x 480 in RGB565 at full size on ARM11: 19488 + 768 + 384000 + 16641 + 9600 + 768 +
+ * 768000 = 1199265). A frame's descriptor may claim more than the screen (up to 32767 x 32767
  * indices): a host that must bound its memory refuses a request above its budget.
  * Lifetimes: blocks 0 and 1 from GIF_decoder_init for as long as the host makes calls on
  * the stream (GIF_dispose_background and the calls after the end included), at the address
@@ -142,28 +143,67 @@
  * is the example.
  *
  * ---- The picture ------------------------------------------------------------------------
- * scaled_width x scaled_height pixels in output_format, rows packed back to back (no stride,
- * no padding): row y starts at byte y x scaled_width x bpp, bpp 2 for the 565 and 555 formats,
- * 4 for GIF_OUT_XRGB8888 and GIF_OUT_ARGB8888, 3 for the others. A picture of 4-byte pixels
- * starts at a 4-byte aligned address (malloc's and mmap's are); GIF_decode refuses another with
- * GIFD_ERR_ALIGNMENT. The same buffer for every GIF_decode of the stream. The library never
- * clears it: before the first frame it holds what the host put there, and every pixel no frame
- * covers keeps that. In every format but GIF_OUT_ARGB8888 the library never reads it either.
- * A frame is drawn over what earlier frames left, only inside its own rectangle clipped to the
- * picture; disposal method 2 restores the frame's rectangle to the background at the start of
- * the next GIF_decode. Disposal method 3 is left to the host (keep a copy of the rectangle
- * before the frame is drawn and put it back before the next GIF_decode).
+ * scaled_width x scaled_height pixels in output_format. Row y starts at byte y x stride, where
+ * the stride is GIF_decode_options.picture_stride when the host set one, else the packed row
+ * (no padding): scaled_width x bpp, bpp 2 for the 565 and 555 formats, 4 for GIF_OUT_XRGB8888
+ * and GIF_OUT_ARGB8888, 3 for the others. The picture then takes
+ * stride x (scaled_height - 1) + scaled_width x bpp bytes (no bytes at all without pixels);
+ * the bytes between one row's last pixel and the next row's start are never read or written.
+ * A picture of 4-byte pixels starts at a 4-byte aligned address (malloc's and mmap's are);
+ * GIF_decode refuses another with GIFD_ERR_ALIGNMENT. The same buffer for every GIF_decode of
+ * the stream. The library never clears it: before the first frame it holds what the host put
+ * there, and every pixel no frame covers keeps that. A frame is drawn over what earlier frames
+ * left, only inside its own rectangle clipped to the picture; disposal method 2 restores the
+ * frame's rectangle to the background at the start of the next GIF_decode (with
+ * GIF_decode_options.default_color where the default colour applies). Disposal method 3 is the
+ * host's: see "Disposal 3" below.
+ *
+ * At full size the library reads nothing of the picture. Reduced by f (scale_enable), it reads
+ * the picture where it blends: each f x f square of the frame holding n opaque pixels (decoded,
+ * not the transparent index) of the f x f becomes, per channel,
+ *     (the sum of the opaque pixels' 8-bit channel values + (f x f - n) x d) / (f x f),
+ * truncated, where d is that channel of the picture pixel under the square widened to 8 bits
+ * by repeating its top bits (a 5-bit v: v << 3 | v >> 2; a 6-bit v: v << 2 | v >> 4; the
+ * 666 formats' v & 0xFC: v | v >> 6), and the result is encoded as a colour table entry of
+ * that colour is. So what is not drawn shows what lies under it: a square with no opaque pixel
+ * keeps the picture's bytes exactly as they were, and a square of f x f opaque pixels does not
+ * read the picture. Example: f = 2, opaque red and blue over a picture pixel (10, 20, 30), two
+ * transparent pixels: ((255 + 2 x 10) / 4, (0 + 2 x 20) / 4, (255 + 2 x 30) / 4) = (68, 10, 78).
+ * With GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK (formats 0..8) the older rule holds instead:
+ * transparent and undecoded pixels count as black and every square that holds a decoded pixel
+ * is overwritten, so the picture is not read.
  *
  * GIF_OUT_XRGB8888 is GIF_OUT_RGB888's picture with each pixel widened to a word 0xFFRRGGBB
- * (restores included, and reduced squares, where transparent pixels count as black).
+ * (restores and reduced squares included).
  * GIF_OUT_ARGB8888 is the browser's view, premultiplied: zero the picture first (transparent),
  * and it stays 0x00000000 wherever no frame draws. A frame's colour is 0xFFRRGGBB; a
  * transparent index, or a pixel the code stream never reached, keeps what the picture holds;
- * disposal method 2 (and GIF_dispose_background) restores to 0x00000000. Reduced by f, it is
- * the one format whose pixels the library reads: each f x f square holding n opaque decoded
- * pixels becomes, per channel and for alpha (255 for an opaque pixel), (the sum of their values
- * + (f x f - n) x the picture pixel's value) / (f x f), truncated, so what is not drawn shows
- * what lies under it, and a square with n = 0 keeps its pixel. No channel exceeds alpha.
+ * disposal method 2 (and GIF_dispose_background) restores to 0x00000000. Reduced, it blends as
+ * above with alpha as a fourth channel (255 for an opaque pixel), whatever the flags, so no
+ * channel exceeds alpha.
+ *
+ * ---- Disposal 3: a player's recipe -------------------------------------------------------
+ * Disposal 3 ("restore to previous") is left to the host, which needs to keep only the frame's
+ * rectangle, never the whole picture. After GIF_decoder_init_frame, GIF_get_frame_info gives
+ * the frame's facts. When the frame has disposal_method 3:
+ *   1. if restore_pending, call GIF_dispose_background(ctx, picture) first: it performs the
+ *      previous frame's disposal-2 restore that GIF_decode would do first (GIF_decode then
+ *      restores again, which changes nothing: the restore only fills);
+ *   2. save the rectangle picture_left, picture_top, picture_width x picture_height of the
+ *      picture (rows at the picture's stride);
+ *   3. GIF_decode, show the picture;
+ *   4. put the saved rectangle back, before the next GIF_decode.
+ * Frames of other disposal methods need nothing saved.
+ *
+ * ---- A player's loop and a missing trailer -------------------------------------------------
+ * GIF_get_stream_info's loop_count: with has_loop_extension 0 the animation plays once; with a
+ * loop count of 0 it repeats forever; with N (1..65535) it plays N + 1 times in all (the first
+ * play and N repeats), as browsers play it. A host replays by querying again on a restarted
+ * input (GIF_query_dec_mem), or by keeping the decoded frames.
+ * GIFD_ERR_TRUNCATED from GIF_query_dec_mem_frame after one or more whole frames (each
+ * GIF_decode returned GIFD_FRAME_DONE) means the file stops where its trailer should be: show
+ * the frames decoded and treat it as the end of a complete stream, as browsers do. From
+ * GIF_decode it means the frame broke off: what was decoded is composed and may be shown.
  *
  * ---- Where the rules live (for maintainers) ----------------------------------------------
  * Each rule this manual states is written once in the sources: the call order and the one
@@ -171,8 +211,11 @@
  * gets in take_graphic_control (src/setup/frame_setup.cpp); the LZW code stream's rules in
  * src/decode/lzw_rules.h, its results mapped to these statuses in one table; the interlace
  * passes in src/decode/interlace_geometry.h; the reduction factor and the frame's rectangle on
- * the picture in src/decode/picture_rect.h (the host layer compiles the same code); the pixel
- * layouts in src/pixels/pixel_layout.h; the stream facts in src/setup/stream_info.cpp; which
+ * the picture in src/decode/picture_rect.h (the host layer compiles the same code), the row stride
+ * in src/decode/picture_stride.h; the reduced rules in src/decode/compose_reduced.cpp; the pixel
+ * layouts (and their widening back to 8-bit channels) in src/pixels/pixel_layout.h; the decode
+ * options in src/setup/decode_options.cpp, the frame facts in src/setup/frame_info.cpp, the
+ * status texts in src/setup/status_text.cpp; the stream facts in src/setup/stream_info.cpp; which
  * form of the hot loops a target gets in src/target_forms.h. Internals are in the C++
  * namespace gif_dec: a static link adds no other global name than the ones declared here.
  *
@@ -236,8 +279,12 @@ enum {
                                        aligned for what it holds */
     GIFD_ERR_BLOCK_TYPE = 69,       /* unknown block type in the stream */
     GIFD_ERR_CALL_ORDER = 70,       /* call out of order */
-    GIFD_ERR_RECORD_SIZE = 71       /* a record's size field is smaller than the library
-                                       needs (GIF_get_stream_info) */
+    GIFD_ERR_RECORD_SIZE = 71,      /* a record's size field is smaller than the library
+                                       needs (GIF_get_stream_info, GIF_get_frame_info,
+                                       GIF_set_decode_options) */
+    GIFD_ERR_OPTION = 72            /* an option's value is not one the library accepts
+                                       (GIF_set_decode_options; GIF_decode when the stored
+                                       picture_stride does not suit the output format) */
 };
 
 /* ---- Output pixel formats: the value of output_format and the index of both writer tables -- */
@@ -499,17 +546,21 @@ GIF_DEC_API int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx);
  * frame_number + 1, frame_left/top/width/height, transparent_flag, disposal_method,
  * interlace_pass/pos.
  * Requires: FRAME READY; read_data set; output_format 0..9; the stream and frame blocks where
- * they were bound; `picture` of scaled_width x scaled_height pixels, the same for the whole
- * stream, 4-byte aligned in formats 8 and 9. A picture of no pixels (scaled_width or
+ * they were bound; `picture` of scaled_width x scaled_height pixels at the stride set (see
+ * "The picture" for its size), the same for the whole stream, 4-byte aligned in formats 8
+ * and 9. A picture of no pixels (scaled_width or
  * scaled_height 0) is never written and may be null.
  * Returns: GIFD_FRAME_DONE (FRAME DECODED). Refusals: GIFD_ERR_NULL_BLOCK (null read_data,
  * null picture of some pixels, a block moved), GIFD_ERR_OUTPUT_FORMAT, GIFD_ERR_ALIGNMENT
- * (a misaligned picture of 4-byte pixels), GIFD_ERR_CALL_ORDER.
+ * (a misaligned picture of 4-byte pixels), GIFD_ERR_CALL_ORDER, GIFD_ERR_OPTION (the stored
+ * picture_stride is below scaled_width x bpp of output_format, or not a multiple of 4 for
+ * formats 8 and 9: output_format changed since GIF_set_decode_options).
  * Failures, the stream is over: GIFD_ERR_CODE_SIZE, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE
  * and GIFD_ERR_TRUNCATED (both after composing what was decoded), the callback's status (which
  * wins over a bad code in the bytes before it, those pixels composed). Once the stream is over
  * it returns the status that ended it.
- * Honours: read_data, output_format; for the restore, disposal_method and everything
+ * Honours: read_data, output_format, the options stored by GIF_set_decode_options; for the
+ * restore, disposal_method and everything
  * GIF_dispose_background honours, as the previous GIF_decode left them or the host wrote
  * them; for the frame, lct_flag (1: the frame's local table when it has one, else the global
  * one; 0: the global one) and transparent_index (used when the frame has a transparent colour;
@@ -546,16 +597,20 @@ GIF_DEC_API uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32
  * clipped to the picture, with the background colour in output_format: entry
  * background_index of the global table, or red 236 green 233 blue 216 when transparent_flag
  * is set, gct_flag is 0, the stream has no global table or the index lies past the table the
- * library read; in GIF_OUT_ARGB8888 with 0x00000000 (transparent) whatever the background.
- * Rows are scaled_width pixels apart. GIF_decode does this itself for
- * disposal 2.
+ * library read (that colour is GIF_decode_options.default_color when the host set one); in
+ * GIF_OUT_ARGB8888 with 0x00000000 (transparent) whatever the background. Rows are the stored
+ * picture_stride apart when one is set (see "The picture"), else scaled_width pixels.
+ * GIF_decode does this itself for disposal 2. It only fills: called twice, or before a
+ * GIF_decode that restores the same rectangle, it leaves what one call leaves (the disposal 3
+ * recipe relies on it); it reads nothing of the stream and changes no record.
  * Honours: frame_left, frame_top, frame_width, frame_height, transparent_flag, gct_flag,
  * background_index, scaled_width, output_format, as given; the table is the one read (its
  * size the stream's, whatever gct_size says), the rectangle is clipped to the picture the
  * library knows, and scaled_width to 0 .. the picture's width (0 or less: nothing is filled).
  * Requires a bound stream (from GIF_decoder_init on, also once it is over) with blocks 0 and 1
  * where they were bound; otherwise, with a null context or picture, an unknown format, a
- * misaligned picture of 4-byte pixels, or from inside the callback, it does nothing. */
+ * misaligned picture of 4-byte pixels, a stored picture_stride that does not suit
+ * output_format (as GIF_decode refuses it), or from inside the callback, it does nothing. */
 GIF_DEC_API void GIF_dispose_background(const GIF_decoder_context *ctx, uint8_t *picture);
 
 /* ---- Stream facts ------------------------------------------------------------------------
@@ -592,6 +647,115 @@ typedef struct GIF_stream_info {
  * GIFD_ERR_CALL_ORDER (no successful query yet, or from inside the callback). Reads nothing
  * of the stream and changes nothing. */
 GIF_DEC_API int32_t GIF_get_stream_info(const GIF_decoder_context *ctx, GIF_stream_info *info);
+
+/* ---- Decode options ----------------------------------------------------------------------
+ * Settings a host may give from a successful GIF_decoder_init on, in a record in the style of
+ * GIF_stream_info: the caller's `size` first, a larger record's tail ignored. The library keeps
+ * its own copy in block 0; writing the record after the call changes nothing, only another call
+ * does. Without the call every option has its default. */
+typedef struct GIF_decode_options {
+    uint32_t size;          /* caller: sizeof(GIF_decode_options), at least
+                               GIF_DECODE_OPTIONS_MIN_SIZE */
+    int32_t picture_stride; /* bytes from the start of one picture row to the start of the
+                               next: 0 (the default) = packed, scaled_width x bpp; otherwise at
+                               least scaled_width x bpp of output_format, a multiple of 4 for
+                               formats 8 and 9, and stride x (scaled_height - 1) + the row's
+                               bytes within SIZE_MAX; honoured by GIF_decode and
+                               GIF_dispose_background */
+    uint32_t default_color; /* 0x00RRGGBB (the top byte ignored): the colour a restore fills
+                               with where the default colour applies (a frame with a
+                               transparent colour, a stream without a global table, an index
+                               past it), formats 0..8; GIF_OUT_ARGB8888 keeps 0x00000000.
+                               0xECE9D8 (red 236, green 233, blue 216) until set */
+    uint32_t flags;         /* GIF_OPTION_* bits; 0 by default */
+} GIF_decode_options;
+
+/* The bytes of the four fields above: the smallest record any version of the library takes. */
+#define GIF_DECODE_OPTIONS_MIN_SIZE 16u
+
+/* The older reduced rule, formats 0..8 (see "The picture"): transparent and undecoded pixels
+ * of a square count as black and the reduced rectangle is overwritten. GIF_OUT_ARGB8888
+ * blends whatever the flags. No effect at full size. */
+#define GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK 0x1u
+/* Reserved for a later version (a smaller working set): refused with GIFD_ERR_OPTION now. */
+#define GIF_OPTION_LOW_MEMORY 0x2u
+
+/* Checks *options against the stream and, when every field is accepted, stores them; the
+ * next GIF_decode and GIF_dispose_background use them (changeable between frames: a stride or
+ * format change between frames is the host's to make consistent with its picture).
+ * Requires: a bound stream from a successful GIF_decoder_init on (also between frames and once
+ * the stream is over), output_format set as it will be decoded.
+ * Returns: GIFD_OK. Refusals, nothing stored: GIFD_ERR_NULL_BLOCK (null ctx or options,
+ * block 0 moved), GIFD_ERR_CALL_ORDER (no GIF_decoder_init since the query or ever: the state
+ * link is null; or from inside the callback), GIFD_ERR_RECORD_SIZE (options->size below
+ * GIF_DECODE_OPTIONS_MIN_SIZE), GIFD_ERR_OUTPUT_FORMAT (output_format not 0..9, with a stride
+ * to check), GIFD_ERR_OPTION (a negative stride, one below the packed row, not a multiple of 4
+ * in formats 8 and 9, a picture beyond SIZE_MAX; an unknown flag bit or
+ * GIF_OPTION_LOW_MEMORY). Reads nothing of the stream.
+ * Honours: output_format (to check the stride; GIF_decode checks it again). */
+GIF_DEC_API int32_t GIF_set_decode_options(GIF_decoder_context *ctx,
+                                           const GIF_decode_options *options);
+
+/* ---- Frame facts -------------------------------------------------------------------------
+ * The frame set up by the latest successful GIF_decoder_init_frame, from the library's own
+ * records (never from the context's fields): valid from that call on (before its GIF_decode,
+ * and after it whatever it returned) until the next GIF_query_dec_mem_frame. Same size
+ * conventions as GIF_stream_info. All fields int32_t. */
+typedef struct GIF_frame_info {
+    /* caller: sizeof(GIF_frame_info), at least GIF_FRAME_INFO_MIN_SIZE */
+    uint32_t size;
+    /* The image descriptor as stored: position in logical-screen pixels (negative: a stored
+       value of 32768 or more), size 0..32767 pixels. */
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+    /* The graphic control the frame takes: disposal 0..7 as stored (0 without one), 1 when it
+       has a transparent index, that index 0..255 (meaningful with the flag), the delay in
+       hundredths of a second as published in delay_time (10 for a frame without an extension,
+       0 for a first frame without one), 1 when an extension preceded the frame. */
+    int32_t disposal_method;
+    int32_t transparent_flag;
+    int32_t transparent_index;
+    int32_t delay_time;
+    int32_t has_graphic_control;
+    int32_t interlace;       /* 1 when the rows are interlaced */
+    int32_t has_local_table; /* 1 when the frame has a local colour table */
+    int32_t scale_factor;    /* the stream's reduction factor f, 1 at full size */
+    /* The rectangle this frame's GIF_decode writes, in picture pixels: left / f, top / f,
+       width / f, height / f (truncated), clipped to the picture; all four 0 when nothing of
+       the frame is visible. */
+    int32_t picture_left;
+    int32_t picture_top;
+    int32_t picture_width;
+    int32_t picture_height;
+    /* 1 when this frame's GIF_decode first restores the previous frame's rectangle (that frame
+       had disposal method 2), as the library's records say; else 0. */
+    int32_t restore_pending;
+    /* That rectangle in picture pixels, mapped and clipped as above; all four 0 without a
+       restore or when nothing of it is visible. */
+    int32_t restore_left;
+    int32_t restore_top;
+    int32_t restore_width;
+    int32_t restore_height;
+} GIF_frame_info;
+
+/* The bytes of the fields above: the smallest record any version of the library fills. */
+#define GIF_FRAME_INFO_MIN_SIZE 88u
+
+/* Fills *info with the facts of the frame set up (fields that fit in info->size bytes).
+ * Returns: GIFD_OK; GIFD_ERR_NULL_BLOCK (null ctx or info, block 0 moved);
+ * GIFD_ERR_RECORD_SIZE (info->size below GIF_FRAME_INFO_MIN_SIZE, nothing written);
+ * GIFD_ERR_CALL_ORDER (no stream initialised, no frame set up since the latest frame query,
+ * or from inside the callback). Reads nothing of the stream and changes nothing. The restore
+ * GIF_decode performs honours the context's disposal_method and frame fields: a host that rewrote
+ * them gets the restore they describe, not the one reported here. */
+GIF_DEC_API int32_t GIF_get_frame_info(const GIF_decoder_context *ctx, GIF_frame_info *info);
+
+/* A constant English text for `status`: one for every status listed above, and one text
+ * ("unknown status (a status of the host's own, or of another version)") for any other value.
+ * Never NULL; the same address on every call for the same status; any time. */
+GIF_DEC_API const char *GIF_status_text(int32_t status);
 
 /* The version text: constant, NUL-terminated, the same address on every call; any time. */
 GIF_DEC_API const char *GIFD_CodecVersionInfo(void);

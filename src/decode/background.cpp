@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "decode/picture_stride.h"
 #include "pixels/pixel_layout.h"
 #include "reader/color_table.h"
 #include "record/call_order.h"
@@ -56,23 +57,22 @@ inline void fill_row(uint8_t *out, size_t count, const uint8_t (&pattern)[kPatte
 #endif
 }
 
-// Red 236, green 233, blue 216.
-const uint8_t kDefaultBackground[3] = {216, 233, 236}; // [B, G, R] like a table entry
-
 // The [B, G, R] entry to fill with. A frame with a transparent colour is restored to the
-// default colour: its transparent pixels showed whatever lay below, not the background entry.
+// default colour (the host's, GIF_decode_options.default_color, red 236 green 233 blue 216 until
+// set): its transparent pixels showed whatever lay below, not the background entry.
 // The table is the one the library read (none when the stream has none, whatever `gct_flag`
 // says), and an index past its 2^(gct_size + 1) entries would read past it.
 const uint8_t *background_entry(const gif_stream_state *st, const gif_background_choice *choice) {
     const gif_stream_bounds *own = &st->own;
     const uint8_t *table = st->global_color_table;
+    const uint8_t *default_entry = st->options.default_bgr;
     if (choice->transparent_flag != 0 || choice->gct_flag == 0 || own->gct_flag == 0 ||
         table == nullptr) {
-        return kDefaultBackground;
+        return default_entry;
     }
     const int32_t entries = gif_color_table_entries(own->gct_size);
     if (choice->background_index >= entries) {
-        return kDefaultBackground;
+        return default_entry;
     }
     return table + 3 * choice->background_index;
 }
@@ -96,15 +96,24 @@ void gif_restore_background(const gif_stream_state *st, const gif_screen_rect *f
         memcpy(pattern + at, pixel, static_cast<size_t>(bytes));
     }
     // Rows of `row_pixels`, at most the picture's own width: the picture the library knows
-    // holds picture_height such rows.
+    // holds picture_height such rows, the host's stride apart when it set one (checked again
+    // here against `format`), else packed rows of `row_pixels`.
     int32_t row_pixels = choice->row_pixels < 0 ? 0 : choice->row_pixels;
     if (row_pixels > st->own.picture_width) row_pixels = st->own.picture_width;
+    size_t pitch = 0;
+    if (gif_picture_row_bytes(st->options.picture_stride, format, st->own.picture_width,
+                              st->own.picture_height, &pitch) != GIFD_OK) {
+        return; // a stride that does not suit the format: GIF_decode refuses it
+    }
+    if (st->options.picture_stride == 0) {
+        pitch = static_cast<size_t>(row_pixels) * static_cast<size_t>(bytes);
+    }
     const gif_picture_rect rect =
         gif_dec::gif_map_frame_rect(frame, st->scale_factor, row_pixels, st->own.picture_height);
-    const size_t row_bytes = static_cast<size_t>(rect.width) * static_cast<size_t>(bytes);
+    const size_t fill_bytes = static_cast<size_t>(rect.width) * static_cast<size_t>(bytes);
     for (int32_t row = 0; row < rect.height; ++row) {
-        uint8_t *out = picture + gif_picture_offset(row_pixels, rect.left, rect.top + row, bytes);
-        fill_row(out, row_bytes, pattern);
+        uint8_t *out = picture + gif_picture_pixel_offset(pitch, rect.left, rect.top + row, bytes);
+        fill_row(out, fill_bytes, pattern);
     }
 }
 

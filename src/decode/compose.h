@@ -7,10 +7,12 @@
 #ifndef GIFDEC_SRC_DECODE_COMPOSE_H
 #define GIFDEC_SRC_DECODE_COMPOSE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "decode/decoded_extent.h"
 #include "decode/picture_rect.h"
+#include "decode/picture_stride.h"
 
 namespace gif_dec {
 
@@ -23,12 +25,16 @@ struct gif_frame_indices {
     int32_t transparent_key;      // the index that is not drawn, or -1
 };
 
-// Where it goes: `rect` is the visible part in picture pixels, rows `row_pixels` long, each
-// pixel in output format `format` (0..9; a picture of 4-byte pixels word aligned).
+// Where it goes: `rect` is the visible part in picture pixels, rows `row_bytes` apart (the
+// host's stride or packed rows, picture_stride.h), each pixel in output format `format` (0..9;
+// a picture of 4-byte pixels word aligned, and so every row of one). Bytes between rows are
+// never touched. `blend` chooses the reduced rule: the frame over the picture (the default),
+// or transparent as black (GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK).
 struct gif_picture_target {
     uint8_t *picture;
-    int32_t row_pixels;
+    size_t row_bytes;
     int32_t format;
+    bool blend;
     gif_picture_rect rect;
 };
 

@@ -402,8 +402,8 @@ void compose_rows(const gif_frame_indices *frame, const gif_picture_target *targ
             continue;
         }
         const uint8_t *indices = frame->indices + static_cast<size_t>(row) * extent->width;
-        uint8_t *dest = target->picture +
-                        gif_picture_offset(target->row_pixels, rect.left, rect.top + row, Bytes);
+        uint8_t *dest = target->picture + gif_picture_pixel_offset(target->row_bytes, rect.left,
+                                                                   rect.top + row, Bytes);
         draw_row<Bytes>(indices, static_cast<size_t>(count), frame->pixel_palette,
                         frame->transparent_key, dest);
     }

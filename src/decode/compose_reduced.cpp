@@ -1,10 +1,20 @@
-// Reduced composition: each square of factor x factor frame pixels becomes one picture pixel,
-// the sum of its opaque pixels' colours divided by factor x factor. Transparent pixels, and
-// pixels the code stream never reached, add nothing but still count in the divisor, so the
-// whole visible rectangle of a wholly decoded frame is overwritten. A square that holds no
-// decoded pixel at all is left as the picture has it, as at full size, so that a frame the code
-// stream barely reached costs no more than what it reached. One output row of sums is held at a
-// time, and the index buffer is read front to back.
+// Reduced composition: each square of factor x factor frame pixels becomes one picture pixel.
+//
+// Over the picture (the default, and GIF_OUT_ARGB8888's only rule): a square of n opaque
+// decoded pixels becomes, per channel (and alpha in GIF_OUT_ARGB8888), (their sum + (f^2 - n) x
+// the picture pixel's channel, widened to 8 bits) / f^2, so what is not drawn shows what lies
+// under it; a square with n = 0 keeps the picture's bytes, one with n = f^2 is the average and
+// does not read the picture. A frame without a transparent colour whose every pixel was decoded
+// has n = f^2 in every square: it takes the average's paths below, which never read the picture.
+//
+// Transparent as black (GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK, formats 0..8): the sum of a
+// square's opaque pixels' colours divided by factor x factor. Transparent pixels, and pixels the
+// code stream never reached, add nothing but still count in the divisor, so the whole visible
+// rectangle of a wholly decoded frame is overwritten. A square that holds no decoded pixel at
+// all is left as the picture has it, as at full size, so that a frame the code stream barely
+// reached costs no more than what it reached.
+//
+// One output row of sums is held at a time, and the index buffer is read front to back.
 //
 // For factors up to kMaxPackedFactor the three channels of a palette entry are packed into one
 // word with a field per channel wide enough for a whole square's sum, so a source pixel costs
@@ -14,14 +24,11 @@
 // the usual one, rows are instead written straight from their indices into the picture, all but
 // the last, so that the accumulators end up holding what they would have held.
 //
-// GIF_OUT_ARGB8888 is the one format whose squares need the picture: a square of n opaque
-// decoded pixels becomes, per channel and alpha, (their sum + (f^2 - n) x the picture's pixel)
-// / f^2, so what is not drawn shows what lies under it. A frame without a transparent colour
-// whose every pixel was decoded has n = f^2 in every square, and that is the same as
-// GIF_OUT_XRGB8888's average, so it takes XRGB8888's paths; any other frame is summed with a
-// count per square and blended with the picture: at factor 2 a group of squares at a time
+// Over the picture, a frame with a transparent colour or cut short is summed with a count per
+// square and blended with the picture: at factor 2 a group of squares at a time
 // (blend_row_by_two), up to kMaxCountedFactor through a palette packed with a count
-// (blend_row_counted), above it channel by channel (blend_row).
+// (blend_row_counted), above it channel by channel (blend_row). GIF_OUT_ARGB8888's average is
+// GIF_OUT_XRGB8888's, so a frame that needs no blending takes XRGB8888's paths.
 #include "decode/compose.h"
 
 #include <string.h>
@@ -361,8 +368,8 @@ void pack_palette(const gif_frame_indices *frame, typename P::word *packed) {
 
 // The first picture pixel of the visible rectangle's output row `out_row`.
 uint8_t *output_row(const gif_picture_target *target, int32_t out_row, int32_t bytes_per_pixel) {
-    return target->picture + gif_picture_offset(target->row_pixels, target->rect.left,
-                                                target->rect.top + out_row, bytes_per_pixel);
+    return target->picture + gif_picture_pixel_offset(target->row_bytes, target->rect.left,
+                                                      target->rect.top + out_row, bytes_per_pixel);
 }
 
 template <typename P, int32_t Factor>
@@ -420,22 +427,43 @@ const reduce_fn kReduceByTwo[GIF_FORMAT_COUNT] = {
     reduce_by_two<GIF_OUT_XRGB8888>, // see the file's head
 };
 
-// GIF_OUT_ARGB8888 over the picture: output columns of a chunk at a time, each with the sums of
-// its square's opaque decoded pixels, per channel, and their count.
+// Over the picture: output columns of a chunk at a time, each with the sums of its square's
+// opaque decoded pixels, per channel, and their count.
 constexpr int32_t kBlendChunk = 192;
 static_assert(GIF_REDUCE_SUMS_BYTES >= 4 * 8 * kBlendChunk + 7, "room for a chunk's sums");
 
-// The four channels of a 32-bit pixel word, blue lowest.
-inline uint32_t word_channel(uint32_t word, uint32_t which) {
-    return (word >> (8 * which)) & 0xFFu;
+// The pixel of `Format` at `dest` under a square of which `opaque` pixels were drawn, their
+// channels summing to red, green and blue, and `rest` (f^2 - opaque, at least 1) show the
+// pixel: each channel (and alpha in GIF_OUT_ARGB8888, 255 for a drawn pixel) becomes
+// divide(drawn + rest x the pixel's channel), the pixel's channels widened to 8 bits
+// (gif_load_pixel_channels), and the result is encoded as a colour of the palette is.
+template <int32_t Format, typename Sum, typename Divide>
+inline void blend_pixel(uint8_t *dest, Sum red, Sum green, Sum blue, Sum opaque, Sum rest,
+                        const Divide &divide) {
+    const gif_pixel_channels under = gif_load_pixel_channels<Format>(dest);
+    const uint32_t r = divide(red + rest * under.red);
+    const uint32_t g = divide(green + rest * under.green);
+    const uint32_t b = divide(blue + rest * under.blue);
+    uint32_t value;
+    if constexpr (Format == GIF_OUT_ARGB8888) {
+        value = divide(255 * opaque + rest * under.alpha) << 24 | r << 16 | g << 8 | b;
+    } else {
+        value = gif_pixel_value<Format>(r, g, b);
+    }
+    gif_store_pixel_value<gif_format_bytes<Format>>(dest, value);
 }
 
-// Output row `out_row`'s first `columns` pixels at `dest` (word aligned), each square blended
-// with what the picture holds; a square without an opaque decoded pixel is not written.
+// Output row `out_row`'s first `columns` pixels at `dest`, each square blended with what the
+// picture holds (factors above kMaxCountedFactor); a square without an opaque decoded pixel is
+// not written, a wholly opaque one not read.
+template <int32_t Format>
 void blend_row(const RowJob &job, int32_t out_row, int32_t columns, uint8_t *dest) {
+    constexpr size_t bytes = gif_format_bytes<Format>;
     const uint8_t *const palette = job.frame->palette; // [B, G, R]
     const int32_t key = job.frame->transparent_key;
-    // Planes in word order: blue, green, red, then the count of opaque pixels.
+    const gif_square_divisor d = job.divisor;
+    const auto divide = [d](uint64_t total) { return gif_divide_wide_square_sum(total, d); };
+    // Planes: blue, green, red, then the count of opaque pixels.
     uint64_t *const sums[4] = {job.sums, job.sums + kBlendChunk, job.sums + 2 * kBlendChunk,
                                job.sums + 3 * kBlendChunk};
     for (int32_t first = 0; first < columns; first += kBlendChunk) {
@@ -443,20 +471,18 @@ void blend_row(const RowJob &job, int32_t out_row, int32_t columns, uint8_t *des
         memset(job.sums, 0, sizeof(uint64_t) * 4 * kBlendChunk);
         add_wide_sums<true>(job, out_row, first, chunk, palette, key, sums[0], sums[1], sums[2],
                             sums[3]);
-        uint8_t *out = dest + 4 * static_cast<size_t>(first);
-        for (int32_t x = 0; x < chunk; ++x, out += 4) {
+        uint8_t *out = dest + bytes * static_cast<size_t>(first);
+        for (int32_t x = 0; x < chunk; ++x, out += bytes) {
             const uint64_t opaque = sums[3][x];
             if (opaque == 0) continue; // (0 + f^2 x the pixel) / f^2 is the pixel
-            uint32_t under;
-            memcpy(&under, out, sizeof under);
             const uint64_t rest = job.divisor.square - opaque; // pixels showing what lies under
-            uint32_t word = 0;
-            for (uint32_t c = 0; c < 4; ++c) {
-                const uint64_t drawn = c < 3 ? sums[c][x] : 255 * opaque;
-                const uint64_t total = drawn + rest * word_channel(under, c);
-                word |= gif_divide_wide_square_sum(total, job.divisor) << (8 * c);
+            if (rest == 0) {
+                gif_store_pixel_value<bytes>(out, gif_pixel_value<Format>(divide(sums[2][x]),
+                                                                          divide(sums[1][x]),
+                                                                          divide(sums[0][x])));
+                continue;
             }
-            memcpy(out, &word, sizeof word);
+            blend_pixel<Format>(out, sums[2][x], sums[1][x], sums[0][x], opaque, rest, divide);
         }
     }
 }
@@ -486,57 +512,57 @@ constexpr uint32_t kTransparentOfNibble =
     1u << 10 | 1u << 12 | 1u << 14 | 2u << 20 | 2u << 22 | 3u << 30;
 
 // One factor-2 square, whose packed sum is `sum`, over the pixel at `dest`.
+template <int32_t Format>
 inline void blend_square_of_two(uint32_t sum, uint8_t *dest) {
     if (sum == kAllKeys) return; // four transparent pixels: kept
-    uint32_t word;
     if (sum >> kOpaqueBits == 0) {
-        word = average_of_two<GIF_OUT_XRGB8888>(sum);
-    } else {
-        const uint32_t transparent = (kTransparentOfNibble >> ((sum >> 27) & 0x1Eu)) & 3u;
-        const uint32_t drawn = sum - transparent * kKeyEntry;
-        uint32_t under;
-        memcpy(&under, dest, sizeof under);
-        // Packed2 holds red lowest; the word blue lowest.
-        word = ((255 * (4 - transparent) + transparent * word_channel(under, 3)) >> 2) << 24 |
-               ((Packed2::channel(drawn, 0) + transparent * word_channel(under, 2)) >> 2) << 16 |
-               ((Packed2::channel(drawn, 1) + transparent * word_channel(under, 1)) >> 2) << 8 |
-               ((Packed2::channel(drawn, 2) + transparent * word_channel(under, 0)) >> 2);
+        gif_store_pixel_value<gif_format_bytes<Format>>(dest, average_of_two<Format>(sum));
+        return;
     }
-    memcpy(dest, &word, sizeof word);
+    const uint32_t transparent = (kTransparentOfNibble >> ((sum >> 27) & 0x1Eu)) & 3u;
+    const uint32_t drawn = sum - transparent * kKeyEntry;
+    blend_pixel<Format>(dest, Packed2::channel(drawn, 0), Packed2::channel(drawn, 1),
+                        Packed2::channel(drawn, 2), 4 - transparent, transparent,
+                        [](uint32_t total) { return total >> 2; });
 }
 
-// Factor 2 with a transparent key (packed as kKeyEntry), both source rows wholly decoded: four
-// output pixels at a time. A group whose indices are all the key leaves the picture as it is,
-// told before any entry is loaded (all_keys, a word for most other groups). Otherwise the or
-// of the four sums tells whether any square holds a key: a group without one, whatever the
-// frame declares, is four opaque averages stored at once; any other is taken square by square.
+// Factor 2 with a transparent key (packed as kKeyEntry), both source rows wholly decoded: a
+// group of output pixels at a time. A group whose indices are all the key leaves the picture
+// as it is, told before any entry is loaded (all_keys, a word for most other groups).
+// Otherwise the or of the group's sums tells whether any square holds a key: a group without
+// one, whatever the frame declares, is opaque averages stored at once; any other is taken
+// square by square.
+template <int32_t Format>
 void blend_row_by_two(int32_t columns, const uint8_t *top, const uint8_t *bottom,
                       const uint32_t *packed, uint8_t key, uint8_t *dest) {
-    constexpr size_t n = gif_group_pixels<4>;
+    constexpr size_t bytes = gif_format_bytes<Format>;
+    constexpr size_t n = gif_group_pixels<bytes>;
     const uint64_t keys = 0x0101010101010101u * key;
     int32_t x = 0;
-    for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += 4 * n) {
-        if (all_keys(top + 2 * x, bottom + 2 * x, 2 * n, keys)) continue;
-        uint32_t doubt = 0;
-        uint32_t sums[n];
-#pragma GCC unroll 4
-        for (size_t k = 0; k < n; ++k) {
-            sums[k] = square_of_two(packed, top, bottom, x + static_cast<int32_t>(k));
-            doubt |= sums[k];
+    if (gif_pixel_groups) {
+        for (; x + static_cast<int32_t>(n) <= columns; x += n, dest += bytes * n) {
+            if (all_keys(top + 2 * x, bottom + 2 * x, 2 * n, keys)) continue;
+            uint32_t doubt = 0;
+            uint32_t sums[n];
+#pragma GCC unroll 8
+            for (size_t k = 0; k < n; ++k) {
+                sums[k] = square_of_two(packed, top, bottom, x + static_cast<int32_t>(k));
+                doubt |= sums[k];
+            }
+            if (doubt >> kOpaqueBits == 0) {
+                gif_group_word v[n];
+#pragma GCC unroll 8
+                for (size_t k = 0; k < n; ++k) v[k] = average_of_two<Format>(sums[k]);
+                gif_store_group<bytes>(dest, v);
+                continue;
+            }
+            // Unrolled, so that the sums stay in registers instead of going through the stack.
+#pragma GCC unroll 8
+            for (size_t k = 0; k < n; ++k) blend_square_of_two<Format>(sums[k], dest + bytes * k);
         }
-        if (doubt >> kOpaqueBits == 0) {
-            gif_group_word v[n];
-#pragma GCC unroll 4
-            for (size_t k = 0; k < n; ++k) v[k] = average_of_two<GIF_OUT_XRGB8888>(sums[k]);
-            gif_store_group<4>(dest, v);
-            continue;
-        }
-        // Unrolled, so that the sums stay in registers instead of going through the stack.
-#pragma GCC unroll 4
-        for (size_t k = 0; k < n; ++k) blend_square_of_two(sums[k], dest + 4 * k);
     }
-    for (; x < columns; ++x, dest += 4) {
-        blend_square_of_two(square_of_two(packed, top, bottom, x), dest);
+    for (; x < columns; ++x, dest += bytes) {
+        blend_square_of_two<Format>(square_of_two(packed, top, bottom, x), dest);
     }
 }
 
@@ -559,46 +585,45 @@ void pack_counted_palette(const gif_frame_indices *frame, uint64_t *packed) {
     }
 }
 
-template <int32_t Factor>
+template <int32_t Format, int32_t Factor>
 void blend_row_counted(const RowJob &job, int32_t out_row, int32_t columns, const uint64_t *packed,
                        uint8_t *dest) {
+    constexpr size_t bytes = gif_format_bytes<Format>;
     uint64_t *const sums = job.sums;
     // For a factor known at compile time the multiplier and shift are constants.
     constexpr gif_square_divisor kFixed = gif_square_divisor_for(Factor != 0 ? Factor : 1);
     const gif_square_divisor d = Factor != 0 ? kFixed : job.divisor;
+    const auto divide = [d](uint32_t total) { return gif_divide_square_sum(total, d); };
     for (int32_t first = 0; first < columns; first += kChunkColumns) {
         const int32_t chunk = columns - first < kChunkColumns ? columns - first : kChunkColumns;
         memset(sums, 0, sizeof(uint64_t) * static_cast<size_t>(chunk));
         add_packed_rows<Factor>(job, out_row, packed, first, chunk, sums);
-        uint8_t *out = dest + 4 * static_cast<size_t>(first);
-        for (int32_t x = 0; x < chunk; ++x, out += 4) {
+        uint8_t *out = dest + bytes * static_cast<size_t>(first);
+        for (int32_t x = 0; x < chunk; ++x, out += bytes) {
             const uint64_t sum = sums[x];
             const uint32_t opaque = static_cast<uint32_t>(sum >> (3 * 16));
             if (opaque == 0) continue; // the pixel stays
             const uint32_t rest = static_cast<uint32_t>(d.square) - opaque;
-            uint32_t word;
+            // Counted holds blue lowest.
+            const uint32_t blue = Counted::channel(sum, 0);
+            const uint32_t green = Counted::channel(sum, 1);
+            const uint32_t red = Counted::channel(sum, 2);
             if (rest == 0) { // wholly opaque: the picture is not needed
-                word = 0xFF000000u;
-                for (uint32_t c = 0; c < 3; ++c) {
-                    word |= gif_divide_square_sum(Counted::channel(sum, c), d) << (8 * c);
-                }
-                memcpy(out, &word, sizeof word);
+                gif_store_pixel_value<bytes>(
+                    out, gif_pixel_value<Format>(divide(red), divide(green), divide(blue)));
                 continue;
             }
-            uint32_t under;
-            memcpy(&under, out, sizeof under);
-            word = 0;
-            for (uint32_t c = 0; c < 4; ++c) {
-                const uint32_t drawn = c < 3 ? Counted::channel(sum, c) : 255 * opaque;
-                const uint32_t total = drawn + rest * word_channel(under, c);
-                word |= gif_divide_square_sum(total, d) << (8 * c);
-            }
-            memcpy(out, &word, sizeof word);
+            blend_pixel<Format>(out, red, green, blue, opaque, rest, divide);
         }
     }
 }
 
+// A frame with a transparent key or cut short, over the picture. A frame without a key whose
+// every pixel was decoded has n = f^2 in every square, which is the average: it never comes
+// here.
+template <int32_t Format>
 void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
+    constexpr int32_t bytes = gif_format_bytes<Format>;
     const int32_t key = job.frame->transparent_key;
     const bool keyed = key >= 0 && key <= 255;
     uint32_t *const packed = static_cast<uint32_t *>(job.packed);
@@ -609,32 +634,39 @@ void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
     if (job.factor == 2 && keyed) packed[key] = kKeyEntry;
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
     for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
-        uint8_t *dest = output_row(target, out_row, 4);
+        uint8_t *dest = output_row(target, out_row, bytes);
         // As in reduce_by_two: the second row decoded means the first one is.
         if (job.factor == 2 && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
             const uint8_t *top = job.frame->indices + static_cast<size_t>(2 * out_row) * stride;
             if (keyed) {
-                blend_row_by_two(job.columns, top, top + stride, packed, static_cast<uint8_t>(key),
-                                 dest);
+                blend_row_by_two<Format>(job.columns, top, top + stride, packed,
+                                         static_cast<uint8_t>(key), dest);
             } else {
-                write_row_by_two<GIF_OUT_XRGB8888, false>(job.columns, top, top + stride, packed, 0,
-                                                          dest);
+                write_row_by_two<Format, false>(job.columns, top, top + stride, packed, 0, dest);
             }
             continue;
         }
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
         if (job.factor == 3) {
-            blend_row_counted<3>(job, out_row, columns, counted, dest);
+            blend_row_counted<Format, 3>(job, out_row, columns, counted, dest);
         } else if (job.factor == 4) {
-            blend_row_counted<4>(job, out_row, columns, counted, dest);
+            blend_row_counted<Format, 4>(job, out_row, columns, counted, dest);
         } else if (count_packed) {
-            blend_row_counted<0>(job, out_row, columns, counted, dest);
+            blend_row_counted<Format, 0>(job, out_row, columns, counted, dest);
         } else {
-            blend_row(job, out_row, columns, dest);
+            blend_row<Format>(job, out_row, columns, dest);
         }
     }
 }
+
+const reduce_fn kReduceOverPicture[GIF_FORMAT_COUNT] = {
+    reduce_over_picture<GIF_OUT_RGB888>,   reduce_over_picture<GIF_OUT_RGB565>,
+    reduce_over_picture<GIF_OUT_RGB555>,   reduce_over_picture<GIF_OUT_RGB666>,
+    reduce_over_picture<GIF_OUT_BGR888>,   reduce_over_picture<GIF_OUT_BGR565>,
+    reduce_over_picture<GIF_OUT_BGR555>,   reduce_over_picture<GIF_OUT_BGR666>,
+    reduce_over_picture<GIF_OUT_XRGB8888>, reduce_over_picture<GIF_OUT_ARGB8888>,
+};
 
 void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
     const GIF_convert_fn write_row = gif_convert_rows[target->format];
@@ -670,8 +702,12 @@ void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_targe
     job.packed = aligned_room(scratch->palette);
     job.sums = static_cast<uint64_t *>(aligned_room(scratch->sums));
     const bool keyed = frame->transparent_key >= 0 && frame->transparent_key <= 255;
-    if (target->format == GIF_OUT_ARGB8888 && (keyed || !job.complete)) {
-        reduce_over_picture(job, target);
+    // The reduced frame is blended over the picture; GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK
+    // keeps the older rule (transparent pixels as black, whole squares overwritten) in every
+    // format but GIF_OUT_ARGB8888, whose squares are always blended.
+    const bool blend = target->blend || target->format == GIF_OUT_ARGB8888;
+    if (blend && (keyed || !job.complete)) {
+        kReduceOverPicture[target->format](job, target);
     } else if (factor == 2) {
         kReduceByTwo[target->format](job, target);
     } else if (factor == 3) {

@@ -10,6 +10,7 @@
 #include "decode/image_data.h"
 #include "decode/palette.h"
 #include "decode/picture_rect.h"
+#include "decode/picture_stride.h"
 #include "gif_dec.h"
 #include "pixels/pixel_layout.h"
 #include "record/call_order.h"
@@ -42,7 +43,7 @@ void latch_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
 // the local table is used when the flag is set and the frame has one (the global one
 // otherwise), and an index outside 0..255 makes no pixel transparent.
 void compose(const GIF_decoder_context *ctx, gif_stream_state *st, int32_t format, uint8_t *picture,
-             const gif_decoded_extent *extent) {
+             size_t row_bytes, const gif_decoded_extent *extent) {
     const gif_frame_record *shown = &st->own.shown;
     const int32_t factor = st->scale_factor;
     gif_frame_indices frame;
@@ -54,8 +55,13 @@ void compose(const GIF_decoder_context *ctx, gif_stream_state *st, int32_t forma
     frame.transparent_key = shown->transparent_flag && key >= 0 && key <= 255 ? key : -1;
     gif_picture_target target;
     target.picture = picture;
-    target.row_pixels = st->own.picture_width;
+    target.row_bytes = row_bytes;
     target.format = format;
+    // The reduced frame is blended over the picture; GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK
+    // keeps the older rule, under which transparent pixels count as black and a transparent
+    // square comes out black (GIF_OUT_ARGB8888 blends either way).
+    target.blend = (st->options.flags & GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK) == 0 ||
+                   format == GIF_OUT_ARGB8888;
     const gif_screen_rect rect = rect_of(shown);
     target.rect =
         gif_dec::gif_map_frame_rect(&rect, factor, st->own.picture_width, st->own.picture_height);
@@ -78,6 +84,11 @@ int32_t check_decode(const GIF_decoder_context *ctx, const gif_stream_state *st,
     if (!gif_format_is_valid(ctx->output_format)) return GIFD_ERR_OUTPUT_FORMAT;
     if (has_pixels && !gif_picture_is_aligned(ctx->output_format, picture)) {
         return GIFD_ERR_ALIGNMENT;
+    }
+    size_t row_bytes = 0;
+    if (gif_picture_row_bytes(st->options.picture_stride, ctx->output_format, st->own.picture_width,
+                              st->own.picture_height, &row_bytes) != GIFD_OK) {
+        return GIFD_ERR_OPTION; // output_format changed since the stride was accepted
     }
     const int32_t first = st->own.first_frame_entry;
     if (!gif_blocks_in_place(ctx, st, 0, first + st->own.frame_entries)) {
@@ -114,7 +125,10 @@ int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *pi
     // host's callback, whose status is the call's. Any other failure (a bad code size, no image
     // data, the host's own status) draws nothing.
     if (status == GIFD_OK || status == GIFD_ERR_TRUNCATED || bad_code) {
-        compose(ctx, st, format, picture, &extent);
+        size_t row_bytes = 0; // accepted by check_decode for this format
+        gif_picture_row_bytes(st->options.picture_stride, format, st->own.picture_width,
+                              st->own.picture_height, &row_bytes);
+        compose(ctx, st, format, picture, row_bytes, &extent);
         st->shown_decoded = extent.pixels;
     }
     return status == GIFD_OK ? GIFD_FRAME_DONE : status;

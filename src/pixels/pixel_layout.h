@@ -124,6 +124,69 @@ inline void gif_store_pixel(uint8_t *dest, uint32_t red, uint32_t green, uint32_
                                                     gif_pixel_value<Format>(red, green, blue));
 }
 
+// A pixel's channels as 8-bit values, alpha 255 but in the 32-bit formats' words.
+struct gif_pixel_channels {
+    uint32_t red;
+    uint32_t green;
+    uint32_t blue;
+    uint32_t alpha;
+};
+
+// A channel of `Bits` (5, 6 or 8) bits widened to 8 by repeating its top bits, so that 0 stays
+// 0 and the largest value becomes 255.
+template <uint32_t Bits>
+inline constexpr uint32_t gif_widen_channel(uint32_t v) {
+    if constexpr (Bits == 5) {
+        return v << 3 | v >> 2;
+    } else if constexpr (Bits == 6) {
+        return v << 2 | v >> 4;
+    } else {
+        return v;
+    }
+}
+
+// The channels of the pixel of format `Format` at `src` (any alignment), the inverse of
+// gif_pixel_value up to the bits a format drops: each narrowed channel widened by repeating
+// its top bits (a 666 byte v & 0xFC as v | v >> 6).
+template <int32_t Format>
+inline gif_pixel_channels gif_load_pixel_channels(const uint8_t *src) {
+    constexpr gif_pixel_layout layout = gif_pixel_layouts[Format];
+    gif_pixel_channels c;
+    c.alpha = 255;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    if constexpr (layout.packing == GIF_PACK_8888) {
+        uint32_t word;
+        memcpy(&word, src, sizeof word);
+        c.alpha = word >> 24;
+        c.red = (word >> 16) & 0xFFu;
+        c.green = (word >> 8) & 0xFFu;
+        c.blue = word & 0xFFu;
+        return c;
+    } else if constexpr (layout.packing == GIF_PACK_888) {
+        first = src[0];
+        c.green = src[1];
+        last = src[2];
+    } else if constexpr (layout.packing == GIF_PACK_666) {
+        first = src[0] | src[0] >> 6;
+        c.green = src[1] | src[1] >> 6;
+        last = src[2] | src[2] >> 6;
+    } else {
+        const uint32_t v = static_cast<uint32_t>(src[0]) | static_cast<uint32_t>(src[1]) << 8;
+        first = gif_widen_channel<5>(v >> 11);
+        if constexpr (layout.packing == GIF_PACK_565) {
+            c.green = gif_widen_channel<6>((v >> 5) & 0x3Fu);
+            last = gif_widen_channel<5>(v & 0x1Fu);
+        } else {
+            c.green = gif_widen_channel<5>((v >> 6) & 0x1Fu);
+            last = gif_widen_channel<5>((v >> 1) & 0x1Fu);
+        }
+    }
+    c.red = layout.blue_first ? last : first;
+    c.blue = layout.blue_first ? first : last;
+    return c;
+}
+
 // Runtime forms for code that handles the format once rather than per pixel (the background
 // colour, a palette encoded ahead). gif_encode_pixel writes gif_bytes_per_pixel(format) bytes
 // to `out` and returns that count; a format outside 0..9 writes nothing and gives 0, as does

@@ -72,8 +72,22 @@ struct gif_frame_record {
     uint8_t transparent_index; // meaningful when transparent_flag is 1
     uint8_t disposal_method;   // 0..7
     uint8_t user_input_flag;   // 0 or 1
+    uint8_t graphic_control;   // 1 when a graphic control extension preceded the frame
     uint16_t delay_time;       // hundredths of a second
 };
+
+// The host's decode options as GIF_set_decode_options accepted them (the library's own copy:
+// the host's record is never read again).
+struct gif_decode_settings {
+    int32_t picture_stride; // bytes between row starts; 0: packed rows
+    uint8_t default_bgr[3]; // the default colour as a [B, G, R] table entry
+    uint8_t reserved;       // 0
+    uint32_t flags;         // GIF_OPTION_* bits the library knows
+};
+
+// The decode options before any GIF_set_decode_options: packed rows, red 236, green 233,
+// blue 216 as the default colour, no flags.
+enum : uint32_t { GIF_DEFAULT_COLOR_RGB = 0xECE9D8u };
 
 // The library's own copies of everything that bounds a read or a write. Every bound is taken
 // from here; a published context value that a call honours as an input (GIF_send_data's
@@ -90,6 +104,10 @@ struct gif_stream_bounds {
     void *bound[GIF_MEM_TABLE_ENTRIES]; // every entry's base as it was bound
     gif_frame_record pending;           // set up by the frame query and the frame setup
     gif_frame_record shown;             // latched by GIF_decode: the frame now in the picture
+    // The frame shown when the pending one was set up: the one its GIF_decode restores first
+    // when it had disposal 2 (GIF_get_frame_info's restore facts).
+    gif_frame_record before;
+    uint8_t frame_facts; // 1 from a successful frame setup to the next query
 };
 
 struct gif_stream_tables;
@@ -128,6 +146,7 @@ struct gif_stream_state {
     int32_t phase;  // gif_phase
     int32_t over_status;
     gif_dec::gif_stream_bounds own;
+    gif_dec::gif_decode_settings options;
     gif_dec::gif_stream_tables *tables; // behind this record in block 0
 };
 

@@ -35,6 +35,7 @@ enum : uint8_t {
     // The bits that belong to one frame only: transparency, user input and disposal.
     kGcePerFrameBits = kGceTransparent | kGceUserInput | (kGceDisposalMask << kGceDisposalShift),
     kDelayWithoutExtension = 10, // hundredths of a second
+    kGceBlockSize = 4,
 };
 
 // Colour planes of the reduced composition's sums: red, green, blue.
@@ -57,6 +58,10 @@ void take_graphic_control(gif_block_header *b, gif_frame_record *frame) {
     frame->disposal_method = (b->gce_flags >> kGceDisposalShift) & kGceDisposalMask;
     frame->delay_time = b->delay_time;
     frame->transparent_index = b->transparent_index;
+    // The scanner sets the block size to 4 for each extension it reads; cleared here, it tells
+    // the next frame whether an extension of its own came before it.
+    frame->graphic_control = b->gce_block_size == kGceBlockSize ? 1 : 0;
+    b->gce_block_size = 0;
     b->gce_flags = static_cast<uint8_t>(b->gce_flags & ~kGcePerFrameBits);
     b->delay_time = kDelayWithoutExtension;
 }
@@ -137,6 +142,7 @@ int32_t check_frame_blocks(const GIF_decoder_context *ctx, const gif_stream_stat
 int32_t query_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
     // The decoded frame's index buffer is no longer the host's to place pixels into.
     st->interlace_base = nullptr;
+    st->own.frame_facts = 0; // the frame set up before is no longer described
     ctx->frame_aux = 0;
     int32_t status = gif_scan_blocks(ctx, &st->block, &st->loop);
     if (status != GIFD_OK) return status;
@@ -148,6 +154,7 @@ int32_t query_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
 }
 
 int32_t init_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
+    st->own.before = st->own.shown; // what this frame's GIF_decode restores first, if anything
     take_graphic_control(&st->block, &st->own.pending);
     publish_frame(ctx, st);
     bind_frame_blocks(ctx, st);
@@ -180,5 +187,7 @@ extern "C" int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx) {
     if (status != GIFD_OK) return status;
     gif_call_started(st);
     status = init_frame(ctx, st);
-    return gif_call_done(ctx, st, status, GIFD_OK, GIF_PHASE_FRAME_READY);
+    status = gif_call_done(ctx, st, status, GIFD_OK, GIF_PHASE_FRAME_READY);
+    if (status == GIFD_OK) st->own.frame_facts = 1; // the record is still the call's
+    return status;
 }

@@ -7,6 +7,7 @@
 #include "reader/stream_readers.h"
 #include "record/call_order.h"
 #include "record/stream_state.h"
+#include "setup/decode_options.h"
 #include "setup/memory_table.h"
 
 namespace gif_dec {
@@ -108,6 +109,7 @@ gif_stream_state *bind_stream_record(GIF_decoder_context *ctx) {
     st->tables->palette_entries = GIF_PALETTE_UNSET;
     st->tables->pixel_palette_format = GIF_PALETTE_UNSET;
     st->own.bound[0] = block;
+    gif_default_decode_settings(&st->options);
     gif_record_begin(st);
     ctx->state = st;
     return st;

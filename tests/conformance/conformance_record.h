@@ -38,6 +38,7 @@ constexpr Configuration kConfigurations[] = {
     {"rgb888", GIF_OUT_RGB888, false},
     {"rgb565", GIF_OUT_RGB565, false},
     {"rgb888-half", GIF_OUT_RGB888, true},
+    {"rgb565-half", GIF_OUT_RGB565, true},
 };
 constexpr size_t kConfigurationCount = sizeof(kConfigurations) / sizeof(kConfigurations[0]);
 

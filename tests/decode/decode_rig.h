@@ -29,7 +29,18 @@ struct Options {
     uint16_t out_height = 0;
     long end_at = -1;  // the input ends after this many bytes
     long fail_at = -1; // the callback fails once this many bytes are delivered
+    // Given to GIF_set_decode_options after GIF_decoder_init when `set_options`; the picture
+    // is then allocated at options.picture_stride (its bytes between rows kept in picture()).
+    bool set_options = false;
+    GIF_decode_options options = {sizeof(GIF_decode_options), 0, 0xECE9D8u, 0};
 };
+
+// Options with the older reduced rule (transparent as black).
+inline Options with_flags(Options o, uint32_t flags) {
+    o.set_options = true;
+    o.options.flags = flags;
+    return o;
+}
 
 struct FrameResult {
     int32_t status;
@@ -63,10 +74,22 @@ inline Run run(const std::vector<uint8_t> &gif, const Options &o = Options()) {
     r.width = s.ctx.scaled_width;
     r.height = s.ctx.scaled_height;
     r.factor = s.ctx.state->scale_factor;
-    testhost::GuardedBlock picture(static_cast<size_t>(r.width) * r.height *
-                                   testhost::bytes_per_pixel(o.format));
+    const size_t row_bytes = static_cast<size_t>(r.width) * testhost::bytes_per_pixel(o.format);
+    const size_t stride = o.set_options && o.options.picture_stride != 0
+                              ? static_cast<size_t>(o.options.picture_stride)
+                              : row_bytes;
+    testhost::GuardedBlock picture(
+        r.height > 0 && r.width > 0 ? stride * static_cast<size_t>(r.height - 1) + row_bytes : 0);
     std::fill(picture.data(), picture.data() + picture.size(), o.fill);
     s.ctx.output_format = o.format;
+    if (o.set_options) {
+        status = GIF_set_decode_options(&s.ctx, &o.options);
+        EXPECT_EQ(status, GIFD_OK);
+        if (status != GIFD_OK) {
+            r.end_status = status;
+            return r;
+        }
+    }
     for (;;) {
         status = s.next_frame();
         if (status != GIFD_OK) break;

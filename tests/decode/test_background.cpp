@@ -6,6 +6,7 @@
 #include "bound_record.h"
 #include "decode/picture_rect.h"
 #include "record/stream_state.h"
+#include "setup/decode_options.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void check_restore(const RestoreCase &c) {
     table[3] = 0x56, table[4] = 0x34, table[5] = 0x12; // entry 1, stored blue, green, red
     table[6] = table[7] = table[8] = 0xFF;             // entry 2
     gif_stream_state state{};
+    gif_dec::gif_default_decode_settings(&state.options);
     state.scale_factor = c.factor;
     state.global_color_table = table.data();
     GIF_decoder_context ctx{};

@@ -31,7 +31,7 @@ std::vector<uint8_t> reduce_square(int32_t factor, bool transparent_rows) {
     frame.palette = palette.data();
     frame.transparent_key = transparent_rows ? 0 : -1;
     std::vector<uint8_t> picture(3, 0x5A);
-    gif_picture_target target{picture.data(), 1, GIF_OUT_RGB888, {0, 0, 1, 1}};
+    gif_picture_target target{picture.data(), 3, GIF_OUT_RGB888, false, {0, 0, 1, 1}};
     int32_t accumulators[3] = {0, 0, 0};
     std::vector<uint8_t> palette_room(GIF_REDUCE_PALETTE_BYTES), sums_room(GIF_REDUCE_SUMS_BYTES);
     const gif_reduce_scratch scratch = {palette_room.data(), sums_room.data()};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,21 +57,30 @@ Bytes make_palette() {
     return palette;
 }
 
+// Rows `stride` bytes apart (the packed row, or more: the bytes between rows keep the fill).
 struct Picture {
     int32_t width, height, format, bytes;
     size_t shift;  // bytes the picture starts past a word boundary (the storage is aligned)
+    size_t stride; // bytes from one row's start to the next
     Bytes storage; // guard, pixels, guard
 
-    Picture(int32_t w, int32_t h, int32_t fmt, size_t misalign = 0)
+    Picture(int32_t w, int32_t h, int32_t fmt, size_t misalign = 0, size_t gap = 0)
         : width(w), height(h), format(fmt), bytes(rule().bytes), shift(misalign),
-          storage(2 * kGuard + misalign + static_cast<size_t>(w) * h * rule().bytes, kPictureFill) {
-    }
+          stride(static_cast<size_t>(w) * rule().bytes + gap),
+          storage(2 * kGuard + misalign + (h > 0 ? stride * (h - 1) + w * rule().bytes : 0),
+                  kPictureFill) {}
     const pixelrules::FormatRule &rule() const { return *pixelrules::rule_of(format); }
     uint8_t *pixels() { return storage.data() + kGuard + shift; }
+    uint8_t *at(int32_t x, int32_t y) {
+        return pixels() + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bytes;
+    }
     void put(int32_t x, int32_t y, uint32_t r, uint32_t g, uint32_t b) {
-        pixelrules::store(rule(), r, g, b, pixels() + (static_cast<size_t>(y) * width + x) * bytes);
+        pixelrules::store(rule(), r, g, b, at(x, y));
     }
 };
+
+// Which reduced rule a check holds the composition to.
+enum class Rule { kOverPicture, kTransparentAsBlack };
 
 // The decoded pixels of each display row, from what the extent means: for a sequential frame
 // the first `pixels` pixels of the buffer; for an interlaced one every row of the passes before
@@ -117,11 +127,13 @@ std::string describe(const Case &c, int32_t format, int32_t factor) {
            ", factor " + std::to_string(factor);
 }
 
-// The rules, pixel by pixel: full size draws every decoded pixel that is not the key; reduced
-// writes every pixel of the rectangle whose square holds a decoded pixel with the square's
-// opaque decoded sum over factor^2, and for a wholly decoded frame leaves the last output row's
-// averages in the accumulators (planes red, green, blue).
-void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_t factor,
+// The rules, pixel by pixel: full size draws every decoded pixel that is not the key. Reduced
+// over the picture, a square with n opaque decoded pixels (n > 0) becomes (their sum + (f^2 -
+// n) x the picture pixel widened) / f^2 per channel, and one without keeps the picture's bytes.
+// Transparent as black, every pixel of the rectangle whose square holds a decoded pixel becomes
+// the square's opaque decoded sum over factor^2, and a wholly decoded frame leaves the last
+// output row's averages in the accumulators (planes red, green, blue).
+void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_t factor, Rule rule,
                Picture &p, std::vector<int32_t> *last_row) {
     const std::vector<int32_t> decoded_in_row = decoded_per_row(c.extent);
     for (int32_t y = 0; y < c.rect.height; ++y) {
@@ -129,6 +141,7 @@ void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_
             uint64_t sum[3] = {0, 0, 0};
             bool drawn = false;
             bool reached = false;
+            uint64_t opaque = 0;
             for (int32_t sy = y * factor; sy < (y + 1) * factor; ++sy) {
                 const int32_t decoded = decoded_in_row[static_cast<size_t>(sy)];
                 for (int32_t sx = x * factor; sx < (x + 1) * factor; ++sx) {
@@ -138,9 +151,20 @@ void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_
                     if (index == c.key) continue;
                     for (int k = 0; k < 3; ++k) sum[k] += palette[3 * index + 2 - k];
                     drawn = true;
+                    ++opaque;
                 }
             }
             const uint64_t n = static_cast<uint64_t>(factor) * factor;
+            if (factor > 1 && rule == Rule::kOverPicture) {
+                if (opaque == 0) continue;
+                const std::array<uint32_t, 3> under =
+                    pixelrules::widened(p.rule(), p.at(c.rect.left + x, c.rect.top + y));
+                uint64_t mixed[3];
+                for (int k = 0; k < 3; ++k) mixed[k] = (sum[k] + (n - opaque) * under[k]) / n;
+                p.put(c.rect.left + x, c.rect.top + y, static_cast<uint32_t>(mixed[0]),
+                      static_cast<uint32_t>(mixed[1]), static_cast<uint32_t>(mixed[2]));
+                continue;
+            }
             if (factor > 1 ? reached : drawn) {
                 p.put(c.rect.left + x, c.rect.top + y, static_cast<uint32_t>(sum[0] / n),
                       static_cast<uint32_t>(sum[1] / n), static_cast<uint32_t>(sum[2] / n));
@@ -155,8 +179,11 @@ void reference(const Case &c, const Bytes &indices, const Bytes &palette, int32_
     }
 }
 
+// Composes `indices` by `rule` onto a picture whose bytes are all kPictureFill but for a
+// pattern of other colours in the rectangle (so that blending shows), with rows `gap` bytes
+// apart beyond the packed row, and holds it against the reference.
 void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &indices,
-                   size_t misalign = 0) {
+                   size_t misalign = 0, Rule rule = Rule::kTransparentAsBlack, size_t gap = 0) {
     const Bytes palette = make_palette();
     Bytes pixel_palette(GIF_PIXEL_PALETTE_BYTES, 0xEE);
     gif_frame_indices frame{};
@@ -164,11 +191,18 @@ void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &i
     frame.extent = c.extent;
     frame.palette = palette.data();
     frame.transparent_key = c.key;
-    Picture actual(c.picture_width, c.picture_height, format, misalign);
+    Picture actual(c.picture_width, c.picture_height, format, misalign, gap);
+    for (int32_t y = 0; y < c.picture_height; ++y) {
+        for (int32_t x = 0; x < c.picture_width; ++x) {
+            const uint32_t v = static_cast<uint32_t>(x * 29 + y * 71);
+            actual.put(x, y, v & 0xFF, (v * 3) & 0xFF, (v * 7 + 90) & 0xFF);
+        }
+    }
     Picture expected = actual;
     std::vector<int32_t> expected_last_row(3 * static_cast<size_t>(c.rect.width));
-    reference(c, indices, palette, factor, expected, &expected_last_row);
-    gif_picture_target target{actual.pixels(), c.picture_width, format, c.rect};
+    reference(c, indices, palette, factor, rule, expected, &expected_last_row);
+    gif_picture_target target{actual.pixels(), actual.stride, format, rule == Rule::kOverPicture,
+                              c.rect};
     if (factor == 1) {
         gif_encode_palette(format, palette.data(), pixel_palette.data());
         frame.pixel_palette = pixel_palette.data();
@@ -183,18 +217,29 @@ void check_indices(const Case &c, int32_t format, int32_t factor, const Bytes &i
         gif_compose_reduced(&frame, &target, factor, accumulators.data(), &scratch);
         EXPECT_TRUE(palette_room.guards_intact() && sums_room.guards_intact());
         EXPECT_EQ(accumulators.back(), 0x5A5A5A5A) << describe(c, format, factor);
-        if (c.rect.width > 0 && c.rect.height > 0 && gif_extent_is_complete(&c.extent)) {
+        if (rule == Rule::kTransparentAsBlack && c.rect.width > 0 && c.rect.height > 0 &&
+            gif_extent_is_complete(&c.extent)) {
             EXPECT_TRUE(std::equal(expected_last_row.begin(), expected_last_row.end(),
                                    accumulators.begin()))
                 << "last row's averages, " << describe(c, format, factor);
         }
     }
     ASSERT_EQ(actual.storage, expected.storage)
-        << describe(c, format, factor) << ", picture " << misalign << " bytes past a word";
+        << describe(c, format, factor) << ", picture " << misalign << " bytes past a word, "
+        << (rule == Rule::kOverPicture ? "over the picture" : "transparent as black") << ", gap "
+        << gap;
 }
 
-void check(const Case &c, int32_t format, int32_t factor, uint32_t seed, size_t misalign = 0) {
-    check_indices(c, format, factor, make_indices(c.frame_width, c.frame_height, seed), misalign);
+void check(const Case &c, int32_t format, int32_t factor, uint32_t seed, size_t misalign = 0,
+           Rule rule = Rule::kTransparentAsBlack, size_t gap = 0) {
+    check_indices(c, format, factor, make_indices(c.frame_width, c.frame_height, seed), misalign,
+                  rule, gap);
+}
+
+// Both reduced rules (and full size, where they agree).
+void check_both(const Case &c, int32_t format, int32_t factor, uint32_t seed, size_t misalign = 0) {
+    check(c, format, factor, seed, misalign, Rule::kTransparentAsBlack);
+    check(c, format, factor, seed, misalign, Rule::kOverPicture);
 }
 
 gif_decoded_extent sequential(int32_t width, int32_t height, int32_t pixels) {
@@ -276,7 +321,7 @@ TEST(ComposePaths, ClippedRectangleWritesOnlyItsColumnsAndRows) {
             c.rect.height = 1;
             c.picture_width = c.rect.left + 5;
             c.picture_height = c.rect.top + 1;
-            check(c, format, factor, seed++);
+            check_both(c, format, factor, seed++);
         }
     }
 }
@@ -293,10 +338,35 @@ TEST(ComposePaths, ReducedMatchesTheRuleForPackedAndWideSums) {
                 const int32_t width = factor <= 5 ? factor * 70 + factor / 2 : factor * 3 + 1;
                 const int32_t height = factor * 3 + 1;
                 const int32_t all = width * height;
-                check(placed(width, height, factor, sequential(width, height, all), key), format,
-                      factor, seed++);
-                check(placed(width, height, factor, sequential(width, height, all / 2 + 3), key),
-                      format, factor, seed++);
+                check_both(placed(width, height, factor, sequential(width, height, all), key),
+                           format, factor, seed++);
+                check_both(
+                    placed(width, height, factor, sequential(width, height, all / 2 + 3), key),
+                    format, factor, seed++);
+            }
+        }
+    }
+}
+
+// Rows further apart than the packed row: every format, full size and the factors of each kind
+// of sums, both reduced rules; the bytes between rows keep the fill (the check compares the
+// whole storage). Gaps of 1 to 3 bytes move every row to another place against a word.
+TEST(ComposePaths, RowsAtAStrideLeaveTheGapsAlone) {
+    uint32_t seed = 600;
+    for (const pixelrules::FormatRule &rule : pixelrules::format_rules()) {
+        for (int32_t factor : {1, 2, 3, 4, 6, 17, 91}) {
+            for (size_t gap : {1u, 2u, 3u, 8u}) {
+                for (int32_t key : {-1, static_cast<int32_t>(kKey)}) {
+                    const int32_t width = factor <= 6 ? factor * 21 + 1 : factor * 2 + 1;
+                    const int32_t height = factor * 3;
+                    const int32_t all = width * height;
+                    for (int32_t decoded : {all, all / 2 + 1}) {
+                        const Case c =
+                            placed(width, height, factor, sequential(width, height, decoded), key);
+                        check(c, rule.format, factor, seed, 0, Rule::kTransparentAsBlack, gap);
+                        check(c, rule.format, factor, seed++, 0, Rule::kOverPicture, gap);
+                    }
+                }
             }
         }
     }
@@ -304,9 +374,9 @@ TEST(ComposePaths, ReducedMatchesTheRuleForPackedAndWideSums) {
 
 TEST(ReducedComposition, ManyChunksOfColumns) {
     // 600 output columns at factor 2: more than one chunk of sums, ending inside the last.
-    check(placed(1201, 4, 2, sequential(1201, 4, 1201 * 4), kKey), GIF_OUT_RGB888, 2, 7);
-    check(placed(1201, 4, 2, sequential(1201, 4, 1201 * 3 + 555), -1), GIF_OUT_RGB555, 2, 8);
-    check(placed(1800, 6, 3, sequential(1800, 6, 1800 * 5 + 1), kKey), GIF_OUT_BGR565, 3, 9);
+    check_both(placed(1201, 4, 2, sequential(1201, 4, 1201 * 4), kKey), GIF_OUT_RGB888, 2, 7);
+    check_both(placed(1201, 4, 2, sequential(1201, 4, 1201 * 3 + 555), -1), GIF_OUT_RGB555, 2, 8);
+    check_both(placed(1800, 6, 3, sequential(1800, 6, 1800 * 5 + 1), kKey), GIF_OUT_BGR565, 3, 9);
 }
 
 // Four rows of 32 keys with one opaque pixel, at each place in turn: only its square is lit,
@@ -316,7 +386,10 @@ TEST(ReducedComposition, LoneOpaquePixelAmongKeys) {
         Bytes indices(128, kKey);
         indices[at] = 3;
         for (int32_t format : {GIF_OUT_RGB888, GIF_OUT_RGB565}) {
-            check_indices(placed(32, 4, 2, sequential(32, 4, 128), kKey), format, 2, indices);
+            for (Rule rule : {Rule::kTransparentAsBlack, Rule::kOverPicture}) {
+                check_indices(placed(32, 4, 2, sequential(32, 4, 128), kKey), format, 2, indices, 0,
+                              rule);
+            }
             check_indices(placed(32, 4, 1, sequential(32, 4, 128), kKey), format, 1, indices);
         }
     }
@@ -327,8 +400,8 @@ TEST(ReducedComposition, InterlacedFramesPartlyDecoded) {
     for (int32_t factor : {2, 3}) {
         for (int32_t pass = 0; pass <= 4; ++pass) {
             for (int32_t pos : {0, 9, 40}) {
-                check(placed(34, 17, factor, interlaced(34, 17, pass, pos), kKey), GIF_OUT_RGB888,
-                      factor, seed++);
+                check_both(placed(34, 17, factor, interlaced(34, 17, pass, pos), kKey),
+                           GIF_OUT_RGB888, factor, seed++);
             }
         }
     }

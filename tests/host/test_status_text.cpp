@@ -30,6 +30,7 @@ const int32_t kKnown[] = {GIFD_OK,
                           GIFD_ERR_BLOCK_TYPE,
                           GIFD_ERR_CALL_ORDER,
                           GIFD_ERR_RECORD_SIZE,
+                          GIFD_ERR_OPTION,
                           gifhost::kErrOpen,
                           gifhost::kErrRead,
                           gifhost::kErrInputTooLarge,
@@ -55,7 +56,7 @@ TEST(StatusText, MessagesUsersSee) {
 }
 
 TEST(StatusText, AnyOtherCodeCameFromTheCallback) {
-    for (int32_t code : {2, 50, 72, 1000, 0x7e57, -1, INT32_MIN}) {
+    for (int32_t code : {2, 50, 73, 1000, 0x7e57, -1, INT32_MIN}) {
         EXPECT_EQ(gifhost::status_text(code),
                   "input callback failed (status " + std::to_string(code) + ")");
     }

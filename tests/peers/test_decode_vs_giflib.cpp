@@ -3,13 +3,14 @@
 // For every well-formed corpus file that giflib's DGifSlurp accepts, each frame's index buffer
 // must equal giflib's raster, and the picture after each frame must equal a composition of
 // giflib's frames by this library's documented rules, written out below: at full size in RGB888
-// and RGB565, and reduced (by the factor that fits half the screen) in RGB888.
+// and RGB565, and reduced (by the factor that fits half the screen) in RGB888 and RGB565.
 //
 // Every malformed corpus file must decode to some status, with nothing written outside a block
 // or the picture (the sanitizer build reports anything else).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,16 @@ struct Reference {
             pixels[at * 2 + 1] = static_cast<uint8_t>(v >> 8);
         }
     }
+
+    // The pixel's channels widened back to 8 bits (RGB565: the top bits repeated).
+    std::array<long, 3> channels(int x, int y) const {
+        const size_t at = static_cast<size_t>(y) * width + x;
+        if (format == GIF_OUT_RGB888)
+            return {pixels[at * 3], pixels[at * 3 + 1], pixels[at * 3 + 2]};
+        const unsigned v = pixels[at * 2] | unsigned(pixels[at * 2 + 1]) << 8;
+        const unsigned r = v >> 11, g = v >> 5 & 63, b = v & 31;
+        return {long(r << 3 | r >> 2), long(g << 2 | g >> 4), long(b << 3 | b >> 2)};
+    }
 };
 
 // The frame's rectangle in picture pixels at the reference's factor, clipped; false when
@@ -108,8 +119,9 @@ void draw_full(const PeerFrame &f, const ColourTable &table, Reference &ref) {
         }
 }
 
-// Reduced: each square's opaque colours summed and divided by the square's size; every pixel
-// of the visible part written.
+// Reduced: each square over the picture, its opaque colours summed with the picture pixel (its
+// channels widened to 8 bits) once for every transparent one, and divided by the square's
+// size; a square without an opaque pixel keeps the picture's pixel.
 void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) {
     int x0, y0, w, h;
     if (!visible_rect(f, ref, &x0, &y0, &w, &h)) return;
@@ -117,6 +129,7 @@ void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) 
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             long sum[3] = {0, 0, 0};
+            long opaque = 0;
             for (int sy = 0; sy < n; ++sy)
                 for (int sx = 0; sx < n; ++sx) {
                     const int index =
@@ -124,8 +137,12 @@ void draw_reduced(const PeerFrame &f, const ColourTable &table, Reference &ref) 
                     if (index == f.transparent) continue;
                     const Colour c = colour_of(table, index);
                     for (int k = 0; k < 3; ++k) sum[k] += c[k];
+                    ++opaque;
                 }
+            if (opaque == 0) continue;
             const long area = static_cast<long>(n) * n;
+            const std::array<long, 3> under = ref.channels(x0 + x, y0 + y);
+            for (int k = 0; k < 3; ++k) sum[k] += (area - opaque) * under[k];
             ref.put(x0 + x, y0 + y, static_cast<int>(sum[0] / area),
                     static_cast<int>(sum[1] / area), static_cast<int>(sum[2] / area));
         }
@@ -277,7 +294,7 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
         }
         // One decode per configuration of the record, in its order; the first also checks the
         // index buffers and takes the stream in pieces of `chunk` bytes.
-        static_assert(conformance::kConfigurationCount == 3, "the configurations below");
+        static_assert(conformance::kConfigurationCount == 4, "the configurations below");
         std::vector<std::string> digests[conformance::kConfigurationCount];
         const Decode full =
             decode_and_compare(bytes, peer, chunk, GIF_OUT_RGB888, false, true, &digests[0]);
@@ -291,7 +308,7 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
         }
         ++compared;
         EXPECT_EQ(full.frames, static_cast<int>(peer.frames.size()));
-        // The other two checks take the stream whole: the buffer sizes were covered above.
+        // The other checks take the stream whole: the buffer sizes were covered above.
         const Decode rgb565 =
             decode_and_compare(bytes, peer, SIZE_MAX, GIF_OUT_RGB565, false, false, &digests[1]);
         EXPECT_EQ(rgb565.status, GIFD_END_OF_STREAM);
@@ -299,6 +316,9 @@ TEST(DecodeVsGiflib, EveryValidCorpusFile) {
             decode_and_compare(bytes, peer, SIZE_MAX, GIF_OUT_RGB888, true, false, &digests[2]);
         EXPECT_EQ(half.status, GIFD_END_OF_STREAM);
         reduced += half.factor >= 2;
+        const Decode half565 =
+            decode_and_compare(bytes, peer, SIZE_MAX, GIF_OUT_RGB565, true, false, &digests[3]);
+        EXPECT_EQ(half565.status, GIFD_END_OF_STREAM);
         const std::string name = path.substr(path.find_last_of('/') + 1);
         for (size_t c = 0; c < conformance::kConfigurationCount; ++c)
             if (digests[c].size() == peer.frames.size())

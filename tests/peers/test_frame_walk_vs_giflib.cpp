@@ -1,7 +1,8 @@
 // Frame discovery against giflib as an independent reader: every well-formed corpus file is
 // walked frame by frame to its trailer with the frame query and the frame setup, and each
 // frame's rectangle, interlace flag, local-table flag, delay, transparency and disposal
-// method must be what giflib's DGifSlurp and DGifExtensionToGCB find.
+// method must be what giflib's DGifSlurp and DGifExtensionToGCB find, both in the library's
+// records and in the frame facts (GIF_get_frame_info) before and after the frame's GIF_decode.
 //
 // The only differences allowed are this library's own rules: a later frame without a graphic
 // control extension gets a delay of 10 (the first one 0); of several graphic control
@@ -31,18 +32,20 @@ struct Frame {
     int left, top, width, height;
     bool interlace, local_table;
     int delay, transparent, disposal;
+    bool graphic_control;
 
     bool operator==(const Frame &o) const {
         return left == o.left && top == o.top && width == o.width && height == o.height &&
                interlace == o.interlace && local_table == o.local_table && delay == o.delay &&
-               transparent == o.transparent && disposal == o.disposal;
+               transparent == o.transparent && disposal == o.disposal &&
+               graphic_control == o.graphic_control;
     }
 };
 
 void PrintTo(const Frame &f, std::ostream *os) {
     *os << "{" << f.left << "," << f.top << " " << f.width << "x" << f.height << " interlace "
         << f.interlace << " local " << f.local_table << " delay " << f.delay << " transparent "
-        << f.transparent << " disposal " << f.disposal << "}";
+        << f.transparent << " disposal " << f.disposal << " gce " << f.graphic_control << "}";
 }
 
 // ---- giflib's view ------------------------------------------------------------------------
@@ -54,7 +57,7 @@ std::vector<Frame> peer_frames(const giflib_oracle::Stream &peer) {
     for (const giflib_oracle::Frame &g : peer.frames) {
         const int delay = g.has_gcb ? g.delay : frames.empty() ? 0 : 10;
         frames.push_back({g.left, g.top, g.width, g.height, g.interlace, !g.local_table.empty(),
-                          delay, g.transparent, g.disposal});
+                          delay, g.transparent, g.disposal, g.has_gcb});
     }
     return frames;
 }
@@ -75,6 +78,23 @@ int32_t pass_over_image(GIF_decoder_context *ctx) {
     return status == GIFD_FRAME_DONE ? GIFD_OK : status;
 }
 
+// The frame as GIF_get_frame_info reports it.
+Frame facts_of(const GIF_decoder_context &ctx) {
+    GIF_frame_info info{};
+    info.size = sizeof(info);
+    EXPECT_EQ(GIF_get_frame_info(&ctx, &info), GIFD_OK);
+    return {static_cast<uint16_t>(info.left),
+            static_cast<uint16_t>(info.top),
+            info.width,
+            info.height,
+            info.interlace != 0,
+            info.has_local_table != 0,
+            info.delay_time,
+            info.transparent_flag ? info.transparent_index : -1,
+            info.disposal_method,
+            info.has_graphic_control != 0};
+}
+
 Walk walk(const Bytes &bytes, size_t chunk) {
     Walk w;
     testhost::Session s(bytes, chunk);
@@ -89,11 +109,22 @@ Walk walk(const Bytes &bytes, size_t chunk) {
         const gif_block_header &b = s.ctx.state->block;
         const gif_frame_record &set_up = s.ctx.state->own.pending; // the frame's graphic control
         const bool transparent = set_up.transparent_flag != 0;
-        w.frames.push_back({static_cast<uint16_t>(b.left), static_cast<uint16_t>(b.top), b.width,
-                            b.height, s.ctx.interlace != 0, s.ctx.lct_flag != 0, s.ctx.delay_time,
-                            transparent ? s.ctx.transparent_index : -1, set_up.disposal_method});
+        const Frame recorded = {static_cast<uint16_t>(b.left),
+                                static_cast<uint16_t>(b.top),
+                                b.width,
+                                b.height,
+                                s.ctx.interlace != 0,
+                                s.ctx.lct_flag != 0,
+                                s.ctx.delay_time,
+                                transparent ? s.ctx.transparent_index : -1,
+                                set_up.disposal_method,
+                                set_up.graphic_control != 0};
+        const Frame before = facts_of(s.ctx);
+        EXPECT_EQ(before, recorded) << "frame facts before GIF_decode";
+        w.frames.push_back(before);
         w.status = pass_over_image(&s.ctx);
         if (w.status != GIFD_OK) break;
+        EXPECT_EQ(facts_of(s.ctx), before) << "frame facts after GIF_decode";
     }
     return w;
 }

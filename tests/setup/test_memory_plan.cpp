@@ -21,11 +21,11 @@ namespace {
 // apart) and x86-64. A change of the stream record changes these, and the header's and
 // docs/protocol.md's figures with them.
 #if defined(GIFDEC_SMALL) && GIFDEC_SMALL
-constexpr int32_t kArm11StreamBlock = 26616;
+constexpr int32_t kArm11StreamBlock = 26656;
 #else
-constexpr int32_t kArm11StreamBlock = 19448;
+constexpr int32_t kArm11StreamBlock = 19488;
 #endif
-constexpr int32_t kDocumentedStreamBlock = sizeof(void *) == 4 ? kArm11StreamBlock : 43104;
+constexpr int32_t kDocumentedStreamBlock = sizeof(void *) == 4 ? kArm11StreamBlock : 43152;
 constexpr int32_t kFixedFrameBytes[4] = {256, 8192, 4096, 4097};
 
 int32_t table_bytes(int size_field) { return 3 * (2 << size_field); }

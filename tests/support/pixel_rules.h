@@ -3,6 +3,7 @@
 #ifndef GIFDEC_TESTS_SUPPORT_PIXEL_RULES_H
 #define GIFDEC_TESTS_SUPPORT_PIXEL_RULES_H
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -70,6 +71,32 @@ inline void store(const FormatRule &rule, uint32_t red, uint32_t green, uint32_t
     } else {
         for (int32_t i = 0; i < rule.bytes; ++i) dest[i] = static_cast<uint8_t>(value >> (8 * i));
     }
+}
+
+// The red, green and blue of the pixel of `rule` at `src`, each widened back to 8 bits by
+// repeating its top bits (5 bits: v << 3 | v >> 2; 6 bits: v << 2 | v >> 4; a 666 byte: v | v >>
+// 6): what a reduced square blends with.
+inline std::array<uint32_t, 3> widened(const FormatRule &rule, const uint8_t *src) {
+    const auto w5 = [](uint32_t v) { return v << 3 | v >> 2; };
+    const auto w6 = [](uint32_t v) { return v << 2 | v >> 4; };
+    uint32_t first = 0, green = 0, last = 0;
+    const uint32_t v16 = static_cast<uint32_t>(src[0]) | static_cast<uint32_t>(src[1]) << 8;
+    switch (rule.format % 4) { // RGB and BGR alike: 888, 565, 555, 666
+    case 0:
+        first = src[0], green = src[1], last = src[2];
+        break;
+    case 1:
+        first = w5(v16 >> 11), green = w6(v16 >> 5 & 63), last = w5(v16 & 31);
+        break;
+    case 2:
+        first = w5(v16 >> 11), green = w5(v16 >> 6 & 31), last = w5(v16 >> 1 & 31);
+        break;
+    default:
+        first = src[0] | src[0] >> 6, green = src[1] | src[1] >> 6, last = src[2] | src[2] >> 6;
+        break;
+    }
+    const bool bgr = rule.format >= GIF_OUT_BGR888;
+    return {bgr ? last : first, green, bgr ? first : last};
 }
 
 } // namespace pixelrules
