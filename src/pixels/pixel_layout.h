@@ -1,13 +1,14 @@
 // The output pixel formats, defined once.
 //
-// Everything that writes a pixel into the picture (the index row writers, the accumulator row
-// writers, background restore, composition, a palette encoded ahead in the output format) takes
-// its bytes from gif_layout_pixel_value (gif_pixel_value for a format known at compile time) or
-// from the hand-packed words of compose_reduced.cpp's factor-2 averages (which the composition
-// tests hold to a pixel-by-pixel reference in every format), so no two writers can disagree
-// about a format. Code for a format known only at run time passes the layout table's entry
-// (gif_layout_for); the same functions, inlined with a constant layout, leave only that
-// format's code.
+// The layouts below are the one description of each format. Everything that writes a pixel
+// into the picture (the index row writers, the accumulator row writers, background restore,
+// composition, a palette encoded ahead in the output format) takes its bytes from
+// gif_layout_pixel_value (gif_pixel_value for a format known at compile time). The exceptions
+// are words packed by hand from summed or blended channels: compose_reduced.cpp's factor-2
+// averages (3-byte pixels and 0xAARRGGBB words) and the ARGB8888 blends' alpha, in the bit
+// positions the packings below give. Code for a format known only at run time passes the
+// layout table's entry (gif_layout_for); the same functions, inlined with a constant layout,
+// leave only that format's code.
 //
 // A format is a packing of three 8-bit channels plus an order: the BGR formats are the RGB ones
 // with red and blue exchanged, green never moves.
