@@ -30,12 +30,16 @@ const uint8_t *merge_row(const uint8_t *indices, const uint8_t *color_table,
     return indices + count;
 }
 
-// merge_row for format `Format`: a copy of its own, or the one for all formats in the
-// size-first build.
+// True when each format has a writer of its own. The library composes without these writers
+// (compose_full.cpp draws through a palette encoded ahead), so make bench-arm has no file
+// where copies would pay for their 370 bytes of ARM11 code: one function serves all formats.
+constexpr bool kMergeCopies = false;
+
+// merge_row for format `Format`: a copy of its own, or the one for all formats.
 template <int32_t Format>
 const uint8_t *merge_format(const uint8_t *indices, const uint8_t *color_table,
                             int32_t transparent_key, void *dest, int32_t count) {
-    constexpr int32_t copy = GIF_COPIES_PER_FORMAT ? Format : GIF_ANY_FORMAT;
+    constexpr int32_t copy = kMergeCopies && GIF_COPIES_PER_FORMAT ? Format : GIF_ANY_FORMAT;
     return merge_row<copy>(indices, color_table, transparent_key, dest, count, Format);
 }
 
