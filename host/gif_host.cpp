@@ -174,7 +174,8 @@ int32_t Decoder::check_frame_request(int first) const {
 
 int32_t Decoder::open(Source &source, const Options &options) {
     GIF_read_data_fn callback = &Decoder::read_callback;
-    open_ = ended_ = trailer_missing_ = have_snapshot_ = false;
+    open_ = ended_ = trailer_missing_ = have_saved_ = false;
+    facts_ = GIF_frame_info{};
     fill_ = Fill::kMade;
     filled_bytes_ = 0;
     frames_ = 0;
@@ -203,6 +204,12 @@ int32_t Decoder::open(Source &source, const Options &options) {
     if (status == 0) status = allocate_blocks(0);
     if (status == 0) status = restart_source();
     if (status == 0) status = GIF_decoder_init(&ctx);
+    if (status == 0 && options.background >= 0) {
+        GIF_decode_options decode{};
+        decode.size = sizeof decode;
+        decode.default_color = static_cast<uint32_t>(options.background);
+        status = GIF_set_decode_options(&ctx, &decode);
+    }
     if (status != 0) return fail(Step::kOpen, status);
 
     stream_.global_table = ctx.gct_flag != 0;
@@ -299,7 +306,9 @@ void Decoder::fill_rect(int32_t left, int32_t top, int32_t columns, int32_t rows
     if (columns <= 0 || rows <= 0) return;
     // Set every byte first where the library's background fill will not: it does nothing for
     // a format it does not know.
-    const bool restored = options_.fill_background && options_.output_format >= GIF_OUT_RGB888 &&
+    const bool own_color = options_.background >= 0;
+    const bool restored = (options_.fill_background || own_color) &&
+                          options_.output_format >= GIF_OUT_RGB888 &&
                           options_.output_format <= GIF_OUT_ARGB8888;
     const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
     const size_t row_bytes = static_cast<size_t>(width()) * bpp;
@@ -314,19 +323,21 @@ void Decoder::fill_rect(int32_t left, int32_t top, int32_t columns, int32_t rows
         for (int32_t y = 0; y < rows; ++y, at += row_bytes) memset(at, options_.fill, span);
     }
     filled_bytes_ += span * static_cast<size_t>(rows);
-    if (!options_.fill_background) return;
+    if (!options_.fill_background && !own_color) return;
     // The library's own restore, asked about a pretend frame that covers the rectangle (in
     // logical-screen pixels: the rectangle times the factor, which maps back onto exactly it)
-    // and has the first frame's transparency: the colour choice stays the library's. It works
-    // on a copy, so the context keeps only the values the library gave it. Every value is at
-    // most the screen's size, so it fits the 16-bit fields.
+    // and has the first frame's transparency (with Options::background a transparent one, so
+    // that the library fills with its default colour, set to it): the colour choice and its
+    // encoding stay the library's. It works on a copy, so the context keeps only the values
+    // the library gave it. Every value is at most the screen's size, so it fits the 16-bit
+    // fields.
     const int32_t factor = stream_.scale_factor;
     GIF_decoder_context part = ctx_.ctx;
     part.frame_left = static_cast<int16_t>(left * factor);
     part.frame_top = static_cast<int16_t>(top * factor);
     part.frame_width = static_cast<int16_t>(columns * factor);
     part.frame_height = static_cast<int16_t>(rows * factor);
-    part.transparent_flag = transparent_first_frame ? 1 : 0;
+    part.transparent_flag = transparent_first_frame || own_color ? 1 : 0;
     GIF_dispose_background(&part, picture_.data);
 }
 
@@ -335,32 +346,27 @@ void Decoder::fill_picture(bool transparent_first_frame) const {
     fill_rect(0, 0, width(), height(), transparent_first_frame);
 }
 
-// The fill is unseen when the first frame overwrites every picture pixel: it has no
-// transparent colour and its rectangle, placed by the library's rule, is the whole picture
-// (under reduction too, where the library writes every square of that rectangle holding a
-// decoded pixel). What the code stream does not reach is filled once it has been decoded
-// (fill_unwritten). Not reduced, where a square the code stream reached only in part blends
-// with the picture under it, nor with browser_restore, whose snapshot before the first frame
-// holds the fill.
+// The fill is unseen when the first frame overwrites every picture pixel: at full size, it
+// has no transparent colour and its rectangle (the library's frame facts) is the whole
+// picture. What the code stream does not reach is filled once it has been decoded
+// (fill_unwritten). Never reduced, where a square the code stream reached only in part blends
+// with the picture under it, nor with browser_restore, whose saved rectangle of a first frame
+// with disposal 3 must hold the fill.
 bool Decoder::first_frame_hides_fill() const {
-    const WatchedFrame *first = watch_.frame(0);
-    if (!first || first->transparent || options_.browser_restore) return false;
-    const int32_t factor = stream_.scale_factor;
-    if (factor > 1) return false;
-    // As stored: an offset of 32768 or more lies past the screen either way.
-    const gif_screen_rect frame = {first->left, first->top, first->width, first->height};
-    const gif_picture_rect r = gif_dec::gif_map_frame_rect(&frame, factor, width(), height());
-    return r.left == 0 && r.top == 0 && r.width == width() && r.height == height();
+    if (facts_.transparent_flag || options_.browser_restore || facts_.scale_factor != 1) {
+        return false;
+    }
+    return facts_.picture_left == 0 && facts_.picture_top == 0 && facts_.picture_width == width() &&
+           facts_.picture_height == height();
 }
 
 // Leading pixels of frame row `row` the latest frame's code stream reached: a prefix of the
 // rows in stream order for a sequential frame (`decoded` pixels), from the library's
 // placement for an interlaced one.
 int32_t Decoder::reached_in_row(int32_t row, int32_t decoded) const {
-    const GIF_decoder_context &ctx = ctx_.ctx;
-    const int32_t frame_width = ctx.frame_width;
+    const int32_t frame_width = facts_.width;
     if (frame_width <= 0) return 0;
-    if (ctx.interlace) return interlaced_reached(ctx, row, frame_width);
+    if (facts_.interlace) return interlaced_reached(ctx_.ctx, row, frame_width);
     const int32_t rows_done = decoded / frame_width;
     if (row < rows_done) return frame_width;
     return row == rows_done ? decoded % frame_width : 0;
@@ -368,11 +374,10 @@ int32_t Decoder::reached_in_row(int32_t row, int32_t decoded) const {
 
 // After the first frame's GIF_decode, when its fill was skipped: fills every picture pixel the
 // library did not write, so the picture is what a fill before the frame would have left. From
-// the library's own account of the frame: the rectangle it latched (mapped by the shared
-// rule), how far the code stream went (frame_pixels_decoded; a GIF_decode that drew nothing
-// publishes 0), and its transparency. At full size the library writes the reached pixels of
-// each row that are not transparent; reduced, every square of the rectangle holding a reached
-// pixel (squares are factor x factor frame pixels from the frame's own corner).
+// the library's own account of the frame: its rectangle on the picture (the frame facts) and
+// how far the code stream went (frame_pixels_decoded; a GIF_decode that drew nothing
+// publishes 0). The frame is opaque (first_frame_hides_fill), so the library wrote every
+// pixel of each row that the code stream reached.
 void Decoder::fill_unwritten() {
     fill_ = Fill::kMade;
     const GIF_decoder_context &ctx = ctx_.ctx;
@@ -383,70 +388,67 @@ void Decoder::fill_unwritten() {
         return;
     }
     const int32_t decoded = facts.frame_pixels_decoded;
-    const int32_t factor = stream_.scale_factor;
-    const gif_screen_rect frame = {ctx.frame_left, ctx.frame_top, ctx.frame_width,
-                                   ctx.frame_height};
-    const gif_picture_rect r = gif_dec::gif_map_frame_rect(&frame, factor, width(), height());
-    // The graphic control the watch read said opaque; the library's own flag is the judge.
-    const bool keyed = ctx.transparent_flag != 0 && factor == 1;
-    const bool whole = r.left == 0 && r.top == 0 && r.width == width() && r.height == height();
-    const bool complete = ctx.interlace ? ctx.interlace_pass >= kInterlacePasses
-                                        : decoded / ctx.frame_width >= ctx.frame_height;
-    if (whole && complete && ctx.transparent_flag == 0) return; // every pixel written
-    const uint8_t *indices = blocks_[ctx.gct_flag ? 2 : 1].data;
+    const int32_t left = facts_.picture_left, top = facts_.picture_top;
+    const int32_t columns = facts_.picture_width, rows = facts_.picture_height;
+    const bool whole = left == 0 && top == 0 && columns == width() && rows == height();
+    const bool complete = facts_.interlace ? ctx.interlace_pass >= kInterlacePasses
+                                           : decoded / facts_.width >= facts_.height;
+    if (whole && complete) return; // every pixel written
     const int32_t w = width();
     int32_t run_top = 0, run_rows = 0; // whole rows waiting to be filled together
     for (int32_t y = 0; y < height(); ++y) {
         int32_t written = 0; // leading columns of the rectangle the frame wrote in this row
-        const bool inside = y >= r.top && y < r.top + r.height;
+        const bool inside = y >= top && y < top + rows;
         if (inside) {
-            const int32_t first_row = (y - r.top) * factor;
-            int32_t reached = 0;
-            for (int32_t i = 0; i < factor; ++i) {
-                const int32_t n = reached_in_row(first_row + i, decoded);
-                reached = n > reached ? n : reached;
-            }
-            written = reached / factor + (reached % factor != 0 ? 1 : 0);
-            written = written < r.width ? written : r.width;
+            const int32_t reached = reached_in_row(y - top, decoded);
+            written = reached < columns ? reached : columns;
         }
-        if (!inside || (r.left == 0 && written == 0)) {
+        if (!inside || (left == 0 && written == 0)) {
             if (run_rows == 0) run_top = y;
             ++run_rows;
             continue;
         }
         if (run_rows > 0) fill_rect(0, run_top, w, run_rows, false);
         run_rows = 0;
-        fill_rect(0, y, r.left, 1, false);
-        fill_rect(r.left + written, y, w - r.left - written, 1, false);
-        if (!keyed) continue;
-        const int32_t row = ctx.interlace ? interlaced_buffer_row(y - r.top, ctx.frame_height)
-                                          : y - r.top; // keyed: at full size
-        const uint8_t *in = indices + static_cast<size_t>(row) * ctx.frame_width;
-        for (int32_t x = 0; x < written;) {
-            if (in[x] != ctx.transparent_index) {
-                ++x;
-                continue;
-            }
-            int32_t end = x + 1;
-            while (end < written && in[end] == ctx.transparent_index) ++end;
-            fill_rect(r.left + x, y, end - x, 1, false);
-            x = end;
-        }
+        fill_rect(0, y, left, 1, false);
+        fill_rect(left + written, y, w - left - written, 1, false);
     }
     if (run_rows > 0) fill_rect(0, run_top, w, run_rows, false);
 }
 
-// Puts the previous frame's rectangle back as it was before that frame was drawn.
-void Decoder::restore_previous() {
+// Disposal 3, before the frame is drawn: its rectangle on the picture (the frame facts), and
+// the alpha plane's, into the buffers held from open().
+void Decoder::save_rect() {
     const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
     const size_t row = static_cast<size_t>(width());
-    for (int32_t y = 0; y < last_.picture_height; ++y) {
-        const size_t at = static_cast<size_t>(last_.picture_top + y) * row +
-                          static_cast<size_t>(last_.picture_left);
-        const size_t count = static_cast<size_t>(last_.picture_width);
-        memcpy(picture_.data + at * bpp, snapshot_.data + at * bpp, count * bpp);
-        if (options_.keep_alpha) memcpy(alpha_.data + at, alpha_snapshot_.data + at, count);
+    const size_t count = static_cast<size_t>(facts_.picture_width);
+    saved_left_ = facts_.picture_left;
+    saved_top_ = facts_.picture_top;
+    saved_width_ = facts_.picture_width;
+    saved_height_ = facts_.picture_height;
+    for (int32_t y = 0; y < saved_height_; ++y) {
+        const size_t at =
+            static_cast<size_t>(saved_top_ + y) * row + static_cast<size_t>(saved_left_);
+        const size_t to = static_cast<size_t>(y) * count;
+        memcpy(snapshot_.data + to * bpp, picture_.data + at * bpp, count * bpp);
+        if (options_.keep_alpha) memcpy(alpha_snapshot_.data + to, alpha_.data + at, count);
     }
+    have_saved_ = true;
+}
+
+// Puts the saved rectangle back as it was before its frame was drawn.
+void Decoder::put_back_saved() {
+    const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
+    const size_t row = static_cast<size_t>(width());
+    const size_t count = static_cast<size_t>(saved_width_);
+    for (int32_t y = 0; y < saved_height_; ++y) {
+        const size_t at =
+            static_cast<size_t>(saved_top_ + y) * row + static_cast<size_t>(saved_left_);
+        const size_t from = static_cast<size_t>(y) * count;
+        memcpy(picture_.data + at * bpp, snapshot_.data + from * bpp, count * bpp);
+        if (options_.keep_alpha) memcpy(alpha_.data + at, alpha_snapshot_.data + from, count);
+    }
+    have_saved_ = false;
 }
 
 void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {
@@ -459,7 +461,8 @@ void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {
 }
 
 // Marks what the frame drew: at full size its pixels the code stream reached that are not the
-// transparent index (the index buffer holds the frame's indices in display order); reduced,
+// transparent index (the index buffer holds the frame's indices in display order, an
+// interlaced frame's in the order decoded: interlaced_buffer_row); reduced,
 // its whole visible rectangle. How far the code stream went: for an interlaced frame from the
 // placement the library publishes; for a sequential one from kUnreached, which the index
 // buffer held before (see next_frame) and which tells only where no decoded index can equal
@@ -496,27 +499,20 @@ void Decoder::draw_alpha(const FrameInfo &frame) {
     }
 }
 
-// Before the next frame is drawn: the previous frame's disposal, as far as the host does it.
-// The library restores a disposal-2 rectangle inside GIF_decode; for the browser's view it is
-// done now, so that the snapshot shows the picture as the new frame will find it (the
-// library's own call then repeats the same fill).
+// Once a frame is set up, before it is drawn: the previous frame's disposal as far as the host
+// does it, and for the browser's view the header's disposal-3 recipe. The library restores a
+// disposal-2 rectangle inside GIF_decode; before a frame with disposal 3 that restore is made
+// now (the library's own call then repeats the same fill), so that the saved rectangle shows
+// the picture as the new frame finds it.
 void Decoder::dispose_previous() {
-    GIF_decoder_context &ctx = ctx_.ctx;
     const bool after_frame = frames_ > 0;
-    if (options_.browser_restore) {
-        if (have_snapshot_ && last_.disposal == kDisposePrevious) restore_previous();
-        if (ctx.disposal_method == kDisposeBackground) GIF_dispose_background(&ctx, picture_.data);
-    }
+    if (options_.browser_restore && have_saved_) put_back_saved();
     if (options_.keep_alpha && after_frame && last_.disposal == kDisposeBackground) {
         set_alpha(last_, options_.browser_restore ? 0 : kOpaque);
     }
-    if (options_.browser_restore) {
-        memcpy(snapshot_.data, picture_.data, picture_size_);
-        if (options_.keep_alpha) {
-            memcpy(alpha_snapshot_.data, alpha_.data,
-                   static_cast<size_t>(width()) * static_cast<size_t>(height()));
-        }
-        have_snapshot_ = true;
+    if (options_.browser_restore && facts_.disposal_method == kDisposePrevious) {
+        if (facts_.restore_pending) GIF_dispose_background(&ctx_.ctx, picture_.data);
+        save_rect();
     }
 }
 
@@ -542,16 +538,19 @@ int32_t Decoder::next_frame(FrameInfo *info) {
         status = GIF_decoder_init_frame(&ctx);
     }
     if (status == 0) {
+        facts_ = GIF_frame_info{};
+        facts_.size = sizeof facts_;
+        status = GIF_get_frame_info(&ctx, &facts_);
+    }
+    if (status == 0) {
         step = Step::kImageData;
-        // The first frame's image descriptor has gone by, so the watch knows its transparency
-        // and rectangle.
+        // The first frame's facts (its transparency and rectangle) are known from its setup on.
         if (fill_ == Fill::kDue) {
-            const WatchedFrame *first = watch_.frame(0);
             if (first_frame_hides_fill()) {
                 fill_ = Fill::kSkipped;
             } else {
-                fill_picture(options_.fill_background && options_.fill_like_restore && first &&
-                             first->transparent);
+                fill_picture(options_.fill_background && options_.fill_like_restore &&
+                             facts_.transparent_flag != 0);
             }
         }
         dispose_previous();
@@ -600,35 +599,33 @@ int32_t Decoder::finish_frame(int32_t status, FrameInfo *info) {
 
 void Decoder::describe_frame(FrameInfo *f) const {
     const GIF_decoder_context &ctx = ctx_.ctx;
+    // The library's facts of the frame (its descriptor as stored, where it drew it).
+    const GIF_frame_info &facts = facts_;
     f->number = ctx.frame_number;
-    f->left = static_cast<uint16_t>(ctx.frame_left);
-    f->top = static_cast<uint16_t>(ctx.frame_top);
-    f->width = static_cast<uint16_t>(ctx.frame_width);
-    f->height = static_cast<uint16_t>(ctx.frame_height);
-    // Where the library draws the frame, by the library's own mapping and clipping.
-    const gif_screen_rect frame = {ctx.frame_left, ctx.frame_top, ctx.frame_width,
-                                   ctx.frame_height};
-    const gif_picture_rect r =
-        gif_dec::gif_map_frame_rect(&frame, stream_.scale_factor, width(), height());
-    f->picture_left = r.left;
-    f->picture_top = r.top;
-    f->picture_width = r.width;
-    f->picture_height = r.height;
-    f->delay = ctx.delay_time;
+    f->left = static_cast<uint16_t>(facts.left);
+    f->top = static_cast<uint16_t>(facts.top);
+    f->width = facts.width;
+    f->height = facts.height;
+    f->picture_left = facts.picture_left;
+    f->picture_top = facts.picture_top;
+    f->picture_width = facts.picture_width;
+    f->picture_height = facts.picture_height;
+    f->delay = facts.delay_time;
+    // A frame with a graphic control extension is published with its stored delay.
+    f->graphic_control = facts.has_graphic_control != 0;
+    f->stored_delay = f->graphic_control ? facts.delay_time : -1;
     const WatchedFrame *watched = watch_.frame(f->number);
     if (watched) {
-        f->graphic_control = watched->graphic_control;
-        f->stored_delay = watched->graphic_control ? watched->delay : -1;
         f->offset = static_cast<int64_t>(watched->offset);
         f->min_code_size = watched->min_code_size;
     }
     // Without an extension a browser waits as for a stored 0.
     f->browser_delay = browser_delay(f->stored_delay < 0 ? 0 : f->stored_delay);
-    f->disposal = ctx.disposal_method;
-    f->transparent = ctx.transparent_flag != 0;
-    f->transparent_index = f->transparent ? ctx.transparent_index : -1;
-    f->interlaced = ctx.interlace != 0;
-    f->local_table = ctx.lct_flag != 0;
+    f->disposal = facts.disposal_method;
+    f->transparent = facts.transparent_flag != 0;
+    f->transparent_index = f->transparent ? facts.transparent_index : -1;
+    f->interlaced = facts.interlace != 0;
+    f->local_table = facts.has_local_table != 0;
     f->local_entries = ctx.lct_flag ? 2 << ctx.lct_size : 0;
     f->user_input = ctx.user_input_flag != 0;
 }

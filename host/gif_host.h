@@ -84,8 +84,11 @@ struct Options {
     uint16_t fit_width = 0;
     uint16_t fit_height = 0;
     // Restore a frame with disposal method 3 ("restore to previous") before the next frame, as
-    // browsers do. The library itself leaves such a frame in the picture. Costs a second,
-    // picture-sized buffer and one copy of the picture per frame.
+    // browsers do, by the header's recipe: once such a frame is set up, its pending restore
+    // (the previous frame's disposal 2) is made first and only the frame's rectangle on the
+    // picture is saved; it is put back when the next frame is set up. The library itself
+    // leaves such a frame in the picture. Costs a picture-sized buffer (held from open()) and
+    // a copy of the rectangle of each disposal-3 frame, twice; other frames cost nothing.
     bool browser_restore = false;
     // A stream that ends cleanly after a complete frame but lacks its trailer counts as ended
     // (with trailer_missing() set) instead of failing with GIFD_ERR_TRUNCATED.
@@ -109,6 +112,12 @@ struct Options {
     uint8_t fill = 0;
     bool fill_background = false;
     bool fill_like_restore = false;
+    // A colour 0x00RRGGBB that the picture starts in (instead of what the three fields above
+    // say) and that the library restores to where its default colour applies (disposal 2 of a
+    // frame with a transparent colour, or of a stream without a global table: the library's
+    // default_color option). -1: neither, the library's own default colour. GIF_OUT_ARGB8888
+    // starts transparent (0) whatever it says, as it restores.
+    int32_t background = -1;
     // Keep an alpha plane beside the picture (alpha()): 255 where the picture holds a colour
     // the stream put there, 0 where no frame has drawn (pixels a code stream ended before
     // count as not drawn). With browser_restore, a disposal-2 rectangle becomes transparent
@@ -288,7 +297,8 @@ class Decoder {
     int32_t reached_in_row(int32_t row, int32_t decoded) const;
     void fill_unwritten();
     void dispose_previous();
-    void restore_previous();
+    void save_rect();
+    void put_back_saved();
     void set_alpha(const FrameInfo &frame, uint8_t value);
     void draw_alpha(const FrameInfo &frame);
     int32_t fail(Step step, int32_t status);
@@ -302,9 +312,12 @@ class Decoder {
     StreamInfo stream_;
     Block blocks_[GIF_MEM_TABLE_ENTRIES];
     Block picture_;
-    Block snapshot_; // the picture before the latest frame, for browser restore
     Block alpha_;
+    // For browser restore: the latest disposal-3 frame's rectangle before it was drawn, packed
+    // (picture and alpha), and where it lies (valid while have_saved_).
+    Block snapshot_;
     Block alpha_snapshot_;
+    int32_t saved_left_ = 0, saved_top_ = 0, saved_width_ = 0, saved_height_ = 0;
     StreamWatch watch_;
     size_t picture_size_ = 0;
     size_t allocations_ = 0;
@@ -312,7 +325,10 @@ class Decoder {
     bool open_ = false;
     bool ended_ = false;
     bool trailer_missing_ = false;
-    bool have_snapshot_ = false;
+    bool have_saved_ = false;
+    // The library's facts of the frame set up last (GIF_get_frame_info), valid from its
+    // GIF_decoder_init_frame until the next frame query.
+    GIF_frame_info facts_{};
     // Whether the picture has its initial fill: made, due (from open() until the first frame's
     // setup, or a look at the picture), or skipped for a first frame that hides it (until that
     // frame's GIF_decode has returned). A look at the picture may make it, hence mutable.

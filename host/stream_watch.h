@@ -1,11 +1,11 @@
 // What the library does not publish about a stream, read from the bytes it pulls.
 //
 // The library publishes the screen and the loop extension (GIF_get_stream_info) and each
-// frame's attributes, and the session takes them from there. It does not publish the version,
-// whether a frame had a graphic control extension at all (a frame without one is published
-// with a delay of 10), a frame's transparency and rectangle before drawing it, its LZW minimum
-// code size, where its image descriptor lies in the file, nor the text of comment extensions.
-// The session therefore hands every buffer the library pulls to a StreamWatch as well. The
+// frame's facts from its setup on (GIF_get_frame_info), and the session takes them from there.
+// It does not publish the version, a frame's LZW minimum code size, where its image descriptor
+// lies in the file, nor the text of comment extensions. The session therefore hands every
+// buffer the library pulls to a StreamWatch as well (which also keeps each frame's graphic
+// control and rectangle as stored, a check on the library's facts for the tests). The
 // watch follows the block framing only (header, colour tables, extensions, image descriptors
 // and the sub-blocks of image data, which it skips without decoding) and keeps the few facts
 // above. It never changes what the library sees, and it gives up quietly on bytes that are not

@@ -4,10 +4,6 @@
 // the loop rules, and its refusals.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,117 +11,32 @@
 
 #include "gif_encoder.h"
 #include "gif_host.h"
-#include "gif_source.h"
+#include "gifplay_runner.h"
 #include "sample_animation.h"
 #include "test_session.h"
 
 namespace {
 
-constexpr uint8_t kUntouched = 0xA5;
-
-struct PlayRun {
-    int exit_code = -1;
-    std::string out;
-};
-
-// A fresh directory under /tmp, removed (with the files the tests write) when the object goes.
-class Scratch {
-  public:
-    Scratch() {
-        char name[] = "/tmp/gifplay-test-XXXXXX";
-        if (mkdtemp(name)) path_ = name;
-    }
-    ~Scratch() {
-        for (const std::string &f : files_) unlink(f.c_str());
-        if (!path_.empty()) rmdir(path_.c_str());
-    }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    std::string file(const std::string &name) {
-        files_.push_back(path_ + "/" + name);
-        return files_.back();
-    }
-    std::string write(const std::string &name, const std::vector<uint8_t> &bytes) {
-        const std::string p = file(name);
-        FILE *f = fopen(p.c_str(), "wb");
-        if (f) {
-            if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-            fclose(f);
-        }
-        return p;
-    }
-
-  private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
-
-std::string quote(const std::string &s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// gifplay (under the build's emulator on a cross build) with the arguments.
-PlayRun gifplay(const std::vector<std::string> &args, Scratch &dir) {
-    const std::string out = dir.file("stdout");
-    std::string cmd = GIFPLAY_COMMAND;
-    for (const std::string &a : args) cmd += " " + quote(a);
-    cmd += " >" + quote(out) + " 2>/dev/null </dev/null";
-    PlayRun r;
-    const int status = system(cmd.c_str());
-    if (status != -1 && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-    const std::vector<uint8_t> bytes = testhost::read_file(out);
-    r.out.assign(bytes.begin(), bytes.end());
-    return r;
-}
-
-struct Picture {
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-};
-
-// The host layer's picture after frame `last` (counting from 0): a black start, the browser's
-// restore of disposal 3, the fit the player chooses for a W x H screen.
-int32_t host_picture(const std::vector<uint8_t> &gif, int32_t format, int fb_w, int fb_h,
-                     int32_t last, Picture *out) {
-    gifhost::MemorySource src(gif);
-    gifhost::Decoder dec;
-    gifhost::Options o;
-    o.output_format = format;
-    o.browser_restore = true;
-    gifhost::StreamInfo probe;
-    {
-        gifhost::MemorySource s0(gif);
-        gifhost::Decoder d0;
-        if (d0.open(s0, gifhost::Options{}) != 0) return -1;
-        probe = d0.stream();
-    }
-    if (probe.screen_width > fb_w || probe.screen_height > fb_h) {
-        o.fit_width = static_cast<uint16_t>(fb_w);
-        o.fit_height = static_cast<uint16_t>(fb_h);
-    }
-    int32_t status = dec.open(src, o);
-    gifhost::FrameInfo f;
-    while (status == 0 && (status = dec.next_frame(&f)) == GIFD_FRAME_DONE) {
-        status = 0;
-        if (f.number == last) break;
-    }
-    if (status != 0) return status;
-    out->width = dec.width();
-    out->height = dec.height();
-    out->bytes.assign(dec.picture(), dec.picture() + dec.picture_bytes());
-    return 0;
-}
+using playtest::compare_centred;
+using playtest::gifplay;
+using playtest::host_picture;
+using playtest::kUntouched;
+using playtest::Layout;
+using playtest::Picture;
+using playtest::PlayRun;
+using playtest::Scratch;
 
 struct Geometry {
     int width, height;
-    size_t padding; // bytes past each row, given as STRIDE; 0: no STRIDE (the default)
+    size_t padding; // bytes past each row
 };
 
 // The framebuffer file after playing `frames` frames of the sample equals the host layer's
 // picture after the last of them, at the centre (truncated) and fitted; every byte outside the
-// picture, the padding past each row included, is as it was.
+// picture, the padding past each row included, is as it was. The picture is the framebuffer
+// (gifplay's own report), so no frame is copied, except for a 32-bit layout whose rows are not
+// 4-byte aligned, which the library refuses to compose into; and gifplay saves no more than
+// the rectangle of a disposal-3 frame.
 TEST(Gifplay, FramebufferHoldsTheHostPicture) {
     const std::vector<uint8_t> gif = gifhost::sample_animation_bytes(); // 96 x 64
     const Geometry geometries[] = {
@@ -133,6 +44,8 @@ TEST(Gifplay, FramebufferHoldsTheHostPicture) {
         {99, 67, 0},   // odd margins: (1, 1)
         {96, 64, 0},   // exactly the screen
         {40, 30, 40},  // fitted: factor 3, 32 x 21 at (4, 4)
+        {98, 66, 2},   // 32 bits: rows 2 bytes off 4-byte alignment, a picture of its own
+        {48, 33, 2},   // the same, fitted (factor 2)
     };
     struct Depth {
         int bpp;
@@ -150,47 +63,45 @@ TEST(Gifplay, FramebufferHoldsTheHostPicture) {
         }
         for (const Geometry &g : geometries) {
             for (int32_t frames : {3, 6}) { // before and after frame 2's restore of the previous
-                const size_t bpp = static_cast<size_t>(depth.bpp / 8);
-                const size_t stride = static_cast<size_t>(g.width) * bpp + g.padding;
+                Layout layout;
+                layout.width = g.width;
+                layout.height = g.height;
+                layout.bpp = static_cast<size_t>(depth.bpp / 8);
+                layout.stride = static_cast<size_t>(g.width) * layout.bpp + g.padding;
                 std::string text = std::to_string(g.width) + "x" + std::to_string(g.height) + ":" +
                                    std::to_string(depth.bpp);
-                if (g.padding) text += ":" + std::to_string(stride);
+                if (g.padding) text += ":" + std::to_string(layout.stride);
                 SCOPED_TRACE(text + " after " + std::to_string(frames) + " frames");
-                const std::vector<uint8_t> before(stride * static_cast<size_t>(g.height),
+                const std::vector<uint8_t> before(layout.stride * static_cast<size_t>(g.height),
                                                   kUntouched);
                 const std::string fb = dir.write("fb", before);
                 PlayRun r = gifplay({"--fb", fb, "--fb-geometry", text, "--no-wait", "--max-frames",
-                                     std::to_string(frames), gif_path},
+                                     std::to_string(frames), "--buffers", gif_path},
                                     dir);
-                ASSERT_EQ(r.exit_code, 0);
+                ASSERT_EQ(r.exit_code, 0) << r.err;
                 Picture want;
                 ASSERT_EQ(host_picture(gif, depth.format, g.width, g.height, frames - 1, &want), 0);
                 const std::vector<uint8_t> got = testhost::read_file(fb);
                 ASSERT_EQ(got.size(), before.size());
-                const int left = (g.width - want.width) / 2, top = (g.height - want.height) / 2;
                 if (g.width == 40) {
                     EXPECT_EQ(want.width, 32);
                     EXPECT_EQ(want.height, 21);
                 }
-                size_t wrong_inside = 0, touched_outside = 0;
-                for (int y = 0; y < g.height; ++y) {
-                    for (size_t x = 0; x < stride; ++x) {
-                        const uint8_t b = got[static_cast<size_t>(y) * stride + x];
-                        const bool inside = y >= top && y < top + want.height &&
-                                            x >= static_cast<size_t>(left) * bpp &&
-                                            x < static_cast<size_t>(left + want.width) * bpp;
-                        if (!inside) {
-                            touched_outside += b != kUntouched;
-                            continue;
-                        }
-                        const size_t px =
-                            static_cast<size_t>(y - top) * static_cast<size_t>(want.width) * bpp +
-                            x - static_cast<size_t>(left) * bpp;
-                        wrong_inside += b != want.bytes[px];
-                    }
-                }
-                EXPECT_EQ(wrong_inside, 0u);
-                EXPECT_EQ(touched_outside, 0u);
+                const playtest::Comparison c = compare_centred(got, layout, want);
+                EXPECT_EQ(c.wrong_inside, 0u);
+                EXPECT_EQ(c.touched_outside, 0u);
+                const bool own = layout.bpp == 4 && layout.stride % 4 != 0;
+                ASSERT_GT(want.largest_saved, 0u); // frame 2 has disposal 3
+                EXPECT_LT(want.largest_saved, want.bytes.size());
+                const std::string report =
+                    std::string("buffers: picture ") + (own ? "own" : "framebuffer") + ", blocks ";
+                const size_t at = r.out.find(report);
+                ASSERT_NE(at, std::string::npos) << r.out;
+                EXPECT_NE(r.out.find(", saved rectangle " + std::to_string(want.largest_saved) +
+                                         " bytes\n",
+                                     at),
+                          std::string::npos)
+                    << r.out;
             }
         }
     }

@@ -1,6 +1,6 @@
 // The session's initial fill of the picture: skipped where an opaque first frame covering the
-// picture hides it, yet the picture after the first frame is byte for byte what a fill before
-// that frame gives, whatever the frame (cut anywhere, interlaced, reduced, transparent, not
+// picture hides it at full size, yet the picture after the first frame is byte for byte what a fill
+// before that frame gives, whatever the frame (cut anywhere, interlaced, reduced, transparent, not
 // covering, failing), in every output format, on hand-made streams and every corpus file.
 #include <gtest/gtest.h>
 
@@ -190,49 +190,49 @@ enum Drawn { kAll, kPart, kNothing };
 struct Case {
     const char *name;
     std::vector<GifFrame> frames;
-    Expect full, reduced; // whether the first frame hides the fill at full size / reduced
+    Expect full; // whether the first frame hides the fill at full size (reduced it never does)
     Drawn drawn = kAll;
 };
 
 std::vector<Case> cases() {
     std::vector<Case> out;
-    out.push_back({"opaque, covering", {frame(0, 0, 23, 17)}, kSkips, kSkips});
+    out.push_back({"opaque, covering", {frame(0, 0, 23, 17)}, kSkips});
     GifFrame interlaced = frame(0, 0, 23, 17);
     interlaced.interlaced = true;
-    out.push_back({"interlaced, covering", {interlaced}, kSkips, kSkips});
-    out.push_back({"larger than the screen", {frame(0, 0, 30, 20)}, kSkips, kSkips});
-    // Its rectangle maps onto the whole picture at factors 2 and 3, not at full size.
-    out.push_back({"covers the reduced picture only", {frame(1, 1, 22, 16)}, kFills, kSkips});
-    out.push_back({"not covering", {frame(2, 3, 15, 9)}, kFills, kFills});
+    out.push_back({"interlaced, covering", {interlaced}, kSkips});
+    out.push_back({"larger than the screen", {frame(0, 0, 30, 20)}, kSkips});
+    // Its rectangle maps onto the whole picture at factors 2 and 3, not at full size (reduced,
+    // the fill is made all the same: a square the code stream reaches in part blends with it).
+    out.push_back({"covers the reduced picture only", {frame(1, 1, 22, 16)}, kFills});
+    out.push_back({"not covering", {frame(2, 3, 15, 9)}, kFills});
     GifFrame keyed = frame(0, 0, 23, 17);
     keyed.has_gce = true;
     keyed.transparent = true;
     keyed.transparent_index = 1;
-    out.push_back({"transparent", {keyed}, kFills, kFills});
+    out.push_back({"transparent", {keyed}, kFills});
     // A graphic control extension without transparency.
     GifFrame opaque_gce = frame(0, 0, 23, 17);
     opaque_gce.has_gce = true;
     opaque_gce.transparent_index = 1;
-    out.push_back({"graphic control, opaque", {opaque_gce, frame(3, 3, 5, 5)}, kSkips, kSkips});
+    out.push_back({"graphic control, opaque", {opaque_gce, frame(3, 3, 5, 5)}, kSkips});
     // The code stream ends (end code) before the frame is full: sequential and interlaced.
     GifFrame short_data = frame(0, 0, 23, 17);
     short_data.indices.resize(23 * 6 + 9);
-    out.push_back({"code stream ends early", {short_data}, kSkips, kSkips, kPart});
+    out.push_back({"code stream ends early", {short_data}, kSkips, kPart});
     GifFrame short_interlaced = short_data;
     short_interlaced.interlaced = true;
-    out.push_back(
-        {"interlaced, code stream ends early", {short_interlaced}, kSkips, kSkips, kPart});
+    out.push_back({"interlaced, code stream ends early", {short_interlaced}, kSkips, kPart});
     // An invalid code after two pixels: clear (4), 1, then 7 where 6 is the next free code.
     GifFrame bad_code = frame(0, 0, 23, 17);
     gifhost::CodeWriter codes;
     for (unsigned code : {4u, 1u, 1u, 7u}) codes.put(code, 3);
     bad_code.raw_image_data = gifhost::image_data(2, codes.finish());
-    out.push_back({"invalid code", {bad_code}, kSkips, kSkips, kPart});
+    out.push_back({"invalid code", {bad_code}, kSkips, kPart});
     // Nothing drawn: a code size the library refuses.
     GifFrame bad_size = frame(0, 0, 23, 17);
     bad_size.min_code_size = 12;
-    out.push_back({"invalid code size", {bad_size}, kSkips, kSkips, kNothing});
-    out.push_back({"no frame", {}, kFills, kFills, kNothing});
+    out.push_back({"invalid code size", {bad_size}, kSkips, kNothing});
+    out.push_back({"no frame", {}, kFills, kNothing});
     return out;
 }
 
@@ -246,7 +246,7 @@ TEST(HostFill, PictureAsIfFilledFirst) {
             SCOPED_TRACE(std::string(c.name) + ", " + config.name);
             const Options &o = config.options;
             const size_t filled = expect_like_always_filled(gif, o, true);
-            // Reduced squares blend with the picture under them: the fill is always seen.
+            // Reduced, a square the code stream reaches in part blends with the fill.
             const Expect expect = reduced(o) ? kFills : c.full;
             MemorySource src(gif);
             Decoder dec;
@@ -268,7 +268,7 @@ TEST(HostFill, PictureAsIfFilledFirst) {
 // stream did not reach are filled, and only those.
 TEST(HostFill, FirstFrameCutAnywhere) {
     for (const Case &c : cases()) {
-        if (c.full == kFills && c.reduced == kFills) continue;
+        if (c.full == kFills) continue;
         const std::vector<uint8_t> gif = stream(c.frames);
         const std::vector<Config> all = configs(false);
         for (size_t cut = image_data_start(gif); cut <= gif.size(); ++cut) {

@@ -66,6 +66,14 @@ TEST(GifdecUsage, WrongUsageExitsWithTwo) {
         {{"sheet", in.gif, "-o", "s.png", "--frames", "1"},
          "option --frames is not one of sheet's"},
         {{"--version", "extra"}, "--version takes nothing else"},
+        {{"decode", in.gif, "-o", "out", "--background", "12345"}, "bad value for --background"},
+        {{"decode", in.gif, "-o", "out", "--background", "1234567"}, "bad value for --background"},
+        {{"decode", in.gif, "-o", "out", "--background", "0x1234"}, "bad value for --background"},
+        {{"decode", in.gif, "-o", "out", "--background", "-12345"}, "bad value for --background"},
+        {{"sheet", in.gif, "-o", "s.png", "--background", "zz0000"}, "bad value for --background"},
+        {{"decode", in.gif, "-o", "out", "--background", "102030", "--format", "ARGB8888"},
+         "--background does not go with argb8888"},
+        {{"info", in.gif, "--background", "102030"}, "option --background is not one of info's"},
     };
     for (const Case &c : cases) {
         std::string line;

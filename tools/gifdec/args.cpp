@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "gif_dec.h"
+
 #ifndef GIFDEC_TOOL_VERSION
 #define GIFDEC_TOOL_VERSION "unknown"
 #endif
@@ -42,16 +44,21 @@ const char *usage_text() {
            "      [--alpha]            PNGs with alpha: pixels no frame drew (the code stream\n"
            "                           ended before them included) are transparent, and\n"
            "                           with --browser so are areas restored to the background\n"
+           "      [--background RRGGBB]  the picture starts in this colour (hex), and disposal\n"
+           "                           \"background\" restores to it where the library's default\n"
+           "                           colour applies (a transparent frame, no global table);\n"
+           "                           not with argb8888, which starts transparent\n"
            "  sheet FILE -o OUT.png    every frame side by side, labelled with number and delay\n"
            "      [--cell WxH]         reduce each frame to fit WxH (default 160x160)\n"
-           "      [--format F] [--browser] [--alpha]\n"
+           "      [--format F] [--browser] [--alpha] [--background RRGGBB]\n"
            "\n"
            "options of every command:\n"
            "  --limit MIB              memory of the whole run in MiB (default 64)\n"
            "  --help, --version\n"
            "\n"
-           "Without --alpha the picture starts in the colour the library restores the background\n"
-           "to. A frame the file breaks off in is written as far as it decoded (\"partial\").\n"
+           "Without --alpha or --background the picture starts in the colour the library\n"
+           "restores the background to. A frame the file breaks off in is written as far as it "
+           "decoded (\"partial\").\n"
            "Exit status: 0 success (also for a stream that only lacks its trailer, with a\n"
            "warning), 1 decoding failure or a range past the end (frames already written stay),\n"
            "2 wrong usage.\n";
@@ -99,6 +106,15 @@ bool parse_frames(const std::string &text, Args *args) {
     return true;
 }
 
+// "RRGGBB": six hexadecimal digits, in any case.
+bool parse_color(const std::string &text, int32_t *color) {
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return false;
+    }
+    *color = static_cast<int32_t>(strtol(text.c_str(), nullptr, 16));
+    return true;
+}
+
 bool parse_format(const std::string &text, Args *args) {
     std::string lower = text;
     for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -121,13 +137,14 @@ struct CommandSpec {
 
 const CommandSpec kCommands[] = {
     {"info", " --json --memory --fit --format --limit ", false, false},
-    {"decode", " -o --format --fit --raw --frames --browser --alpha --limit ", true, true},
-    {"sheet", " -o --format --cell --browser --alpha --limit ", true, true},
+    {"decode", " -o --format --fit --raw --frames --browser --alpha --background --limit ", true,
+     true},
+    {"sheet", " -o --format --cell --browser --alpha --background --limit ", true, true},
 };
 
 bool takes_value(const std::string &opt) {
     return opt == "-o" || opt == "--format" || opt == "--fit" || opt == "--frames" ||
-           opt == "--limit" || opt == "--cell";
+           opt == "--limit" || opt == "--cell" || opt == "--background";
 }
 
 bool apply(const std::string &opt, const std::string &value, Args *args, std::string *error) {
@@ -147,6 +164,8 @@ bool apply(const std::string &opt, const std::string &value, Args *args, std::st
     } else if (opt == "--frames") {
         ok = parse_frames(value, args);
         args->frames_given = true;
+    } else if (opt == "--background") {
+        ok = parse_color(value, &args->background);
     } else if (opt == "--limit") {
         ok = parse_number(value.c_str(), 1L << 20, &mib) && mib > 0;
         args->limit_bytes = static_cast<size_t>(mib) << 20;
@@ -271,6 +290,10 @@ bool parse_args(int argc, char **argv, Args *args, std::string *error) {
         *error = std::string(chosen->name) + " needs -o";
         return false;
     }
+    if (args->background >= 0 && args->format == GIF_OUT_ARGB8888) {
+        *error = "--background does not go with argb8888 (its picture starts transparent)";
+        return false;
+    }
     if (args->raw && args->alpha) {
         *error = "--alpha writes PNGs; it does not go with --raw";
         return false;
@@ -280,7 +303,6 @@ bool parse_args(int argc, char **argv, Args *args, std::string *error) {
         return false;
     }
     return check_output_name(*args, error);
-    return true;
 }
 
 } // namespace gifdec

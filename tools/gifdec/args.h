@@ -26,6 +26,7 @@ struct Args {
     bool frames_given = false;     // --frames was given
     uint16_t cell_width = 160, cell_height = 160; // sheet: --cell
     size_t limit_bytes = 0;                       // --limit in MiB, 0: the host layer's default
+    int32_t background = -1;                      // --background 0x00RRGGBB, -1: not given
 };
 
 // Fills *args, or returns false with a one-line reason in *error.

@@ -42,6 +42,7 @@ gifhost::Options session_options(const Args &args) {
     o.fill_background = true;
     o.fill_like_restore = true;
     o.keep_alpha = args.alpha;
+    o.background = args.background; // -1 when not given: the fill above
     // --limit bounds the run: the picture may have as many pixels as the limit holds at the
     // run's bytes per pixel, and a frame as many (its index buffer is counted among them).
     const size_t limit = args.limit_bytes ? args.limit_bytes : gifhost::Limits::kDefault;
