@@ -1,9 +1,11 @@
 // The output pixel formats, defined once.
 //
-// Everything that writes a pixel into the picture (the index row writers, the accumulator row
-// writers, background restore, composition, a palette encoded ahead in the output format) goes
-// through gif_store_pixel<Format> or gif_encode_pixel, so no two writers can disagree about a
-// format.
+// The layouts below are the one description of each format. Every 2- and 3-byte pixel written
+// into the picture (the index row writers, the accumulator row writers, background restore,
+// composition, a palette encoded ahead in the output format) goes through
+// gif_store_pixel<Format> or gif_encode_pixel. The 32-bit words are the exception: the
+// reduced composition and the ARGB8888 blends build 0xAARRGGBB words themselves from summed
+// or blended channels, in the bit positions the 8888 packing below gives.
 //
 // A format is a packing of three 8-bit channels plus an order: the BGR formats are the RGB ones
 // with red and blue exchanged, green never moves.
@@ -59,6 +61,16 @@ inline constexpr gif_pixel_layout gif_pixel_layouts[GIF_FORMAT_COUNT] = {
     {GIF_PACK_8888, 0, 4}, // GIF_OUT_XRGB8888
     {GIF_PACK_8888, 0, 4}, // GIF_OUT_ARGB8888
 };
+
+// The public header states the same rule for hosts (GIF_BYTES_PER_PIXEL): the two must agree.
+constexpr bool gif_layouts_match_public_sizes() {
+    for (int32_t format = 0; format < GIF_FORMAT_COUNT; ++format) {
+        if (gif_pixel_layouts[format].bytes_per_pixel != GIF_BYTES_PER_PIXEL(format)) return false;
+    }
+    return GIF_BYTES_PER_PIXEL(int32_t{-1}) == 0 &&
+           GIF_BYTES_PER_PIXEL(int32_t{GIF_FORMAT_COUNT}) == 0;
+}
+static_assert(gif_layouts_match_public_sizes(), "the header's GIF_BYTES_PER_PIXEL is this table's");
 
 inline constexpr bool gif_format_is_valid(int32_t format) {
     return format >= 0 && format < GIF_FORMAT_COUNT;

@@ -23,7 +23,7 @@
 #include "gif_dec.h"
 #include "gif_encoder.h"
 #include "giflib_oracle.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "test_session.h"
 
 namespace {
