@@ -28,13 +28,10 @@ inline uint32_t low_byte(int32_t value) { return static_cast<uint32_t>(value) & 
 // The row of an RGB format (or GIF_OUT_XRGB8888; GIF_ANY_FORMAT: `format`, any of them) from
 // planes red, green and blue. A BGR format's row is its RGB twin's with the red and blue planes
 // exchanged (the same bytes, as the format is the same packing with the two channels
-// exchanged), so only the RGB formats have a copy.
+// exchanged), so only the RGB formats have a copy. `count` is 1 or more (convert_row).
 template <int32_t Format>
 GIF_NOINLINE int32_t convert_planes(int32_t format, const int32_t *red, const int32_t *green,
                                     const int32_t *blue, void *dest, int32_t count) {
-    if (count <= 0) {
-        return 0;
-    }
     const gif_pixel_layout layout = gif_layout_for<Format>(format);
     uint8_t *out = static_cast<uint8_t *>(dest);
     int32_t i = 0;
@@ -66,6 +63,10 @@ template <int32_t Format>
 int32_t convert_row(const int32_t *planes, void *dest, int32_t count) {
     constexpr int32_t twin = gif_rgb_twin(Format);
     constexpr int32_t copy = kRowWriterCopies && GIF_COPIES_PER_FORMAT ? twin : GIF_ANY_FORMAT;
+    // Before the planes are located: a count of 0 or less writes nothing and places no plane.
+    if (count <= 0) {
+        return 0;
+    }
     const int32_t *first = planes;
     const int32_t *last = planes + 2 * count;
     if constexpr (gif_pixel_layouts[Format].blue_first) {
