@@ -6,7 +6,7 @@
 // composition writes through these only the rows its own loops do not (at factor 2 the last
 // row of a frame and rows cut short, in the formats without factor-2 loops and at other
 // factors every row), and make bench-arm finds no file where copies per format would pay for
-// their 2.3 KiB of ARM11 code. A copy writes a group of pixels per few wide stores where the
+// their 2 KiB of ARM11 code. A copy writes a group of pixels per few wide stores where the
 // machine allows (pixel_group.h).
 #include "pixels/pixel_group.h"
 #include "pixels/pixel_layout.h"

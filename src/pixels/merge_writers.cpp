@@ -32,7 +32,7 @@ const uint8_t *merge_row(const uint8_t *indices, const uint8_t *color_table,
 
 // True when each format has a writer of its own. The library composes without these writers
 // (compose_full.cpp draws through a palette encoded ahead), so make bench-arm has no file
-// where copies would pay for their 370 bytes of ARM11 code: one function serves all formats.
+// where copies would pay for their 300 bytes of ARM11 code: one function serves all formats.
 constexpr bool kMergeCopies = false;
 
 // merge_row for format `Format`: a copy of its own, or the one for all formats.
