@@ -128,7 +128,7 @@
  * The library cannot refuse what the format allows, and a small file can ask for a lot: a
  * 33-byte file (a 1 x 1 screen, one 32767 x 32767 frame) requests an index buffer of
  * GIF_MAX_INDEX_BUFFER_BYTES (32767 x 32767 = 1,073,676,289 bytes); a 32767 x 32767 screen
- * needs a picture of 3,220,992,067 bytes at 3 bytes a pixel and GIF_MAX_PICTURE_BYTES
+ * needs a picture of 3,221,028,867 bytes at 3 bytes a pixel and GIF_MAX_PICTURE_BYTES
  * (32767 x 32767 x 4) with the 32-bit formats, more than INT32_MAX. Compute every size in
  * size_t (never int32: the picture's product overflows it) and check it against a limit of
  * your own before allocating; refusing a block (not calling the setup call) is always safe.
@@ -309,8 +309,8 @@ enum {
 
 /* The largest requests a valid file can make (see "Memory limits"): a frame of 32767 x 32767
  * pixels has an index buffer of GIF_MAX_INDEX_BUFFER_BYTES (1,073,676,289), and a screen of
- * 32767 x 32767 a picture of up to GIF_MAX_PICTURE_BYTES (4,294,443,076) with the 32-bit
- * formats, 3,220,992,067 with the 3-byte ones: more than INT32_MAX, less than SIZE_MAX on a
+ * 32767 x 32767 a picture of up to GIF_MAX_PICTURE_BYTES (4,294,705,156) with the 32-bit
+ * formats, 3,221,028,867 with the 3-byte ones: more than INT32_MAX, less than SIZE_MAX on a
  * 32-bit machine. */
 #define GIF_MAX_DIMENSION 32767
 #define GIF_MAX_INDEX_BUFFER_BYTES ((size_t)GIF_MAX_DIMENSION * (size_t)GIF_MAX_DIMENSION)
