@@ -6,7 +6,7 @@
 # archive (for the README's C block).
 .PHONY: test-arm11-static
 test-arm11-static:
-	@sh scripts/deps.sh device
+	@$(MAKE) deps DEPS_FOR=device
 	cmake --preset arm11-static >/dev/null
 	cmake --build --preset arm11-static -j$(JOBS)
 	cmake --preset native >/dev/null
