@@ -5,8 +5,8 @@
 #define GIFDEC_FUZZ_READER_CASES_H
 
 #include "driver_common.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 namespace fuzzdrv {
 

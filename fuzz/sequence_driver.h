@@ -35,7 +35,7 @@ enum class InnerAction : uint8_t {
     kFail,         // the callback fails: its status comes back
     kNullCallback, // the callback removes itself
     kDispose,      // GIF_dispose_background: does nothing from here
-    kSendData,     // GIF_send_data: stays inside the index buffer
+    kSendData,     // GIF_send_data: places nothing
     kCount
 };
 
@@ -154,7 +154,11 @@ class SequenceHost {
             const uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
             static const uint8_t kSkip[8] = {7, 7, 3, 1, 0, 0, 0, 0};
             static const uint8_t kFirst[8] = {0, 4, 2, 1, 0, 0, 0, 0};
-            GIF_send_data(&ctx, nullptr, 16, pixels, kSkip, kFirst);
+            const int32_t pass = ctx.interlace_pass;
+            const int32_t pos = ctx.interlace_pos;
+            if (GIF_send_data(&ctx, nullptr, 16, pixels, kSkip, kFirst) != nullptr ||
+                ctx.interlace_pass != pass || ctx.interlace_pos != pos)
+                r_.fail("inside: GIF_send_data placed pixels");
             break;
         }
         default:
@@ -187,14 +191,41 @@ class SequenceHost {
         for (int i = 0; i < GIF_MEM_TABLE_ENTRIES; ++i) requested_[i] = ctx.mem_blocks[i].size;
     }
 
-    // Allocates every requested entry from `first` on whose base is null (every one: `fresh`).
+    // A host that allocates the stream blocks by the table as it stands, whether or not a query
+    // succeeded: entries 0 to mem_count - 1 (entry 0 at least) at the sizes they hold now.
+    bool allocate_as_table() {
+        const int32_t count = ctx.mem_count < 1 ? 1 : ctx.mem_count;
+        if (count > GIF_MEM_TABLE_ENTRIES - 1) return false;
+        table_blocks_ = count;
+        for (int i = 0; i < count; ++i) {
+            const int32_t size = ctx.mem_blocks[i].size;
+            if (size < 0 || static_cast<size_t>(size) > kMaxBlock) return false;
+            blocks_[i].reset(new GuardedBuffer(static_cast<size_t>(size)));
+            ctx.mem_blocks[i].base = blocks_[i]->data();
+        }
+        return true;
+    }
+
+    void drop_table_blocks() {
+        for (int i = 0; i < table_blocks_; ++i) {
+            ctx.mem_blocks[i].base = nullptr;
+            blocks_[i].reset();
+        }
+        table_blocks_ = 0;
+    }
+
+    // Allocates every requested entry from `first` on whose base is null or whose block is
+    // smaller than the request (one allocate_as_table made: every host gives at least the size
+    // requested), every one when `fresh`.
     bool allocate(int first, bool fresh) {
         const int32_t count = requested_count_;
         if (count < 0 || count > GIF_MEM_TABLE_ENTRIES - 1) return false;
         for (int i = first; i < count; ++i) {
-            if (ctx.mem_blocks[i].base != nullptr && !fresh) continue;
             const int32_t size = requested_[i];
             if (size < 0 || static_cast<size_t>(size) > kMaxBlock) return false;
+            if (ctx.mem_blocks[i].base != nullptr && !fresh && blocks_[i] &&
+                blocks_[i]->size() >= static_cast<size_t>(size))
+                continue;
             blocks_[i].reset(new GuardedBuffer(static_cast<size_t>(size)));
             ctx.mem_blocks[i].base = blocks_[i]->data();
         }
@@ -253,8 +284,9 @@ class SequenceHost {
             pos_ = 0;
             if (call([this] { return GIF_query_dec_mem(&ctx); }, false) == GIFD_OK) note_requests();
             break;
-        case 1: // allocate the stream blocks and init, on a restarted input
-            if (!allocate(0, (a & 1) != 0)) break;
+        case 1: { // allocate the stream blocks (by the table as it stands: a&4) and init
+            const bool as_table = (a & 4) != 0;
+            if (!(as_table ? allocate_as_table() : allocate(0, (a & 1) != 0))) break;
             pos_ = 0;
             ctx.scale_enable = a & 2 ? 1 : 0;
             ctx.out_width = static_cast<uint16_t>(b % 40);
@@ -265,8 +297,13 @@ class SequenceHost {
                 picture_.reset(w * h * 4 <= kMaxBlock ? new GuardedBuffer(w * h * 4, b) : nullptr);
                 picture_width_ = w;
                 picture_height_ = h;
+            } else if (as_table) {
+                // The host takes back the blocks the library did not take: sizes it writes over
+                // later never describe them.
+                drop_table_blocks();
             }
             break;
+        }
         case 2:
             if (call([this] { return GIF_query_dec_mem_frame(&ctx); }, true) == GIFD_OK)
                 note_requests();
@@ -460,6 +497,7 @@ class SequenceHost {
     size_t chunk_ = SIZE_MAX;
     std::unique_ptr<uint8_t[]> current_;
     std::unique_ptr<GuardedBuffer> blocks_[GIF_MEM_TABLE_ENTRIES];
+    int table_blocks_ = 0; // entries the last allocate_as_table allocated
     std::unique_ptr<GuardedBuffer> picture_;
     size_t picture_width_ = 0; // scaled_width and scaled_height as GIF_decoder_init left them
     size_t picture_height_ = 0;

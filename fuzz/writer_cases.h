@@ -6,9 +6,9 @@
 
 #include "driver_common.h"
 #include "pixel_reference.h"
-#include "setup/call_order.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 #include "setup/decode_options.h"
-#include "setup/stream_state.h"
 
 namespace fuzzdrv {
 

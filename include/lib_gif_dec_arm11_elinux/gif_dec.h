@@ -46,13 +46,16 @@
  *
  * A frame call on a context whose state link is null (never initialised, or queried again)
  * returns GIFD_ERR_NULL_BLOCK. GIF_decoder_init on a context with a state link returns
- * GIFD_ERR_CALL_ORDER: only a new GIF_query_dec_mem starts another stream.
+ * GIFD_ERR_CALL_ORDER: only a new GIF_query_dec_mem starts another stream. It returns
+ * GIFD_ERR_CALL_ORDER too, before any callback, on a context that no successful
+ * GIF_query_dec_mem prepared (a zeroed one).
  *
  * Inside the callback. While the host's callback runs, whichever exported call made it (a
  * reader the host calls between the library's calls included), the stream is busy: every
  * setup, frame and reader call on the context is refused with GIFD_ERR_CALL_ORDER
  * (GIFD_ERR_NULL_BLOCK during GIF_query_dec_mem, which has no block 0 yet) and changes nothing,
- * GIF_dispose_background does nothing, and the running call goes on undisturbed. A callback
+ * GIF_dispose_background and GIF_send_data do nothing (GIF_send_data returns `out`), and the
+ * running call goes on undisturbed. A callback
  * must not call GIF_query_dec_mem, free or move block 0: if it does, the running call finds,
  * when the callback returns, that its record is no longer bound where its entry says (or was
  * set up anew) and stops with GIFD_ERR_NULL_BLOCK, touching nothing more; that stream is gone
@@ -62,10 +65,11 @@
  *   - Refusals: GIFD_ERR_NULL_BLOCK, GIFD_ERR_TARGET_SIZE, GIFD_ERR_OUTPUT_FORMAT,
  *     GIFD_ERR_ALIGNMENT, GIFD_ERR_CALL_ORDER, decided before the call reads or writes
  *     anything (a missing callback, read_data NULL, among them). Nothing was read or written;
- *     mend the cause and repeat the call (or make the right one). One refusal reads first:
- *     GIF_decoder_init with no block 1 for a stream whose head (read again) has a global
- *     table; the context is as it was, and the call is repeated on a restarted input, as
- *     every GIF_decoder_init is.
+ *     mend the cause and repeat the call (or make the right one). One refusal reads first,
+ *     and only for a stream that changed since it was queried: GIF_decoder_init when the head
+ *     read again has a global table that entry 1 (its base or its size) cannot take; the
+ *     context is as it was, and the call is repeated on a restarted input, as every
+ *     GIF_decoder_init is.
  *   - The same codes raised inside a call, once it has begun reading, are failures: the
  *     callback removed itself (read_data NULL at a later request: GIFD_ERR_NULL_BLOCK), or
  *     took the record away (see "Inside the callback").
@@ -119,10 +123,13 @@
  * and a host that frees the frame blocks after GIF_decode sets their entries to NULL (or makes
  * the next frame query) before it calls GIF_send_data. Nothing else reads or writes a frame's
  * blocks once its GIF_decode has returned or the stream is over.
- * The library never reads mem_count or a `size` back: it keeps its own count of the entries
- * it requested and takes every block to be the size it requested for it (block 1 the size of
- * the table the head has, read again by GIF_decoder_init: the restarted input must be the
- * stream queried). Allocate at least the size requested.
+ * The library takes every block to be the size it requested for it and reads mem_count and
+ * the sizes back only to refuse, in GIF_decoder_init: mem_count (1 or 2 after a successful
+ * GIF_query_dec_mem) names the entries whose bases must be set, and entry 0's size must be at
+ * least the record's (GIFD_ERR_CALL_ORDER otherwise: no query prepared the table); entry 1's
+ * size must take the global table of the head read again (the restarted input must be the
+ * stream queried). The frame calls keep their own count of the entries they requested.
+ * Allocate at least the size requested.
  *
  * ---- Memory limits ------------------------------------------------------------------------
  * The library cannot refuse what the format allows, and a small file can ask for a lot: a
@@ -200,7 +207,7 @@
  *
  * ---- Where the rules live (for maintainers) ----------------------------------------------
  * Each rule this manual states is written once in the sources: the call order and the one
- * check of block 0 in src/setup/call_order.h; what a frame without a graphic control extension
+ * check of block 0 in src/record/call_order.h; what a frame without a graphic control extension
  * gets in take_graphic_control (src/setup/frame_setup.cpp); the LZW code stream's rules in
  * src/decode/lzw_rules.h, its results mapped to these statuses in one table; the interlace
  * passes in src/decode/interlace_geometry.h; the reduction factor and the frame's rectangle on
@@ -394,10 +401,11 @@ typedef int32_t (*GIF_read_data_fn)(const uint8_t **input_data, int32_t *input_s
  * bound is clipped to it, an index past the table read falls back to the default colour, and
  * nothing is read or written outside a block it bound or the picture it knows. Every other
  * field (mem_count and the entries' sizes among them) is published for the host, which may
- * overwrite it without effect, with one exception that can only refuse: GIF_decoder_init
- * compares entry 1's size with the global table of the stream it reads again (a refusal when
- * the table is larger), so that a restart on another stream never writes past the block
- * granted. */
+ * overwrite it without effect, with exceptions that can only refuse: GIF_decoder_init reads
+ * mem_count and entry 0's size to refuse a table no successful query wrote (which could give
+ * the record too small a block 0), and compares entry 1's size with the global table of the
+ * stream it reads again (a refusal when the table is larger), so that a restart on another
+ * stream never writes past the block granted. */
 typedef struct GIF_decoder_context {
     int32_t mem_count; /* query calls: entries of mem_blocks in use, 1..9 (never read back) */
     GIF_mem_block mem_blocks[GIF_MEM_TABLE_ENTRIES]; /* query calls; `base` by the host */
@@ -487,15 +495,19 @@ GIF_DEC_API int32_t GIF_query_dec_mem(GIF_decoder_context *ctx);
  * Requires: a successful GIF_query_dec_mem, every requested entry's base set to a block of
  * the size requested (block 0 aligned for any object; block 1 needs no alignment), the input
  * restarted at the first byte of the stream queried, scale_enable, out_width, out_height set.
- * Returns: GIFD_OK (state READY). Refusals, nothing read or written: GIFD_ERR_CALL_ORDER (a
- * stream is bound: query first), GIFD_ERR_NULL_BLOCK (null read_data, a null block 0),
- * GIFD_ERR_ALIGNMENT, GIFD_ERR_TARGET_SIZE (scale_enable with a target of 0). Refusal once
- * the head is read: GIFD_ERR_NULL_BLOCK (the head has a global table and block 1 is null, or
- * entry 1's size is smaller than that table: another stream than the one queried; repeat on a
- * restarted input). Failures, the stream is over: GIFD_ERR_SIGNATURE, GIFD_ERR_WIDTH,
- * GIFD_ERR_HEIGHT, GIFD_ERR_TRUNCATED, the callback's status.
- * Honours: read_data, scale_enable, out_width, out_height, the bases of entries 0 and 1, and
- * entry 1's size as the most the global table may take (not mem_count or the other sizes). */
+ * Returns: GIFD_OK (state READY). Refusals, decided before it reads or changes anything (no
+ * callback is made): GIFD_ERR_CALL_ORDER (a stream is bound: query first; or no successful
+ * query wrote the table: mem_count not 1 or 2, or entry 0's size smaller than the record the
+ * query requests), GIFD_ERR_NULL_BLOCK (null read_data, a null base among entries 0 to
+ * mem_count - 1), GIFD_ERR_ALIGNMENT, GIFD_ERR_TARGET_SIZE (scale_enable with a target of 0).
+ * Refusal once the head is read: GIFD_ERR_NULL_BLOCK (the head has a global table the query
+ * did not see, or a larger one: block 1 null or entry 1's size smaller than that table;
+ * another stream than the one queried; repeat on a restarted input). Failures, the stream is
+ * over: GIFD_ERR_SIGNATURE, GIFD_ERR_WIDTH, GIFD_ERR_HEIGHT, GIFD_ERR_TRUNCATED, the
+ * callback's status.
+ * Honours: read_data, scale_enable, out_width, out_height, mem_count and entry 0's size (only
+ * to refuse), the bases of entries 0 and 1, and entry 1's size as the most the global table
+ * may take (not the other sizes). */
 GIF_DEC_API int32_t GIF_decoder_init(GIF_decoder_context *ctx);
 
 /* Reads the stream up to the next image descriptor (taking in graphic control and application
@@ -571,10 +583,11 @@ GIF_DEC_API int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture);
  * height larger than the bound frame's is clipped to it, so every pixel lands inside the
  * index buffer; a pass outside 0..3, a position outside the (clipped) frame, a size of 0 or
  * less, a count of 0 or less, or a null pixels or table pointer places nothing.
- * Writes only from GIF_decode on (its callback included) until the next frame query, while
- * the first frame entry still holds the index buffer's address: a host that frees the frame
- * blocks after GIF_decode sets that entry to NULL first, and the call then writes nothing. It
- * writes nothing either with a null context or block 0 not bound. */
+ * Writes only after the frame's GIF_decode, until the next frame query, while the first frame
+ * entry still holds the index buffer's address: a host that frees the frame blocks after
+ * GIF_decode sets that entry to NULL first, and the call then writes nothing. It writes
+ * nothing either with a null context, block 0 not bound, or from inside the host's callback
+ * (whichever call made it: see "Inside the callback"). */
 GIF_DEC_API uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_t count,
                                    const uint8_t *pixels, const uint8_t *row_skip,
                                    const uint8_t *first_row);

@@ -7,7 +7,7 @@
 #include "decode/picture_stride.h"
 #include "pixels/pixel_layout.h"
 #include "reader/color_table.h"
-#include "setup/call_order.h"
+#include "record/call_order.h"
 #include "target_forms.h"
 
 namespace gif_dec {

@@ -6,7 +6,7 @@
 
 #include "decode/picture_rect.h"
 #include "gif_dec.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 
 namespace gif_dec {
 

@@ -13,8 +13,8 @@
 #include "decode/picture_stride.h"
 #include "gif_dec.h"
 #include "pixels/pixel_layout.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 namespace gif_dec {
 

@@ -13,8 +13,8 @@
 #include "decode/lzw_decoder.h"
 #include "reader/pull_input.h"
 #include "reader/sub_blocks.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 namespace gif_dec {
 

@@ -14,8 +14,8 @@
 // position behind. GIF_send_data serves hosts that place strings themselves.
 #include "decode/interlace_geometry.h"
 #include "gif_dec.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 using namespace gif_dec;
 
@@ -23,9 +23,11 @@ extern "C" uint8_t *GIF_send_data(GIF_decoder_context *ctx, uint8_t *out, int32_
                                   const uint8_t *pixels, const uint8_t *row_skip,
                                   const uint8_t *first_row) {
     // The index buffer of the frame last decoded, while its entry still holds the address it
-    // was bound with (a host that frees the frame blocks nulls the entry first).
-    gif_stream_state *const st = gif_bound_record(ctx);
-    if (st == nullptr || pixels == nullptr || row_skip == nullptr || first_row == nullptr) {
+    // was bound with (a host that frees the frame blocks nulls the entry first); refused, as
+    // every call, from inside the host's callback.
+    gif_stream_state *st = nullptr;
+    if (gif_check_stream_record(ctx, &st) != GIFD_OK || pixels == nullptr || row_skip == nullptr ||
+        first_row == nullptr) {
         return out;
     }
     const int32_t index_entry = st->own.first_frame_entry;

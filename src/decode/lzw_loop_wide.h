@@ -146,7 +146,8 @@ GIF_NOINLINE uint32_t common_codes_fast(gif_lzw_strings *s, Run &r, uint32_t &co
                 GIF_OPAQUE(n);
                 saved = (saved >> n >> 1) | ahead << (~n & 63);
             } else {
-                copy_string(dst, src, length); // covers the surplus of the move before
+                copy_string(dst, src,
+                            static_cast<uint32_t>(length)); // covers the surplus of the move before
                 saved = load64(dst + length);
             }
             gif_set_string(s, next, dst - last, static_cast<uint32_t>(last + 1));

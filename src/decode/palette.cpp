@@ -5,7 +5,7 @@
 
 #include "pixels/pixel_layout.h"
 #include "reader/color_table.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "target_forms.h"
 
 namespace gif_dec {

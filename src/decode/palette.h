@@ -10,7 +10,7 @@
 #include <stdint.h>
 
 #include "gif_dec.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 
 namespace gif_dec {
 
@@ -27,7 +27,7 @@ const uint8_t *gif_load_frame_palette(gif_stream_state *st, bool use_local);
 const uint8_t *gif_frame_pixel_palette(gif_stream_state *st, int32_t format);
 
 // The layout of an encoded palette (GIF_PIXEL_ENTRY_BYTES, GIF_SHIFTED_ENTRIES_OFFSET,
-// GIF_PIXEL_PALETTE_BYTES) is block 0's (setup/stream_state.h).
+// GIF_PIXEL_PALETTE_BYTES) is block 0's (record/stream_state.h).
 
 // Encodes the 256 [B, G, R] entries of `palette` in output format `format` (0..9) into `out`
 // (GIF_PIXEL_PALETTE_BYTES bytes): entry i holds, from byte 4 x i on, the pixel's bytes as

@@ -1,9 +1,11 @@
 // The output pixel formats, defined once.
 //
-// Everything that writes a pixel into the picture (the index row writers, the accumulator row
-// writers, background restore, composition, a palette encoded ahead in the output format) goes
-// through gif_store_pixel<Format> or gif_encode_pixel, so no two writers can disagree about a
-// format.
+// The layouts below are the one description of each format. Every 2- and 3-byte pixel written
+// into the picture (the index row writers, the accumulator row writers, background restore,
+// composition, a palette encoded ahead in the output format) goes through
+// gif_store_pixel<Format> or gif_encode_pixel. The 32-bit words are the exception: the
+// reduced composition and the ARGB8888 blends build 0xAARRGGBB words themselves from summed
+// or blended channels, in the bit positions the 8888 packing below gives.
 //
 // A format is a packing of three 8-bit channels plus an order: the BGR formats are the RGB ones
 // with red and blue exchanged, green never moves.

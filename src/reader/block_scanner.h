@@ -6,19 +6,14 @@
 #include <stdint.h>
 
 #include "gif_dec.h"
+#include "record/stream_state.h" // gif_loop_seen
 
 namespace gif_dec {
 
-// Set to 1 by the scanner when it stores a loop count (a NETSCAPE2.0 or ANIMEXTS1.0 extension
-// whose first data sub-block is the loop sub-block), never cleared by it: a count of 0 stored
-// means "forever", which the count alone cannot tell from "no such extension".
-struct gif_loop_seen {
-    uint8_t seen;
-};
-
 // Up to and including the next image descriptor or the trailer, as read_gif_block_header;
 // `loop` may be null.
-int32_t gif_scan_blocks(GIF_decoder_context *ctx, gif_block_header *block, gif_loop_seen *loop);
+[[nodiscard]] int32_t gif_scan_blocks(GIF_decoder_context *ctx, gif_block_header *block,
+                                      gif_loop_seen *loop);
 
 } // namespace gif_dec
 

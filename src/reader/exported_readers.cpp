@@ -5,7 +5,7 @@
 #include "reader/block_scanner.h"
 #include "reader/pull_input.h"
 #include "reader/stream_readers.h"
-#include "setup/call_order.h"
+#include "record/call_order.h"
 
 namespace gif_dec {
 

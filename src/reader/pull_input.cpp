@@ -3,8 +3,8 @@
 
 #include <string.h>
 
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 namespace gif_dec {
 

@@ -13,7 +13,7 @@ namespace gif_dec {
 // GIFD_ERR_NULL_BLOCK without a callback, the callback's nonzero status (nothing taken over),
 // or GIFD_ERR_NULL_BLOCK when the callback took the record away: then nothing is touched, and
 // the caller must stop (gif_record_kept tells it).
-int32_t gif_request_input(GIF_decoder_context *ctx);
+[[nodiscard]] int32_t gif_request_input(GIF_decoder_context *ctx);
 
 // The next two bytes as a little-endian value, written only once both have arrived.
 int32_t gif_fetch_u16(GIF_decoder_context *ctx, uint16_t *dest);
@@ -21,16 +21,16 @@ int32_t gif_fetch_u16(GIF_decoder_context *ctx, uint16_t *dest);
 // Hands out the next byte, calling the host's callback only when the current buffer is used
 // up. Returns 0, the callback's nonzero status unchanged, or GIFD_ERR_TRUNCATED when the
 // callback delivered no byte (a count of 0 or a negative count): nothing is stored then.
-int32_t gif_fetch_byte(GIF_decoder_context *ctx, uint8_t *dest);
+[[nodiscard]] int32_t gif_fetch_byte(GIF_decoder_context *ctx, uint8_t *dest);
 
 // Copies the next `count` bytes (0 or more) into dest, taking whole runs from each buffer the
 // callback delivers. Same statuses as gif_fetch_byte; on a failure the bytes copied so far stay.
-int32_t gif_fetch_bytes(GIF_decoder_context *ctx, uint8_t *dest, int32_t count);
+[[nodiscard]] int32_t gif_fetch_bytes(GIF_decoder_context *ctx, uint8_t *dest, int32_t count);
 
 // The same, and *copied tells how many bytes are in dest: `count` on success, those that
 // arrived before the failure otherwise.
-int32_t gif_fetch_bytes_counted(GIF_decoder_context *ctx, uint8_t *dest, int32_t count,
-                                int32_t *copied);
+[[nodiscard]] int32_t gif_fetch_bytes_counted(GIF_decoder_context *ctx, uint8_t *dest,
+                                              int32_t count, int32_t *copied);
 
 // When the next `count` bytes (1 or more) all lie in the buffer the callback delivered last,
 // passes them and returns where they are, to be read there before the next fetch (the next
@@ -46,7 +46,7 @@ const uint8_t *gif_take_in_place(GIF_decoder_context *ctx, int32_t count);
 const uint8_t *gif_take_counted_in_place(GIF_decoder_context *ctx, int32_t *count);
 
 // Drops the next `count` bytes (0 or more) without copying them. Same statuses.
-int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count);
+[[nodiscard]] int32_t gif_skip_bytes(GIF_decoder_context *ctx, int32_t count);
 
 } // namespace gif_dec
 

@@ -17,11 +17,11 @@ enum { GIF_SUB_BLOCK_BUFFER_BYTES = 256 };
 // (0 is the terminator) or, when the input ends or fails inside the sub-block, the bytes that
 // arrived before it did (0 when not even the length byte came).
 // Returns 0, a callback status, or GIFD_ERR_TRUNCATED.
-int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest, const uint8_t **bytes,
-                           int32_t *length);
+[[nodiscard]] int32_t gif_read_sub_block(GIF_decoder_context *ctx, uint8_t *dest,
+                                         const uint8_t **bytes, int32_t *length);
 
 // Skips sub-blocks up to and including the terminator.
-int32_t gif_skip_sub_blocks(GIF_decoder_context *ctx);
+[[nodiscard]] int32_t gif_skip_sub_blocks(GIF_decoder_context *ctx);
 
 } // namespace gif_dec
 

@@ -4,9 +4,9 @@
 #include "decode/picture_stride.h"
 #include "gif_dec.h"
 #include "pixels/pixel_layout.h"
-#include "setup/call_order.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 #include "setup/decode_options.h"
-#include "setup/stream_state.h"
 
 namespace gif_dec {
 

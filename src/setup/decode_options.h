@@ -2,7 +2,7 @@
 #ifndef GIFDEC_SRC_SETUP_DECODE_OPTIONS_H
 #define GIFDEC_SRC_SETUP_DECODE_OPTIONS_H
 
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 
 namespace gif_dec {
 

@@ -5,8 +5,8 @@
 
 #include "decode/picture_rect.h"
 #include "gif_dec.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 namespace gif_dec {
 

@@ -8,9 +8,9 @@
 #include "reader/color_table.h"
 #include "reader/stream_readers.h"
 #include "reader/sub_blocks.h"
-#include "setup/call_order.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 #include "setup/memory_table.h"
-#include "setup/stream_state.h"
 
 namespace gif_dec {
 

@@ -12,8 +12,8 @@ void gif_request_block(GIF_decoder_context *ctx, int32_t size);
 // Checks entries [first, end): GIFD_ERR_NULL_BLOCK for a null base, GIFD_ERR_ALIGNMENT for a
 // base not aligned to alignment[i - first] (entries beyond the array need none).
 // Reads and writes nothing else, so a refused call can be repeated.
-int32_t gif_check_blocks(const GIF_decoder_context *ctx, int32_t first, int32_t end,
-                         const int32_t *alignment, int32_t alignment_count);
+[[nodiscard]] int32_t gif_check_blocks(const GIF_decoder_context *ctx, int32_t first, int32_t end,
+                                       const int32_t *alignment, int32_t alignment_count);
 
 } // namespace gif_dec
 

@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "gif_dec.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 namespace gif_dec {
 

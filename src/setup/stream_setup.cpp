@@ -5,10 +5,10 @@
 #include "gif_dec.h"
 #include "reader/color_table.h"
 #include "reader/stream_readers.h"
-#include "setup/call_order.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 #include "setup/decode_options.h"
 #include "setup/memory_table.h"
-#include "setup/stream_state.h"
 
 namespace gif_dec {
 
@@ -65,15 +65,26 @@ void keep_screen(gif_stream_bounds *own, const gif_screen_header *s, int32_t fac
     own->first_frame_entry = s->gct_flag ? 2 : 1;
 }
 
+// The entries a successful stream query leaves in use: block 0 and, with a global table,
+// block 1.
+constexpr int32_t kStreamEntriesMin = 1;
+constexpr int32_t kStreamEntriesMax = 2;
+
 // Refusals that leave everything untouched and read nothing, so the host may mend and retry.
-// Block 0 is taken to be the GIF_STREAM_BLOCK_BYTES the query requested; mem_count and the
-// sizes are not read back. Block 1, which only the head can tell is needed, is checked once the
-// head is read (global_table_fits).
+// They read the memory table only to refuse: the count the query wrote says which entries must
+// hold a block, and entry 0's size that the query requested the record (a context never
+// queried, or whose queries all failed, has a count or a size no query writes: block 0 could
+// be too small for the record). Block 0 is then taken to be the GIF_STREAM_BLOCK_BYTES the
+// query requested. Block 1's size is checked once the head is read (global_table_fits).
 int32_t check_init_context(const GIF_decoder_context *ctx) {
     if (ctx->state != NULL) return GIFD_ERR_CALL_ORDER; // a stream is bound: query first
+    const int32_t entries = ctx->mem_count;
+    if (entries < kStreamEntriesMin || entries > kStreamEntriesMax) return GIFD_ERR_CALL_ORDER;
+    if (ctx->mem_blocks[0].size < static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES))
+        return GIFD_ERR_CALL_ORDER;
     if (ctx->read_data == NULL) return GIFD_ERR_NULL_BLOCK;
     const int32_t alignment[] = {static_cast<int32_t>(GIF_STREAM_BLOCK_ALIGN)};
-    int32_t status = gif_check_blocks(ctx, 0, 1, alignment, 1);
+    const int32_t status = gif_check_blocks(ctx, 0, entries, alignment, 1);
     if (status != GIFD_OK) return status;
     if (ctx->scale_enable && (ctx->out_width == 0 || ctx->out_height == 0))
         return GIFD_ERR_TARGET_SIZE;

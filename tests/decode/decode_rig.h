@@ -15,7 +15,7 @@
 
 #include "gif_dec.h"
 #include "gif_encoder.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "test_session.h"
 
 namespace decoderig {

@@ -10,8 +10,8 @@
 
 #include "decode/interlace_geometry.h"
 #include "gif_dec.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 #include "test_session.h"
 
 struct Placement {

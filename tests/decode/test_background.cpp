@@ -5,8 +5,8 @@
 
 #include "bound_record.h"
 #include "decode/picture_rect.h"
+#include "record/stream_state.h"
 #include "setup/decode_options.h"
-#include "setup/stream_state.h"
 
 namespace {
 

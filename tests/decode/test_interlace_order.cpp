@@ -15,8 +15,8 @@
 #include "decode/lzw_decoder.h"
 #include "gif_dec.h"
 #include "gif_encoder.h"
+#include "record/stream_state.h"
 #include "send_data_placement.h"
-#include "setup/stream_state.h"
 #include "test_session.h"
 
 using namespace gif_dec;

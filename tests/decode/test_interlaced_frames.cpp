@@ -13,8 +13,8 @@
 #include "decode_rig.h"
 #include "gif_dec.h"
 #include "gif_encoder.h"
+#include "record/stream_state.h"
 #include "send_data_placement.h"
-#include "setup/stream_state.h"
 #include "test_session.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "decode/lzw_decoder.h"
 #include "gif_encoder.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "test_session.h"
 
 using namespace gif_dec;

@@ -22,7 +22,7 @@
 #include "../conformance/conformance_record.h"
 #include "gif_dec.h"
 #include "giflib_oracle.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "test_session.h"
 
 namespace {

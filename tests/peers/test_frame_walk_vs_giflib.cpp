@@ -19,7 +19,7 @@
 #include "giflib_oracle.h"
 #include "reader/pull_input.h"
 #include "reader/sub_blocks.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "test_session.h"
 
 using namespace gif_dec;

@@ -9,7 +9,7 @@
 #include "bound_record.h"
 #include "format_examples.h"
 #include "pixels/pixel_layout.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 
 using namespace gif_dec;
 

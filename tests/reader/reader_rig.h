@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "gif_dec.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 namespace readertest {
 

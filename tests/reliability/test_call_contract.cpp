@@ -472,7 +472,8 @@ TEST(CallContract, ReadersRefuseANullDestination) {
 // ---- the memory table is the host's to read ------------------------------------------------
 
 // The count and the sizes the query calls wrote, overwritten before each setup call that
-// follows them, change nothing: the library takes what it requested from its own records.
+// follows them, change nothing but refusals: the library takes what it requested from its own
+// records.
 TEST(CallContract, TheMemoryTableIsTheHostsToRead) {
     const Bytes gif = gifhost::encode_gif(two_frames());
     const Bytes clean = clean_picture(gif);
@@ -480,11 +481,18 @@ TEST(CallContract, TheMemoryTableIsTheHostsToRead) {
     ASSERT_EQ(GIF_query_dec_mem(&s.ctx), GIFD_OK);
     s.allocate(0);
     s.feed.restart();
-    // Entry 1's size is read only to refuse a global table larger than the block granted (a
-    // restart on another stream): smaller, and init refuses and may be repeated; larger,
-    // nothing changes.
-    s.ctx.mem_count = 1;
+    // The count and entry 0's size are read only to refuse a table no query prepared: entry 0
+    // smaller than the record, and init refuses before it reads anything; larger, nothing
+    // changes. Entry 1's size is read only to refuse a global table larger than the block
+    // granted (a restart on another stream): smaller, and init refuses once it has read the
+    // head, and may be repeated; larger, nothing changes.
+    const int32_t record = s.ctx.mem_blocks[0].size;
     s.ctx.mem_blocks[0].size = 3;
+    const int calls = s.feed.calls;
+    ASSERT_EQ(GIF_decoder_init(&s.ctx), GIFD_ERR_CALL_ORDER);
+    EXPECT_EQ(s.feed.calls, calls);
+    s.ctx.mem_count = 1;
+    s.ctx.mem_blocks[0].size = record + 1000;
     const int32_t granted = s.ctx.mem_blocks[1].size;
     s.ctx.mem_blocks[1].size = 3;
     ASSERT_EQ(GIF_decoder_init(&s.ctx), GIFD_ERR_NULL_BLOCK);

@@ -315,7 +315,7 @@ std::vector<SequenceCase> sequence_cases() {
     return {
         // Calls before their time.
         {"fresh context: every call but the query",
-         {refused(kInit, missing), refused(kQueryFrame, missing), refused(kInitFrame, missing),
+         {refused(kInit, order), refused(kQueryFrame, missing), refused(kInitFrame, missing),
           refused(kDecode, missing)},
          false},
         {"after the query: frame calls",
@@ -553,6 +553,7 @@ struct Reentrant {
     GIF_read_data_fn feed = nullptr;
     uint8_t *picture = nullptr;
     std::vector<int32_t> inner;
+    int placements = 0; // GIF_send_data calls that placed something (none may)
 };
 
 int32_t reenter(const uint8_t **data, int32_t *size, GIF_decoder_context *ctx) {
@@ -563,6 +564,16 @@ int32_t reenter(const uint8_t **data, int32_t *size, GIF_decoder_context *ctx) {
     r->inner.push_back(GIF_decoder_init_frame(ctx));
     r->inner.push_back(GIF_decode(ctx, r->picture ? r->picture : &byte));
     if (r->picture) GIF_dispose_background(ctx, r->picture);
+    // Inside GIF_decode the frame's index buffer is bound: placing there is refused all the same.
+    const uint8_t pixels[2] = {7, 7};
+    const uint8_t row_skip[4] = {7, 7, 3, 1};
+    const uint8_t first_row[4] = {0, 4, 2, 1};
+    const int32_t pass = ctx->interlace_pass;
+    const int32_t pos = ctx->interlace_pos;
+    uint8_t out = 0;
+    if (GIF_send_data(ctx, &out, 2, pixels, row_skip, first_row) != &out ||
+        ctx->interlace_pass != pass || ctx->interlace_pos != pos)
+        ++r->placements;
     return r->feed(data, size, ctx);
 }
 
@@ -588,8 +599,56 @@ TEST(Misuse, CallsFromInsideTheCallback) {
     EXPECT_EQ(status, GIFD_END_OF_STREAM);
     ASSERT_FALSE(r.inner.empty());
     for (int32_t inner : r.inner) EXPECT_EQ(inner, GIFD_ERR_CALL_ORDER);
+    EXPECT_EQ(r.placements, 0);
     EXPECT_EQ(Bytes(picture.data(), picture.data() + picture.size()), clean);
     EXPECT_TRUE(picture.guards_intact() && r.session.guards_intact());
+}
+
+// GIF_decoder_init on a table no successful query wrote: a zeroed context, or one whose only
+// query failed (the table left as it was), with a block 0 too small for the record, or a count
+// no stream query writes. Each is refused with GIFD_ERR_CALL_ORDER before any callback, and
+// nothing is written: not the context, not the block.
+TEST(Misuse, InitWithoutASuccessfulQueryWritesNothing) {
+    struct Case {
+        const char *name;
+        bool failed_query; // a query of a stream with a bad signature first
+        int32_t mem_count;
+        int32_t block0_size;
+    };
+    const Case cases[] = {
+        {"zeroed context", false, 0, 0},
+        {"zeroed context, count and size of one byte", false, 1, 1},
+        {"failed query", true, 0, 0},
+        {"failed query, count 2", true, 2, 0},
+        {"full-size entry, frame count", false, 7, int32_t(1) << 20},
+    };
+    Bytes not_gif = stream_bytes();
+    not_gif[0] = 'X';
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(c.failed_query ? not_gif : stream_bytes());
+        if (c.failed_query) {
+            ASSERT_EQ(GIF_query_dec_mem(&s.ctx), GIFD_ERR_SIGNATURE);
+        }
+        s.feed.restart();
+        GuardedBlock block0(1);
+        block0.data()[0] = 0xA5;
+        GuardedBlock block1(768);
+        s.ctx.mem_count = c.mem_count;
+        s.ctx.mem_blocks[0] = {c.block0_size, 0, 2, block0.data()};
+        s.ctx.mem_blocks[1] = {768, 0, 2, block1.data()};
+        GIF_decoder_context before;
+        std::memcpy(&before, &s.ctx, sizeof(before));
+        const int calls = s.feed.calls;
+        EXPECT_EQ(GIF_decoder_init(&s.ctx), GIFD_ERR_CALL_ORDER);
+        EXPECT_EQ(s.feed.calls, calls);
+        EXPECT_EQ(std::memcmp(&before, &s.ctx, sizeof(before)), 0);
+        EXPECT_EQ(block0.data()[0], 0xA5);
+        EXPECT_TRUE(block0.guards_intact() && block1.guards_intact());
+        // The query the host forgot, and the blocks it asks for: the stream decodes.
+        if (c.failed_query) continue;
+        ASSERT_EQ(s.open(), GIFD_OK);
+    }
 }
 
 // A screen narrower than the factor gives a picture of no pixels, which a host may well hold as

@@ -11,7 +11,7 @@
 
 #include "../decode/decode_rig.h"
 #include "gif_encoder.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "setup_streams.h"
 #include "status_text.h"
 #include "test_session.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "setup_streams.h"
 
 using namespace setuptest;

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "gif_dec.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "test_session.h"
 
 using namespace gif_dec;

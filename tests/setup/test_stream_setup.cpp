@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "setup_streams.h"
 
 using namespace gif_dec;
@@ -161,10 +161,10 @@ TEST(StreamInit, ReadsTheHeadAgainAndTheGlobalTable) {
     }
 }
 
-// Refusals that touch nothing and read nothing: the host mends the context and calls again.
-// Only the head can tell that block 1 is needed (the memory table's count is the host's to
-// read), so a missing block 1 is refused once the head is read: the context is as it was and
-// the call is repeated on a restarted input, as every GIF_decoder_init is.
+// Refusals that touch nothing and read nothing (no callback is made): the host mends the
+// context and calls again. The count the query wrote says block 1 is needed, so a missing
+// block 1 is refused before the head is read, as a missing block 0 is; a count or a size of
+// entry 0 that no query writes says the table was not prepared.
 TEST(StreamInit, RepeatableRefusals) {
     struct Case {
         const char *name;
@@ -176,7 +176,14 @@ TEST(StreamInit, RepeatableRefusals) {
         {"null state block", GIFD_ERR_NULL_BLOCK,
          [](Session &s) { s.ctx.mem_blocks[0].base = nullptr; }, false},
         {"null table block", GIFD_ERR_NULL_BLOCK,
-         [](Session &s) { s.ctx.mem_blocks[1].base = nullptr; }, true},
+         [](Session &s) { s.ctx.mem_blocks[1].base = nullptr; }, false},
+        {"null state block and table block", GIFD_ERR_NULL_BLOCK,
+         [](Session &s) { s.ctx.mem_blocks[0].base = s.ctx.mem_blocks[1].base = nullptr; }, false},
+        {"count of none", GIFD_ERR_CALL_ORDER, [](Session &s) { s.ctx.mem_count = 0; }, false},
+        {"count of a frame's entries", GIFD_ERR_CALL_ORDER, [](Session &s) { s.ctx.mem_count = 9; },
+         false},
+        {"state block smaller than the record", GIFD_ERR_CALL_ORDER,
+         [](Session &s) { s.ctx.mem_blocks[0].size = int32_t(GIF_STREAM_BLOCK_BYTES) - 1; }, false},
         {"misaligned state block", GIFD_ERR_ALIGNMENT,
          [](Session &s) {
              s.blocks[0] = std::make_unique<GuardedBlock>(s.ctx.mem_blocks[0].size, 1);
@@ -205,6 +212,8 @@ TEST(StreamInit, RepeatableRefusals) {
         } else {
             EXPECT_EQ(s.feed.calls, calls);
         }
+        s.ctx.mem_count = 2;
+        s.ctx.mem_blocks[0].size = int32_t(GIF_STREAM_BLOCK_BYTES);
         s.allocate(0);
         s.ctx.out_width = s.ctx.out_height = 32;
         EXPECT_EQ(GIF_decoder_init(&s.ctx), GIFD_OK);

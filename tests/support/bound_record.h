@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "gif_dec.h"
-#include "setup/call_order.h"
-#include "setup/stream_state.h"
+#include "record/call_order.h"
+#include "record/stream_state.h"
 
 namespace testhost {
 

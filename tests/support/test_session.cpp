@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 
 namespace testhost {
 

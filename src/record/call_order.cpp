@@ -1,5 +1,5 @@
 // The checked call sequence (see call_order.h).
-#include "setup/call_order.h"
+#include "record/call_order.h"
 
 namespace gif_dec {
 

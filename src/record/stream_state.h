@@ -7,17 +7,23 @@
 // right behind it, the speed tables (gif_stream_tables), reached through the core record's
 // `tables` link. The query call reads the head of the stream before the host has given any
 // memory; it uses a core record on its own stack, which needs no tables.
-#ifndef GIFDEC_SRC_SETUP_STREAM_STATE_H
-#define GIFDEC_SRC_SETUP_STREAM_STATE_H
+#ifndef GIFDEC_SRC_RECORD_STREAM_STATE_H
+#define GIFDEC_SRC_RECORD_STREAM_STATE_H
 
 #include <stddef.h>
 
 #include "decode/lzw_strings.h"
 #include "gif_dec.h"
-#include "reader/block_scanner.h"
 #include "target_forms.h"
 
 namespace gif_dec {
+
+// Set to 1 by the block scanner when it stores a loop count (a NETSCAPE2.0 or ANIMEXTS1.0
+// extension whose first data sub-block is the loop sub-block), never cleared by it: a count of 0
+// stored means "forever", which the count alone cannot tell from "no such extension".
+struct gif_loop_seen {
+    uint8_t seen;
+};
 
 // Entries of the composition palette: a frame's colours are copied into a full 256-entry
 // table (unused entries black) so that no index byte can reach past the frame's own table.

@@ -11,18 +11,19 @@
 // stream. Refusals that leave the record as it was (a missing or moved block, an unknown output
 // format, a misaligned block, a call out of order) are not failures: the call may be repeated.
 //
-// Every exported function that reaches block 0 (the setup and frame calls, the stream readers,
-// GIF_send_data, GIF_dispose_background, the stream facts) first asks gif_check_stream_record.
+// Every exported function that reaches block 0 (the frame calls, the stream readers,
+// GIF_send_data, GIF_dispose_background, the stream facts) first asks gif_check_stream_record;
+// GIF_decoder_init, which finds no record bound, refuses a context no query prepared.
 // While the host's callback runs, the record is BUSY, whichever call made it: a call into the
 // library from there is refused, and the call that made it checks with gif_record_kept, once
 // the callback has returned, that the record is still its own before it touches anything.
-#ifndef GIFDEC_SRC_SETUP_CALL_ORDER_H
-#define GIFDEC_SRC_SETUP_CALL_ORDER_H
+#ifndef GIFDEC_SRC_RECORD_CALL_ORDER_H
+#define GIFDEC_SRC_RECORD_CALL_ORDER_H
 
 #include <stdint.h>
 
 #include "gif_dec.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 
 namespace gif_dec {
 
@@ -42,7 +43,8 @@ gif_stream_state *gif_bound_record(const GIF_decoder_context *ctx);
 // GIF_decoder_init set up), GIFD_ERR_CALL_ORDER while a call of the library waits for the
 // host's callback; GIFD_OK with *st set otherwise. Reads the context's state link and entry 0,
 // and the record only once its address is entry 0's base; writes nothing.
-int32_t gif_check_stream_record(const GIF_decoder_context *ctx, gif_stream_state **st);
+[[nodiscard]] int32_t gif_check_stream_record(const GIF_decoder_context *ctx,
+                                              gif_stream_state **st);
 
 // After the host's callback returned inside a call that began on `st`: whether `st` is still
 // the record the context is bound to and still busy with that call. False when the callback
@@ -58,8 +60,8 @@ void gif_record_begin(gif_stream_state *st);
 // from inside a callback, the final status once the stream is over, GIFD_ERR_CALL_ORDER out of
 // order, GIFD_ERR_NULL_BLOCK without a callback to read through; GIFD_OK with *st set
 // otherwise.
-int32_t gif_frame_call_allowed(const GIF_decoder_context *ctx, gif_frame_call call,
-                               gif_stream_state **st);
+[[nodiscard]] int32_t gif_frame_call_allowed(const GIF_decoder_context *ctx, gif_frame_call call,
+                                             gif_stream_state **st);
 
 // True when every entry in [first, first + count) still has the base it was bound with.
 bool gif_blocks_in_place(const GIF_decoder_context *ctx, const gif_stream_state *st, int32_t first,
@@ -71,8 +73,8 @@ inline void gif_call_started(gif_stream_state *st) { st->phase = GIF_PHASE_BUSY;
 // Records how the call ended and returns `status`: `success` moves to `next`, the trailer to
 // ENDED, anything else to FAILED. When the callback took the record away (gif_record_kept is
 // false) it records nothing and returns GIFD_ERR_NULL_BLOCK: the record is no longer the call's.
-int32_t gif_call_done(GIF_decoder_context *ctx, gif_stream_state *st, int32_t status,
-                      int32_t success, gif_phase next);
+[[nodiscard]] int32_t gif_call_done(GIF_decoder_context *ctx, gif_stream_state *st, int32_t status,
+                                    int32_t success, gif_phase next);
 
 } // namespace gif_dec
 

@@ -1,0 +1,32 @@
+# The library's sources, listed once for the project's build and the fuzzers' (include() this
+# file; a new source file of the library is added here).
+set(GIFDEC_LIBRARY_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/decode/background.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/compose_full.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/compose_reduced.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/decode_driver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/decoded_extent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/image_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/interlace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/interlace_order.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/lzw_decoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/lzw_sequential.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/palette.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pixels/convert_writers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pixels/merge_writers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pixels/pixel_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader/block_scanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader/exported_readers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader/header_records.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader/pull_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader/sub_blocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/record/call_order.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/decode_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/frame_info.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/frame_setup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/memory_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/stream_info.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/status_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/stream_setup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup/version.cpp
+)
