@@ -46,23 +46,6 @@ static int32_t allocate(GIF_decoder_context *ctx, int first, void **blocks) {
     return GIFD_OK;
 }
 
-/* Bytes per pixel of an output format, as the header's call sequence gives them; this example
- * writes PPM, so it uses RGB888 only, but the picture is sized the same way for any format. */
-static size_t bytes_per_pixel(int32_t format) {
-    switch (format) {
-    case GIF_OUT_RGB565:
-    case GIF_OUT_RGB555:
-    case GIF_OUT_BGR565:
-    case GIF_OUT_BGR555:
-        return 2;
-    case GIF_OUT_XRGB8888:
-    case GIF_OUT_ARGB8888:
-        return 4;
-    default:
-        return 3;
-    }
-}
-
 static int write_ppm(const char *path, const uint8_t *rgb, int width, int height) {
     FILE *f = fopen(path, "wb");
     size_t bytes = (size_t)width * (size_t)height * 3;
@@ -108,7 +91,7 @@ int main(int argc, char **argv) {
                h.ctx.screen_height, h.ctx.gct_flag ? "yes" : "no");
         /* The library never clears the picture: start from black. */
         picture = calloc((size_t)h.ctx.scaled_width * (size_t)h.ctx.scaled_height,
-                         bytes_per_pixel(h.ctx.output_format));
+                         (size_t)GIF_BYTES_PER_PIXEL(h.ctx.output_format));
         if (!picture) status = HOST_ERR_MEMORY;
     }
     first = h.ctx.gct_flag ? 2 : 1; /* the frame blocks follow the stream blocks */

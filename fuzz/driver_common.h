@@ -203,12 +203,11 @@ inline void fill_from(ByteReader &in, uint8_t *dest, size_t size) {
     for (size_t i = 0; i < size; ++i) dest[i] = src.empty() ? 0 : src[i % src.size()];
 }
 
+// The header's rule; an unknown format (which the library refuses) still gets a picture, of
+// 3-byte pixels, so that a refusal has something to leave untouched.
 inline int bytes_per_pixel(int32_t format) {
-    if (format == GIF_OUT_XRGB8888 || format == GIF_OUT_ARGB8888) return 4;
-    return (format == GIF_OUT_RGB565 || format == GIF_OUT_RGB555 || format == GIF_OUT_BGR565 ||
-            format == GIF_OUT_BGR555)
-               ? 2
-               : 3;
+    const int bytes = GIF_BYTES_PER_PIXEL(format);
+    return bytes != 0 ? bytes : 3;
 }
 
 // Every status the library defines.

@@ -59,25 +59,7 @@ std::string loop_text(const StreamInfo &stream) {
            (stream.loop_count == 1 ? " more time" : " more times");
 }
 
-int bytes_per_pixel(int32_t format) {
-    switch (format) {
-    case GIF_OUT_RGB565:
-    case GIF_OUT_RGB555:
-    case GIF_OUT_BGR565:
-    case GIF_OUT_BGR555:
-        return 2;
-    case GIF_OUT_RGB888:
-    case GIF_OUT_RGB666:
-    case GIF_OUT_BGR888:
-    case GIF_OUT_BGR666:
-        return 3;
-    case GIF_OUT_XRGB8888:
-    case GIF_OUT_ARGB8888:
-        return 4;
-    default:
-        return 0;
-    }
-}
+int bytes_per_pixel(int32_t format) { return GIF_BYTES_PER_PIXEL(format); }
 
 int32_t browser_delay(int32_t delay) { return delay <= 1 ? 10 : delay; }
 

@@ -17,11 +17,11 @@
  *      stream's first byte, set scale_enable / out_width / out_height, call GIF_decoder_init.
  *      Optionally GIF_set_decode_options (row stride, default colour, flags). Allocate the
  *      picture, computed in size_t so that it cannot wrap (packed rows, no stride set):
- *          (size_t)scaled_width * (size_t)scaled_height * bytes_per_pixel(output_format)
- *      bytes (with a stride see "The picture"), where bytes_per_pixel is 2 for formats 1, 2, 5, 6
- * (the 565 and 555 formats), 3 for 0, 3, 4, 7 (the 888 and 666 formats) and 4 for 8, 9 (the 32-bit
- * formats, whose picture is 4-byte aligned, as malloc's blocks are). Put into it what pixels no
- * frame covers should show (see "The picture").
+ *          (size_t)scaled_width * (size_t)scaled_height * GIF_BYTES_PER_PIXEL(output_format)
+ *      bytes (with a stride see "The picture"): 2 bytes a pixel for formats 1, 2, 5, 6 (the 565
+ *      and 555 formats), 3 for 0, 3, 4, 7 (the 888 and 666 formats) and 4 for 8, 9 (the 32-bit
+ *      formats, whose picture is 4-byte aligned, as malloc's blocks are). Put into it what
+ *      pixels no frame covers should show (see "The picture").
  *   3. Per frame: GIF_query_dec_mem_frame (GIFD_END_OF_STREAM at the trailer), allocate the
  *      frame entries it requested, GIF_decoder_init_frame, GIF_decode(ctx, picture), which
  *      returns GIFD_FRAME_DONE. GIF_decode cannot see the picture's size: a picture smaller
@@ -307,6 +307,18 @@ enum {
                              order: the browser's view (never-drawn and disposal-2 areas
                              transparent, 0x00000000) */
 };
+
+/* Bytes of one pixel of output format `format`: 2 for the 565 and 555 formats, 3 for the 888
+ * and 666 ones, 4 for the 32-bit ones, 0 for a code outside 0..9. The library sizes and walks
+ * pictures by this rule; size a picture, a row or a saved rectangle by it too. `format` is
+ * evaluated more than once. */
+#define GIF_BYTES_PER_PIXEL(format)                                                                \
+    ((format) == GIF_OUT_RGB565 || (format) == GIF_OUT_RGB555 || (format) == GIF_OUT_BGR565 ||     \
+             (format) == GIF_OUT_BGR555                                                            \
+         ? 2                                                                                       \
+     : (format) == GIF_OUT_XRGB8888 || (format) == GIF_OUT_ARGB8888 ? 4                            \
+     : (format) >= GIF_OUT_RGB888 && (format) <= GIF_OUT_BGR666     ? 3                            \
+                                                                    : 0)
 
 /* Entries of the exported writer tables: formats 0..7 (the 32-bit formats have no exported
  * row writers). */

@@ -62,6 +62,16 @@ inline constexpr gif_pixel_layout gif_pixel_layouts[GIF_FORMAT_COUNT] = {
     {GIF_PACK_8888, 0, 4}, // GIF_OUT_ARGB8888
 };
 
+// The public header states the same rule for hosts (GIF_BYTES_PER_PIXEL): the two must agree.
+constexpr bool gif_layouts_match_public_sizes() {
+    for (int32_t format = 0; format < GIF_FORMAT_COUNT; ++format) {
+        if (gif_pixel_layouts[format].bytes_per_pixel != GIF_BYTES_PER_PIXEL(format)) return false;
+    }
+    return GIF_BYTES_PER_PIXEL(int32_t{-1}) == 0 &&
+           GIF_BYTES_PER_PIXEL(int32_t{GIF_FORMAT_COUNT}) == 0;
+}
+static_assert(gif_layouts_match_public_sizes(), "the header's GIF_BYTES_PER_PIXEL is this table's");
+
 inline constexpr bool gif_format_is_valid(int32_t format) {
     return format >= 0 && format < GIF_FORMAT_COUNT;
 }
