@@ -16,7 +16,7 @@
 #include "gif_dec.h"
 #include "gif_encoder.h"
 #include "pixels/pixel_layout.h"
-#include "setup/stream_state.h"
+#include "record/stream_state.h"
 #include "test_session.h"
 
 using namespace gif_dec;
