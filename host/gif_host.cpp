@@ -258,6 +258,18 @@ static int32_t interlace_pass_of(int32_t row) {
     return row % 4 == 2 ? 2 : 3;
 }
 
+// The row of the index buffer that holds display row `row` of an interlaced frame at full
+// size: the library keeps such a frame's rows in the order they were decoded (the rows of
+// pass 0, then of passes 1, 2 and 3, each pass's rows one step apart from its first).
+static int32_t interlaced_buffer_row(int32_t row, int32_t height) {
+    static const int32_t first[kInterlacePasses] = {0, 4, 2, 1};
+    static const int32_t step[kInterlacePasses] = {8, 8, 4, 2};
+    const int32_t pass = interlace_pass_of(row);
+    int32_t before = 0; // rows of the passes before it
+    for (int32_t p = 0; p < pass; ++p) before += (height - first[p] + step[p] - 1) / step[p];
+    return before + row / step[pass];
+}
+
 // Leading pixels of display row `row` an interlaced frame's code stream reached, from where the
 // library left its placement (interlace_pass, and interlace_pos = display row x width + column
 // of the next pixel; pass 4 once the frame is complete). Passes run down the rows in order.
@@ -431,7 +443,8 @@ void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {
 }
 
 // Marks what the frame drew: at full size its pixels the code stream reached that are not the
-// transparent index (the index buffer holds the frame's indices in display order); reduced,
+// transparent index (the index buffer holds the frame's indices in display order, an
+// interlaced frame's in the order decoded: interlaced_buffer_row); reduced,
 // its whole visible rectangle. How far the code stream went: for an interlaced frame from the
 // placement the library publishes; for a sequential one from kUnreached, which the index
 // buffer held before (see next_frame) and which tells only where no decoded index can equal
@@ -452,7 +465,8 @@ void Decoder::draw_alpha(const FrameInfo &frame) {
     const int32_t key = frame.transparent ? frame.transparent_index : -1;
     const bool skip_unreached = fill_tells && !interlaced;
     for (int32_t y = 0; y < frame.picture_height; ++y) {
-        const uint8_t *in = indices + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
+        const int32_t row = interlaced ? interlaced_buffer_row(y, frame.height) : y;
+        const uint8_t *in = indices + static_cast<size_t>(row) * static_cast<size_t>(frame.width);
         uint8_t *out = alpha_.data +
                        static_cast<size_t>(frame.picture_top + y) * static_cast<size_t>(width()) +
                        static_cast<size_t>(frame.picture_left);

@@ -3,6 +3,7 @@
 set(GIFDEC_LIBRARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/decode/background.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decode/compose_full.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decode/compose_progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decode/compose_reduced.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decode/decode_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decode/decoded_extent.cpp

@@ -78,10 +78,11 @@
  *     every frame call returns that same status and touches nothing, GIF_decoder_init returns
  *     GIFD_ERR_CALL_ORDER, and GIF_query_dec_mem on a restarted input starts afresh on the same
  *     context. A failed GIF_query_dec_mem leaves the memory table as it was.
- *   - GIF_decode returning GIFD_ERR_TRUNCATED or GIFD_ERR_LZW_CODE has composed the pixels
- *     decoded before the break; the stream is over all the same. The callback's status
- *     always wins over what the bytes before it held: when they held an invalid code, the
- *     callback's status comes back and the pixels before the code are composed.
+ *   - GIF_decode returning GIFD_ERR_TRUNCATED, GIFD_ERR_LZW_CODE or a status of the host's
+ *     callback has composed the pixels decoded before the break (the rows are composed while
+ *     the frame decodes); the stream is over all the same. The callback's status always wins
+ *     over what the bytes before it held: when they held an invalid code, the callback's
+ *     status comes back and the pixels before the code are composed.
  *
  * ---- Blocks -----------------------------------------------------------------------------
  * Entries: 0 the stream record (the size requested, aligned for any object as malloc's blocks
@@ -568,8 +569,10 @@ GIF_DEC_API int32_t GIF_decoder_init_frame(GIF_decoder_context *ctx);
  * picture_stride is below scaled_width x bpp of output_format, or not a multiple of 4 for
  * formats 8 and 9: output_format changed since GIF_set_decode_options).
  * Failures, the stream is over: GIFD_ERR_CODE_SIZE, GIFD_ERR_NO_IMAGE_DATA, GIFD_ERR_LZW_CODE
- * and GIFD_ERR_TRUNCATED (both after composing what was decoded), the callback's status (which
- * wins over a bad code in the bytes before it, those pixels composed). Once the stream is over
+ * and GIFD_ERR_TRUNCATED (both after composing what was decoded), the callback's status (also
+ * after composing what was decoded; it wins over a bad code in the bytes before it). The rows
+ * are composed as the code stream completes them, so the picture changes during the call
+ * (the callback may see some rows of the frame drawn). Once the stream is over
  * it returns the status that ended it.
  * Honours: read_data, output_format, the options stored by GIF_set_decode_options; for the
  * restore, disposal_method and everything
@@ -588,9 +591,11 @@ GIF_DEC_API int32_t GIF_decode(GIF_decoder_context *ctx, uint8_t *picture);
  * by row_skip[pass] rows and to the next pass's first_row[pass]; stores the pass and position
  * back and returns the address of the next pixel (base + interlace_pos; base + width x height
  * once the last pass is done; `out` when nothing is placed). GIF_decode does not call it: it
- * decodes an interlaced frame in stream order, moves the rows to their display places
- * afterwards and leaves interlace_pass / interlace_pos as placing every decoded pixel here
- * would have.
+ * decodes an interlaced frame in stream order into the index buffer and leaves
+ * interlace_pass / interlace_pos as placing every decoded pixel here would have. At full size
+ * it composes each decoded row straight into its display row of the picture and the index
+ * buffer keeps the stream order (the j-th row decoded at row j); reduced (factor 2 or
+ * more), it moves the rows to their display places in the buffer before composing them.
  * Honours: frame_width, frame_height, interlace_pass, interlace_pos, as given; a width or
  * height larger than the bound frame's is clipped to it, so every pixel lands inside the
  * index buffer; a pass outside 0..3, a position outside the (clipped) frame, a size of 0 or

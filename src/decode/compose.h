@@ -62,6 +62,20 @@ struct gif_reduce_scratch {
 void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_target *target,
                          int32_t factor, int32_t *accumulators, const gif_reduce_scratch *scratch);
 
+// A frame composed reduced a band of output rows at a time, as it is decoded: the rows
+// [first_row, end_row) of the visible rectangle, and what the scratch's palette room holds from
+// the band before (0 before a frame's first band; the composition keeps it, so a frame's
+// palette is packed once). The frame passed is the whole frame, its extent as decoded so far
+// (every source row of the band decoded); the palette and key stay the same for all bands.
+struct gif_reduce_band {
+    int32_t first_row;
+    int32_t end_row;
+    uint8_t packing;
+};
+void gif_compose_reduced_band(const gif_frame_indices *frame, const gif_picture_target *target,
+                              int32_t factor, int32_t *accumulators,
+                              const gif_reduce_scratch *scratch, gif_reduce_band *band);
+
 } // namespace gif_dec
 
 #endif

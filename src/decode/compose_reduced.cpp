@@ -76,14 +76,26 @@ struct RowJob {
     const gif_frame_indices *frame;
     int32_t factor;
     int32_t columns;     // visible output columns W
+    int32_t first_row;   // the first output row composed (a band's)
     int32_t rows;        // output rows that hold a decoded pixel or lie above one, at most H
     int32_t source_rows; // frame rows looked at: none below them holds a decoded pixel
     bool complete;       // every pixel of the frame was decoded
     int32_t *planes;     // 3 x W averages for the row writer
     gif_square_divisor divisor;
-    void *packed;   // room for a packed palette: 256 words of up to 64 bits
-    uint64_t *sums; // room for 3 x kChunkColumns sums of up to 64 bits
+    void *packed;     // room for a packed palette: 256 words of up to 64 bits
+    uint64_t *sums;   // room for 3 x kChunkColumns sums of up to 64 bits
+    uint8_t *packing; // what `packed` holds (gif_reduce_band)
 };
+
+// What the palette room holds, so that the bands of one frame pack it once.
+enum : uint8_t { kPackedNone, kPackedTwo, kPackedTwoKeyed, kPacked64, kPackedCounted };
+
+// True when the palette room must be packed as `kind`, which it then holds.
+bool needs_packing(const RowJob &job, uint8_t kind) {
+    if (*job.packing == kind) return false;
+    *job.packing = kind;
+    return true;
+}
 
 // Source pixels of frame row `row` that may be summed: the decoded ones of the visible columns.
 int32_t summed_pixels(const RowJob &job, int32_t row) {
@@ -375,9 +387,9 @@ uint8_t *output_row(const gif_picture_target *target, int32_t out_row, int32_t b
 template <typename P, int32_t Factor>
 void reduce_packed(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
     typename P::word *const packed = static_cast<typename P::word *>(job.packed);
-    pack_palette<P>(job.frame, packed);
+    if (needs_packing(job, kPacked64)) pack_palette<P>(job.frame, packed);
     const GIF_convert_fn write_row = gif_convert_rows[target->format];
-    for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
+    for (int32_t out_row = job.first_row; out_row < job.rows; ++out_row) {
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
         reduce_row_packed<P, Factor>(job, out_row, columns, packed);
@@ -393,12 +405,12 @@ template <int32_t Format>
 void reduce_by_two(RowJob &job, const gif_picture_target *target) {
     constexpr int32_t bytes = gif_format_bytes<Format>;
     uint32_t *const packed = static_cast<uint32_t *>(job.packed);
-    pack_palette<Packed2>(job.frame, packed);
+    if (needs_packing(job, kPackedTwo)) pack_palette<Packed2>(job.frame, packed);
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
     const int32_t last = target->rect.height - 1;
     const bool keyed = job.frame->transparent_key >= 0 && job.frame->transparent_key <= 255;
     const uint8_t key = static_cast<uint8_t>(keyed ? job.frame->transparent_key : 0);
-    for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
+    for (int32_t out_row = job.first_row; out_row < job.rows; ++out_row) {
         uint8_t *dest = output_row(target, out_row, bytes);
         // Whenever the second row is decoded so is the first: row after row, or, interlaced,
         // odd rows only come in the last pass.
@@ -629,11 +641,14 @@ void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
     uint32_t *const packed = static_cast<uint32_t *>(job.packed);
     uint64_t *const counted = static_cast<uint64_t *>(job.packed);
     const bool count_packed = job.factor > 2 && job.factor <= kMaxCountedFactor;
-    if (job.factor == 2) pack_palette<Packed2>(job.frame, packed);
-    if (count_packed) pack_counted_palette(job.frame, counted);
-    if (job.factor == 2 && keyed) packed[key] = kKeyEntry;
+    if (job.factor == 2 && needs_packing(job, keyed ? kPackedTwoKeyed : kPackedTwo)) {
+        pack_palette<Packed2>(job.frame, packed);
+        if (keyed) packed[key] = kKeyEntry;
+    }
+    if (count_packed && needs_packing(job, kPackedCounted))
+        pack_counted_palette(job.frame, counted);
     const size_t stride = static_cast<size_t>(job.frame->extent.width);
-    for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
+    for (int32_t out_row = job.first_row; out_row < job.rows; ++out_row) {
         uint8_t *dest = output_row(target, out_row, bytes);
         // As in reduce_by_two: the second row decoded means the first one is.
         if (job.factor == 2 && summed_pixels(job, 2 * out_row + 1) == 2 * job.columns) {
@@ -670,7 +685,7 @@ const reduce_fn kReduceOverPicture[GIF_FORMAT_COUNT] = {
 
 void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_per_pixel) {
     const GIF_convert_fn write_row = gif_convert_rows[target->format];
-    for (int32_t out_row = 0; out_row < job.rows; ++out_row) {
+    for (int32_t out_row = job.first_row; out_row < job.rows; ++out_row) {
         const int32_t columns = row_columns(job, out_row);
         if (columns == 0) continue;
         reduce_row_wide(job, out_row, columns, job.frame->palette, job.frame->transparent_key);
@@ -678,10 +693,35 @@ void reduce_wide(RowJob &job, const gif_picture_target *target, int32_t bytes_pe
     }
 }
 
+// The divisor of the usual factors known at compile time: a frame composed in bands needs it
+// for every band.
+gif_square_divisor divisor_for(int32_t factor) {
+    constexpr gif_square_divisor kTwo = gif_square_divisor_for(2);
+    constexpr gif_square_divisor kThree = gif_square_divisor_for(3);
+    constexpr gif_square_divisor kFour = gif_square_divisor_for(4);
+    switch (factor) {
+    case 2:
+        return kTwo;
+    case 3:
+        return kThree;
+    case 4:
+        return kFour;
+    default:
+        return gif_square_divisor_for(factor);
+    }
+}
+
 } // namespace
 
 void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_target *target,
                          int32_t factor, int32_t *accumulators, const gif_reduce_scratch *scratch) {
+    gif_reduce_band whole = {0, target->rect.height, 0};
+    gif_compose_reduced_band(frame, target, factor, accumulators, scratch, &whole);
+}
+
+void gif_compose_reduced_band(const gif_frame_indices *frame, const gif_picture_target *target,
+                              int32_t factor, int32_t *accumulators,
+                              const gif_reduce_scratch *scratch, gif_reduce_band *band) {
     const gif_picture_rect rect = target->rect;
     const int32_t bytes_per_pixel = gif_bytes_per_pixel(target->format);
     if (rect.width <= 0 || rect.height <= 0 || factor < 1 || bytes_per_pixel == 0) {
@@ -696,9 +736,12 @@ void gif_compose_reduced(const gif_frame_indices *frame, const gif_picture_targe
     const int32_t row_end = gif_decoded_row_end(&frame->extent);
     const int32_t reached = row_end / factor + (row_end % factor != 0 ? 1 : 0);
     job.rows = job.complete || reached > rect.height ? rect.height : reached;
+    job.rows = band->end_row < job.rows ? band->end_row : job.rows;
+    job.first_row = band->first_row > 0 ? band->first_row : 0;
+    job.packing = &band->packing;
     job.source_rows = job.complete ? frame->extent.height : row_end;
     job.planes = accumulators;
-    job.divisor = gif_square_divisor_for(factor);
+    job.divisor = divisor_for(factor);
     job.packed = aligned_room(scratch->palette);
     job.sums = static_cast<uint64_t *>(aligned_room(scratch->sums));
     const bool keyed = frame->transparent_key >= 0 && frame->transparent_key <= 255;

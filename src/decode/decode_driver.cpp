@@ -1,12 +1,13 @@
 // GIF_decode: one frame from its image data into the host's picture.
 //
 // In order: restore the previous frame's rectangle when it asked for it (disposal method 2),
-// latch the frame that frame setup prepared, decode the code stream into the index buffer, and
-// compose the decoded pixels through the frame's palette, at full size or reduced. Every bound
+// latch the frame that frame setup prepared, decode the code stream into the index buffer and
+// compose the decoded rows through the frame's palette, at full size or reduced, as they are
+// decoded (compose_progress.h). Every bound
 // (picture size, frame rectangle, table sizes, transparency) is the stream record's own copy;
 // the context fields are only published.
 #include "decode/background.h"
-#include "decode/compose.h"
+#include "decode/compose_progress.h"
 #include "decode/image_data.h"
 #include "decode/palette.h"
 #include "decode/picture_rect.h"
@@ -41,16 +42,22 @@ void latch_frame(GIF_decoder_context *ctx, gif_stream_state *st) {
 
 // The context's lct_flag and transparent_index are the host's to change before GIF_decode:
 // the local table is used when the flag is set and the frame has one (the global one
-// otherwise), and an index outside 0..255 makes no pixel transparent.
-void compose(const GIF_decoder_context *ctx, gif_stream_state *st, int32_t format, uint8_t *picture,
-             size_t row_bytes, const gif_decoded_extent *extent) {
+// otherwise), and an index outside 0..255 makes no pixel transparent. Taken before the frame
+// is decoded, as its rows are composed while it is.
+void begin_compose(const GIF_decoder_context *ctx, gif_stream_state *st, int32_t format,
+                   uint8_t *picture, size_t row_bytes, gif_compose_progress *progress) {
     const gif_frame_record *shown = &st->own.shown;
     const int32_t factor = st->scale_factor;
     gif_frame_indices frame;
     frame.indices = st->index_buffer;
-    frame.extent = *extent;
+    frame.extent.width = shown->width;
+    frame.extent.height = shown->height;
+    frame.extent.interlaced = shown->interlace ? 1 : 0;
+    frame.extent.pixels = 0;
+    frame.extent.pass = 0;
+    frame.extent.pos = 0;
     frame.palette = gif_load_frame_palette(st, ctx->lct_flag != 0);
-    frame.pixel_palette = nullptr;
+    frame.pixel_palette = factor >= 2 ? nullptr : gif_frame_pixel_palette(st, format);
     const int32_t key = ctx->transparent_index;
     frame.transparent_key = shown->transparent_flag && key >= 0 && key <= 255 ? key : -1;
     gif_picture_target target;
@@ -65,13 +72,8 @@ void compose(const GIF_decoder_context *ctx, gif_stream_state *st, int32_t forma
     const gif_screen_rect rect = rect_of(shown);
     target.rect =
         gif_dec::gif_map_frame_rect(&rect, factor, st->own.picture_width, st->own.picture_height);
-    if (factor >= 2) {
-        const gif_reduce_scratch scratch = gif_image_data_spare_room(st);
-        gif_compose_reduced(&frame, &target, factor, st->accumulators, &scratch);
-    } else {
-        frame.pixel_palette = gif_frame_pixel_palette(st, target.format);
-        gif_compose_full(&frame, &target);
-    }
+    const gif_reduce_scratch scratch = gif_image_data_spare_room(st);
+    gif_compose_progress_begin(progress, &frame, &target, factor, st->accumulators, &scratch);
 }
 
 // Refusals that leave everything as it was, so the call can be repeated once mended.
@@ -114,23 +116,22 @@ int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *pi
     latch_frame(ctx, st);
     st->shown_decoded = 0;
 
+    size_t row_bytes = 0; // accepted by check_decode for this format
+    gif_picture_row_bytes(st->options.picture_stride, format, st->own.picture_width,
+                          st->own.picture_height, &row_bytes);
+    gif_compose_progress progress;
+    begin_compose(ctx, st, format, picture, row_bytes, &progress);
     gif_decoded_extent extent;
     bool bad_code = false;
-    const int32_t status = gif_decode_image_data(ctx, &extent, &bad_code);
+    const int32_t status = gif_decode_image_data(ctx, &progress, &extent, &bad_code);
     if (status != GIFD_OK && !gif_record_kept(ctx, st, true)) {
         return status; // the callback took the record away: nothing more is touched
     }
-    // A frame that breaks off (end of input, a bad code) still shows what was decoded, as a
-    // partly loaded picture does; so does one whose bad code came just before a failure of the
-    // host's callback, whose status is the call's. Any other failure (a bad code size, no image
-    // data, the host's own status) draws nothing.
-    if (status == GIFD_OK || status == GIFD_ERR_TRUNCATED || bad_code) {
-        size_t row_bytes = 0; // accepted by check_decode for this format
-        gif_picture_row_bytes(st->options.picture_stride, format, st->own.picture_width,
-                              st->own.picture_height, &row_bytes);
-        compose(ctx, st, format, picture, row_bytes, &extent);
-        st->shown_decoded = extent.pixels;
-    }
+    // A frame that breaks off (end of input, a bad code, a failure of the host's callback)
+    // still shows what was decoded, as a partly loaded picture does; the rows completed before
+    // the break are composed already. A bad code size or no image data decode nothing.
+    gif_compose_rest(&progress, &extent);
+    st->shown_decoded = extent.pixels;
     return status == GIFD_OK ? GIFD_FRAME_DONE : status;
 }
 

@@ -12,7 +12,9 @@ bool gif_extent_is_complete(const gif_decoded_extent *e) {
     if (e->interlaced) {
         return e->pass >= GIF_INTERLACE_PASSES;
     }
-    return e->pixels / e->width >= e->height;
+    // pixels >= width x height, without a division (ARM11 has none); the product is at most
+    // 32767 x 32767.
+    return e->pixels >= e->width * e->height;
 }
 
 int32_t gif_decoded_row_end(const gif_decoded_extent *e) {
@@ -22,6 +24,9 @@ int32_t gif_decoded_row_end(const gif_decoded_extent *e) {
     if (!e->interlaced) {
         if (e->pixels <= 0) {
             return 0;
+        }
+        if (e->pixels >= e->width * e->height) {
+            return e->height; // complete: no division
         }
         const int32_t rows = e->pixels / e->width + (e->pixels % e->width != 0 ? 1 : 0);
         return rows < e->height ? rows : e->height;
@@ -48,12 +53,12 @@ int32_t gif_decoded_in_row(const gif_decoded_extent *e, int32_t row) {
         return 0;
     }
     if (!e->interlaced) {
-        // pixels - row * width, formed so that it cannot overflow: both lie within the frame.
-        const int32_t rows_done = e->pixels / e->width;
-        if (row < rows_done) {
+        // Without a division: row x width lies within the frame, and so does the pixel count.
+        const int32_t before = row * e->width;
+        if (e->pixels - before >= e->width) {
             return e->width;
         }
-        return row == rows_done ? e->pixels % e->width : 0;
+        return e->pixels > before ? e->pixels - before : 0;
     }
     if (e->pass >= GIF_INTERLACE_PASSES) {
         return e->width;

@@ -3,10 +3,12 @@
 // whole in the host's input buffer, otherwise on its copy in block_buffer (the last one as far
 // as it arrived).
 //
-// The decoder writes every frame in stream order; an interlaced frame's rows are then put into
-// display order in place (interlace_order.h), with the suffix table as the row marks and the
-// prefix table as the spare row: the decoding is done with both by then. The placement cursor
-// in the context is set from the pixel count, where GIF_send_data would have left it.
+// The decoder writes every frame in stream order, and the rows it completes are composed
+// between two sub-blocks (compose_progress.h). An interlaced frame that is composed only once
+// decoded (reduced) has its rows put into display order in place first (interlace_order.h), with
+// the suffix table as the row marks and the prefix table as the spare row: the decoding is done
+// with both by then. The placement cursor in the context is set from the pixel count, where
+// GIF_send_data would have left it.
 #include "decode/image_data.h"
 
 #include "decode/interlace_order.h"
@@ -40,14 +42,20 @@ static_assert(8 * GIF_LZW_MAX_CODES >= kMaxRows, "the suffix table marks every r
 
 // An interlaced frame's decoded rows into display order, and the cursor to where they end.
 // The frame's size is the library's own record of it, which the index buffer was sized by.
-gif_interlace_cursor place_interlaced(GIF_decoder_context *ctx, const gif_lzw_decoder *decoder) {
+// Rows already composed into their display rows are left in stream order.
+gif_interlace_cursor place_interlaced(GIF_decoder_context *ctx, const gif_lzw_decoder *decoder,
+                                      bool reorder) {
     gif_stream_state *state = ctx->state;
     const int32_t width = state->own.shown.width;
     const int32_t height = state->own.shown.height;
-    const gif_interlace_scratch scratch = {
-        state->suffix_table, GIF_LZW_MAX_CODES, reinterpret_cast<uint8_t *>(state->prefix_table),
-        static_cast<int32_t>(sizeof(uint16_t) * GIF_LZW_MAX_CODES)};
-    gif_interlace_to_display(state->index_buffer, width, height, decoder->out.written, &scratch);
+    if (reorder) {
+        const gif_interlace_scratch scratch = {
+            state->suffix_table, GIF_LZW_MAX_CODES,
+            reinterpret_cast<uint8_t *>(state->prefix_table),
+            static_cast<int32_t>(sizeof(uint16_t) * GIF_LZW_MAX_CODES)};
+        gif_interlace_to_display(state->index_buffer, width, height, decoder->out.written,
+                                 &scratch);
+    }
     const gif_interlace_cursor cursor =
         gif_interlace_cursor_after(width, height, decoder->out.written);
     ctx->interlace_pass = cursor.pass;
@@ -84,8 +92,9 @@ int32_t after_end_code(GIF_decoder_context *ctx, int32_t status) {
 // pixels before it are still shown). A callback that took the record away stops everything
 // at once: nothing more is decoded.
 // Sub-blocks wholly in the pull buffer are decoded where they lie, without a copy.
+// After each sub-block the rows completed so far are composed once they make a batch.
 int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_stream_state *st, gif_lzw_decoder *decoder,
-                          bool *bad_code) {
+                          gif_compose_progress *progress, bool *bad_code) {
     uint8_t *const buffer = st->block_buffer;
     const uint8_t *block = buffer;
     int32_t length = 0;
@@ -98,6 +107,7 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_stream_state *st, gif_lz
             return status;
         }
         const gif_lzw_result result = gif_lzw_decode(decoder, block, length);
+        gif_compose_decoded(progress, decoder->out.written);
         if (result == gif_lzw_result::end_code) {
             return after_end_code(ctx, status);
         }
@@ -116,8 +126,8 @@ int32_t decode_sub_blocks(GIF_decoder_context *ctx, gif_stream_state *st, gif_lz
 
 } // namespace
 
-int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *extent,
-                              bool *bad_code) {
+int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_compose_progress *progress,
+                              gif_decoded_extent *extent, bool *bad_code) {
     gif_stream_state *const st = ctx->state;
     *bad_code = false;
     gif_lzw_decoder decoder;
@@ -130,18 +140,19 @@ int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *exte
         // than copying strings, which first marks every root.
         if (min_code_size <= GIF_LZW_MAX_CODE_SIZE && decoder.out.capacity < (1 << min_code_size)) {
             decoder.strings = nullptr;
+            gif_compose_progress_scratch_busy(progress);
         }
         status = gif_lzw_status(gif_lzw_begin(&decoder, min_code_size));
     }
     if (status == GIFD_OK) {
-        status = decode_sub_blocks(ctx, st, &decoder, bad_code);
+        status = decode_sub_blocks(ctx, st, &decoder, progress, bad_code);
     }
     if (status != GIFD_OK && !gif_record_kept(ctx, st, true)) {
         return status; // the record is no longer this call's: nothing more is touched
     }
     gif_interlace_cursor cursor = {0, 0};
     if (st->own.shown.interlace) {
-        cursor = place_interlaced(ctx, &decoder);
+        cursor = place_interlaced(ctx, &decoder, !progress->as_decoded);
     }
     record_extent(ctx, &decoder, cursor, extent);
     return status;

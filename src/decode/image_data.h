@@ -6,14 +6,18 @@
 #include <stdint.h>
 
 #include "decode/compose.h"
+#include "decode/compose_progress.h"
 #include "decode/decoded_extent.h"
 #include "gif_dec.h"
 
 namespace gif_dec {
 
-// Decodes the image data at the input into the state's index_buffer, in stream order; an
-// interlaced frame's rows are then moved into display order in place, and the context's
-// interlace_pass and interlace_pos set to where GIF_send_data would have left them. The
+// Decodes the image data at the input into the state's index_buffer, in stream order, composing
+// the rows as `progress` says after each sub-block (the rest is the caller's, through
+// gif_compose_rest). An interlaced frame composed only once decoded has its rows then moved
+// into display order in place; one composed while decoding stays in stream order. The
+// context's interlace_pass and interlace_pos are set to where GIF_send_data would have left
+// them. The
 // frame's size and interlacing are the stream record's latched copies (own.shown), never the
 // context's fields. After the end code, the sub-blocks that still follow and their terminator
 // are skipped, so the input stands at the next block.
@@ -24,7 +28,8 @@ namespace gif_dec {
 // callback (which wins over a bad code in the bytes before it: *bad_code is then set too, as
 // for GIFD_ERR_LZW_CODE). `extent` says which pixels were decoded, unless the callback took the
 // record away (gif_record_kept false): then the call stops at once and `extent` is stale.
-int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_decoded_extent *extent, bool *bad_code);
+int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_compose_progress *progress,
+                              gif_decoded_extent *extent, bool *bad_code);
 
 // Room in the frame blocks the decoding no longer needs once the code stream is decoded (the
 // string stack and the prefix table), for the reduced composition's working tables.

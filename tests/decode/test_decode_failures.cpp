@@ -159,19 +159,32 @@ TEST_P(DecodeFailures, TruncatedInterlacedFrameShowsTheRowsReached) {
     }
 }
 
-TEST_P(DecodeFailures, CallbackFailureInImageDataDrawsNothing) {
+// A failure of the host's callback shows what an input ending at the same byte shows: the
+// pixels decoded before it (the rows completed so far are composed while the frame decodes).
+TEST_P(DecodeFailures, CallbackFailureInImageDataShowsWhatAnEndThereShows) {
     GifFrame f = frame(0, 0, 4, 2, {});
     f.raw_image_data = one_code_per_sub_block({1, 2, 3, 1, 2, 3, 1, 2});
     const std::vector<uint8_t> gif = gifhost::encode_gif(stream(4, 2, kPalette, {f}));
-    decoderig::Options o;
-    o.fail_at = image_data_offset(gif, f.raw_image_data) + 1 + 2 * 5;
-    const decoderig::Run r = run(gif, o);
-    ASSERT_EQ(r.frames.size(), 1u);
-    EXPECT_EQ(r.frames[0].status, testhost::kFeedFailure);
-    EXPECT_EQ(r.picture(), filled(4, 2));
+    for (int codes : {2, 5, 7}) {
+        const long at = image_data_offset(gif, f.raw_image_data) + 1 + 2 * codes;
+        decoderig::Options failing;
+        failing.fail_at = at;
+        const decoderig::Run r = run(gif, failing);
+        decoderig::Options ending;
+        ending.end_at = at;
+        const decoderig::Run cut = run(gif, ending);
+        ASSERT_EQ(r.frames.size(), 1u);
+        ASSERT_EQ(cut.frames.size(), 1u);
+        EXPECT_EQ(r.frames[0].status, testhost::kFeedFailure);
+        EXPECT_EQ(cut.frames[0].status, GIFD_ERR_TRUNCATED);
+        EXPECT_EQ(r.picture(), cut.picture()) << codes << " codes";
+        EXPECT_NE(r.picture(), filled(4, 2)) << codes << " codes";
+    }
 }
 
-TEST_P(DecodeFailures, CallbackFailureAfterTheEndCodeDrawsNothing) {
+// Every pixel decoded before the end code is shown when the callback fails on the sub-blocks
+// that follow it.
+TEST_P(DecodeFailures, CallbackFailureAfterTheEndCodeShowsTheFrame) {
     const std::vector<uint8_t> pixels = {1, 2};
     std::vector<uint8_t> data = gifhost::image_data(2, gifhost::lzw_encode(pixels.data(), 2, 2));
     data.pop_back();
@@ -184,7 +197,9 @@ TEST_P(DecodeFailures, CallbackFailureAfterTheEndCodeDrawsNothing) {
     const decoderig::Run r = run(gif, o);
     ASSERT_EQ(r.frames.size(), 1u);
     EXPECT_EQ(r.frames[0].status, testhost::kFeedFailure);
-    EXPECT_EQ(r.picture(), filled(2, 1));
+    std::vector<uint8_t> want = filled(2, 1);
+    for (int i = 0; i < 2; ++i) set_rgb(want, 2, i, 0, kPalette[pixels[i]]);
+    EXPECT_EQ(r.picture(), want);
 }
 
 // Pixels of an RGB888 picture that differ from the fill: the decoded ones, as no palette entry

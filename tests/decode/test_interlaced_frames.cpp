@@ -41,9 +41,22 @@ std::vector<uint8_t> stream_pixels(size_t n, uint32_t seed) {
     return v;
 }
 
+// Stream-order rows into display order.
+std::vector<uint8_t> to_display(const std::vector<uint8_t> &stream, int width, int height) {
+    const std::vector<int> order = gifhost::interlace_row_order(height);
+    const size_t w = static_cast<size_t>(width);
+    std::vector<uint8_t> display(stream.size());
+    for (size_t j = 0; j < order.size(); ++j) {
+        std::copy(stream.begin() + j * w, stream.begin() + (j + 1) * w,
+                  display.begin() + static_cast<size_t>(order[j]) * w);
+    }
+    return display;
+}
+
 struct Decoded {
     int32_t status = 0;
-    std::vector<uint8_t> indices; // the frame's index buffer after GIF_decode
+    std::vector<uint8_t> indices; // the frame's index buffer after GIF_decode, in display order
+    bool stream_order = false;    // the buffer held its rows in stream order
     int32_t pass = -1;
     int32_t pos = -1;
     std::vector<uint8_t> picture;
@@ -63,23 +76,15 @@ Decoded decode_frame(const gifhost::GifStream &stream, size_t chunk, const decod
     d.status = GIF_decode(&s.ctx, picture.data());
     const size_t size = static_cast<size_t>(s.ctx.frame_width) * s.ctx.frame_height;
     d.indices.assign(s.ctx.state->index_buffer, s.ctx.state->index_buffer + size);
+    // At full size each row is composed straight into its display row and the buffer keeps
+    // the stream order; reduced, the rows are put into display order before composing.
+    d.stream_order = s.ctx.state->scale_factor == 1;
+    if (d.stream_order) d.indices = to_display(d.indices, s.ctx.frame_width, s.ctx.frame_height);
     d.pass = s.ctx.interlace_pass;
     d.pos = s.ctx.interlace_pos;
     d.picture.assign(picture.data(), picture.data() + picture.size());
     d.guards_intact = picture.guards_intact() && s.guards_intact();
     return d;
-}
-
-// Stream-order rows into display order.
-std::vector<uint8_t> to_display(const std::vector<uint8_t> &stream, int width, int height) {
-    const std::vector<int> order = gifhost::interlace_row_order(height);
-    const size_t w = static_cast<size_t>(width);
-    std::vector<uint8_t> display(stream.size());
-    for (size_t j = 0; j < order.size(); ++j) {
-        std::copy(stream.begin() + j * w, stream.begin() + (j + 1) * w,
-                  display.begin() + static_cast<size_t>(order[j]) * w);
-    }
-    return display;
 }
 
 GifFrame interlaced_frame(int left, int top, int width, int height, std::vector<uint8_t> px) {

@@ -318,6 +318,25 @@ TEST(HostAlpha, PlaneFollowsTheFrames) {
         for (int x = 0; x < 8; ++x) EXPECT_EQ(dec.alpha()[y * 8 + x], want) << x << "," << y;
     }
 
+    // Transparent pixels of an interlaced frame at full size, whose rows the library keeps in
+    // stream order in the index buffer: the plane is the sequential frame's.
+    std::vector<std::vector<uint8_t>> planes;
+    for (bool interlaced : {false, true}) {
+        gifhost::GifFrame keyed = hosttest::solid(0, 0, 8, 8, 1);
+        keyed.interlaced = interlaced;
+        keyed.transparent = true;
+        keyed.transparent_index = 3;
+        for (int y = 1; y < 8; ++y) keyed.indices[static_cast<size_t>(y) * 8 + y] = 3;
+        const std::vector<uint8_t> keyed_gif = gifhost::encode_gif(hosttest::small_stream({keyed}));
+        gifhost::MemorySource ksrc(keyed_gif);
+        ASSERT_EQ(dec.open(ksrc, io), 0);
+        ASSERT_EQ(dec.next_frame(), GIFD_FRAME_DONE);
+        planes.emplace_back(dec.alpha(), dec.alpha() + 64);
+    }
+    EXPECT_EQ(planes[1], planes[0]);
+    EXPECT_EQ(planes[0][1 * 8 + 1], 0);
+    EXPECT_EQ(planes[0][1 * 8 + 2], 255);
+
     // Not asked for: no plane.
     gifhost::MemorySource src3(gif);
     ASSERT_EQ(dec.open(src3, gifhost::Options{}), 0);

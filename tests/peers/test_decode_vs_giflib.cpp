@@ -21,6 +21,7 @@
 
 #include "../conformance/conformance_record.h"
 #include "gif_dec.h"
+#include "gif_encoder.h"
 #include "giflib_oracle.h"
 #include "record/stream_state.h"
 #include "test_session.h"
@@ -208,6 +209,22 @@ Decode decode(const Bytes &bytes, size_t chunk, int32_t format, bool reduce, int
     return d;
 }
 
+// The index buffer after GIF_decode in display order: an interlaced frame at full size keeps its
+// rows in stream order there (each was composed straight into its display row).
+std::vector<uint8_t> display_indices(const GIF_decoder_context &ctx) {
+    const size_t width = static_cast<size_t>(ctx.frame_width);
+    const uint8_t *index = ctx.state->index_buffer;
+    std::vector<uint8_t> display(index, index + width * static_cast<size_t>(ctx.frame_height));
+    if (ctx.state->own.shown.interlace && ctx.state->scale_factor == 1) {
+        const std::vector<int> order = gifhost::interlace_row_order(ctx.frame_height);
+        for (size_t j = 0; j < order.size(); ++j) {
+            std::copy(index + j * width, index + (j + 1) * width,
+                      display.begin() + static_cast<size_t>(order[j]) * width);
+        }
+    }
+    return display;
+}
+
 // Decodes a file and checks every frame against the composition of giflib's frames (and, when
 // asked, each index buffer against giflib's raster). Returns the decode's outcome; `digests`
 // gets the digest of each picture that matched.
@@ -227,10 +244,7 @@ Decode decode_and_compare(const Bytes &bytes, const Peer &peer, size_t chunk, in
                                               ctx.state->scale_factor, format);
         const PeerFrame &f = peer.frames[frame];
         if (check_indices) {
-            const uint8_t *index = ctx.state->index_buffer;
-            const bool same =
-                f.raster.size() == static_cast<size_t>(ctx.frame_width) * ctx.frame_height &&
-                std::equal(f.raster.begin(), f.raster.end(), index);
+            const bool same = f.raster == display_indices(ctx);
             EXPECT_TRUE(same) << "index buffer of frame " << frame;
             failed |= !same;
         }
