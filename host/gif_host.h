@@ -101,14 +101,15 @@ struct Options {
     // paints in an animation whose frames are transparent.
     // The fill is made only where it can be seen. A first frame without a transparent colour
     // whose rectangle, placed by the library's rule, is the whole picture overwrites every
-    // pixel its code stream reaches (reduced: every square holding such a pixel); the session
+    // pixel its code stream reaches at full size; the session
     // then skips the fill and, once the frame is decoded, fills only what its code stream did
     // not reach (a frame cut short), from what the library publishes about it, so the picture
     // is byte for byte what a fill before the frame gives. Any other first frame, a stream
     // that stops before its first image data, and a look at picture() before the first
     // next_frame() get the whole fill. Always filled first: with browser_restore (its copy of
-    // the picture before the first frame holds the fill) and in GIF_OUT_ARGB8888 reduced (its
-    // squares blend with the picture under them). filled_bytes() says what was filled.
+    // the picture before the first frame holds the fill) and reduced (a square the code stream
+    // reached only in part blends with the picture under it). filled_bytes() says what was
+    // filled.
     uint8_t fill = 0;
     bool fill_background = false;
     bool fill_like_restore = false;
@@ -125,9 +126,9 @@ struct Options {
     // At full size exact, except that a sequential frame whose code size is 8 and whose colour
     // table has all 256 entries counts as wholly reached (how far a sequential frame went is
     // read from the index buffer's fill, and every index byte may then be a pixel's);
-    // reduced, the library overwrites a frame's whole visible rectangle, so all of it counts
-    // as drawn. Costs one byte per picture pixel (two with browser_restore) and a pass over
-    // each frame's indices.
+    // reduced, a frame's whole visible rectangle counts as drawn (coarser than the picture,
+    // where the library blends a square without an opaque pixel into what lay under it). Costs one
+    // byte per picture pixel (two with browser_restore) and a pass over each frame's indices.
     bool keep_alpha = false;
     Limits limits;
 };

@@ -208,7 +208,7 @@
  *
  * ---- Where the rules live (for maintainers) ----------------------------------------------
  * Each rule this manual states is written once in the sources: the call order and the one
- * check of block 0 in src/setup/call_order.h; what a frame without a graphic control extension
+ * check of block 0 in src/record/call_order.h; what a frame without a graphic control extension
  * gets in take_graphic_control (src/setup/frame_setup.cpp); the LZW code stream's rules in
  * src/decode/lzw_rules.h, its results mapped to these statuses in one table; the interlace
  * passes in src/decode/interlace_geometry.h; the reduction factor and the frame's rectangle on

@@ -28,8 +28,9 @@ namespace gif_dec {
 // callback (which wins over a bad code in the bytes before it: *bad_code is then set too, as
 // for GIFD_ERR_LZW_CODE). `extent` says which pixels were decoded, unless the callback took the
 // record away (gif_record_kept false): then the call stops at once and `extent` is stale.
-int32_t gif_decode_image_data(GIF_decoder_context *ctx, gif_compose_progress *progress,
-                              gif_decoded_extent *extent, bool *bad_code);
+[[nodiscard]] int32_t gif_decode_image_data(GIF_decoder_context *ctx,
+                                            gif_compose_progress *progress,
+                                            gif_decoded_extent *extent, bool *bad_code);
 
 // Room in the frame blocks the decoding no longer needs once the code stream is decoded (the
 // string stack and the prefix table), for the reduced composition's working tables.

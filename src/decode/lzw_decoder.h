@@ -77,16 +77,17 @@ struct gif_lzw_decoder {
 // Starts a code stream. The three tables and `out` must be set; nothing is written into them.
 // Returns more, or bad_code_size for a minimum code size outside 2..11 (nothing is touched
 // then).
-gif_lzw_result gif_lzw_begin(gif_lzw_decoder *decoder, int32_t min_code_size);
+[[nodiscard]] gif_lzw_result gif_lzw_begin(gif_lzw_decoder *decoder, int32_t min_code_size);
 
 // Decodes `length` bytes (0 or more) that continue the code stream. Returns more, end_code, or
 // bad_code for a code above next_code or a first code (at the start or after a clear code) that
 // is not a root; the strings before it have been emitted.
-gif_lzw_result gif_lzw_decode(gif_lzw_decoder *decoder, const uint8_t *bytes, int32_t length);
+[[nodiscard]] gif_lzw_result gif_lzw_decode(gif_lzw_decoder *decoder, const uint8_t *bytes,
+                                            int32_t length);
 
 // The public status a result reports: GIFD_OK for more and end_code, GIFD_ERR_LZW_CODE and
 // GIFD_ERR_CODE_SIZE for the two faults.
-int32_t gif_lzw_status(gif_lzw_result result);
+[[nodiscard]] int32_t gif_lzw_status(gif_lzw_result result);
 
 } // namespace gif_dec
 

@@ -18,8 +18,8 @@ namespace gif_dec {
 void gif_lzw_strings_begin(gif_lzw_decoder *decoder);
 
 // gif_lzw_decode for a decoder with a string table and sequential output.
-gif_lzw_result gif_lzw_decode_strings(gif_lzw_decoder *decoder, const uint8_t *bytes,
-                                      int32_t length);
+[[nodiscard]] gif_lzw_result gif_lzw_decode_strings(gif_lzw_decoder *decoder, const uint8_t *bytes,
+                                                    int32_t length);
 
 } // namespace gif_dec
 

@@ -8,9 +8,9 @@
 #   usage: check_static_programs.sh SOURCE_DIR NATIVE_BIN [CC]
 # SOURCE_DIR is the tree whose build/arm11-static/ holds the preset's build (gifplay and
 # decode_file in bin/, the archive), NATIVE_BIN the host build's gifplay, decode_file and
-# make_sample; CC is the compiler that linked the static programs (arm-linux-gnueabi-gcc),
-# asked where its runtime files are. JOBS: the parallel jobs of the CMake build of the example
-# project.
+# make_sample (its archive one folder up, for the README's C block); CC is the compiler that
+# linked the static programs (arm-linux-gnueabi-gcc), asked where its runtime files are. JOBS:
+# the parallel jobs of the CMake build of the example project.
 set -eu
 export LC_ALL=C
 source=$(cd "$1" && pwd -P) native=$(cd "$2" && pwd -P) cc=${3:-arm-linux-gnueabi-gcc}
@@ -93,4 +93,16 @@ for own in "$tmp/app/myplayer" "$tmp/app/build-myplayer/myplayer"; do
   cmp -s "$tmp/lines.native" "$tmp/lines.own" || fail "$own prints other lines than the native program"
   cmp -s "$tmp/native.ppm" "$tmp/own.ppm" || fail "$own writes another picture than the native program"
 done
+# The README's C API screen, linked the same way and run on the emulated ARM1176: the picture it
+# leaves is the native build's (tests/docs/check_readme_api.sh; the native archive beside
+# NATIVE_BIN, as the native preset lays it out).
+native_archive=$native/../lib_gif_dec_arm11_elinux.a
+[ -f "$native_archive" ] || fail "no native archive at $native_archive"
+sh "$source/tests/docs/check_readme_api.sh" "$source" "$native_archive" "$native/make_sample" \
+  "$tmp/readme-native" >/dev/null || fail "the README's C block fails natively"
+CC=$cc CFLAGS=$flags EMULATOR="qemu-arm -cpu arm1176" sh "$source/tests/docs/check_readme_api.sh" \
+  "$source" "$source/build/arm11-static/lib_gif_dec_arm11_elinux.a" "$native/make_sample" \
+  "$tmp/readme-static" >/dev/null || fail "the README's C block fails on the ARM1176"
+cmp -s "$tmp/readme-native/picture.raw" "$tmp/readme-static/picture.raw" ||
+  fail "the README's C block leaves another picture on the ARM1176"
 echo "check_static_programs: ok (static, ARMv6 throughout, as the native programs under qemu-arm -cpu arm1176)"
