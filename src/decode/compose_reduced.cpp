@@ -71,7 +71,8 @@ constexpr int32_t kChunkColumns = 256;
 static_assert(GIF_REDUCE_SUMS_BYTES >= 3 * 8 * kChunkColumns + 7, "room for a chunk's sums");
 static_assert(GIF_REDUCE_PALETTE_BYTES >= 256 * 8 + 7, "room for a packed palette");
 
-// Packed channels: red in the lowest field, then green, then blue.
+// Packed channels: pack's first argument in the lowest field, then green, then the last: red
+// lowest in Packed2 and Packed64 (blue in a BGR format's factor-2 palette), blue in Counted.
 template <typename Word, uint32_t FieldBits>
 struct Packing {
     typedef Word word;
