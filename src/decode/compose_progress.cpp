@@ -80,13 +80,12 @@ void compose_pass_run(const gif_compose_progress *p, int32_t pass, int32_t index
     gif_compose_full(&band, &target);
 }
 
-// Stream rows of an interlaced frame from `first` on, `written` pixels decoded from the frame's
-// start: every complete one, and with `partial` the decoded part of the next.
-void compose_interlaced(const gif_compose_progress *p, int32_t first, int32_t written,
-                        bool partial) {
+// Stream rows of an interlaced frame from `first` on: every one of the `complete` first, and
+// `partial` pixels decoded of the next.
+void compose_interlaced(const gif_compose_progress *p, int32_t first, int32_t complete,
+                        int32_t partial) {
     const int32_t width = p->frame.extent.width;
     const int32_t height = p->frame.extent.height;
-    const int32_t complete = written / width;
     int32_t pass_start = 0; // the pass's first stream row
     int32_t row = first;
     for (int32_t pass = 0; pass < GIF_INTERLACE_PASSES && row <= complete; ++pass) {
@@ -98,8 +97,8 @@ void compose_interlaced(const gif_compose_progress *p, int32_t first, int32_t wr
                 compose_pass_run(p, pass, row - pass_start, row, end - row, (end - row) * width);
                 row = end;
             }
-            if (partial && row == complete && row < pass_end && written % width != 0) {
-                compose_pass_run(p, pass, row - pass_start, row, 1, written % width);
+            if (partial > 0 && row == complete && row < pass_end) {
+                compose_pass_run(p, pass, row - pass_start, row, 1, partial);
                 return;
             }
         }
@@ -107,13 +106,17 @@ void compose_interlaced(const gif_compose_progress *p, int32_t first, int32_t wr
     }
 }
 
-// The pixel count at which the next batch of rows is complete: the frame's size at most, which
-// the decoder's count reaches when the frame is full.
-int32_t next_batch_end(const gif_compose_progress *p) {
-    const int32_t height = p->frame.extent.height;
-    const int32_t end =
-        p->rows_done < height - p->batch_rows ? p->rows_done + p->batch_rows : height;
-    return end * p->frame.extent.width;
+// The next batch after `rows_done` stream rows: the rows it ends at and the pixel count that
+// completes it, none once every row composed while decoding is.
+void set_next_batch(gif_compose_progress *p) {
+    const int32_t done = p->rows_done;
+    if (done >= p->rows_end) {
+        p->batch_end = p->rows_end;
+        p->compose_at = INT32_MAX;
+        return;
+    }
+    p->batch_end = done < p->rows_end - p->batch_rows ? done + p->batch_rows : p->rows_end;
+    p->compose_at = p->batch_end * p->frame.extent.width;
 }
 
 } // namespace
@@ -135,10 +138,15 @@ void gif_compose_progress_begin(gif_compose_progress *p, const gif_frame_indices
     p->as_decoded = visible && e->width > 0 && e->height > 0 && (!e->interlaced || factor < 2);
     p->compose_at = INT32_MAX;
     p->batch_rows = 0;
+    p->batch_bands = 0;
+    p->rows_end = 0;
+    p->batch_end = 0;
     if (p->as_decoded) {
         const int32_t rows = kBatchPixels / e->width + 1; // at least kBatchPixels
-        p->batch_rows = rows + (p->factor - rows % p->factor) % p->factor;
-        p->compose_at = next_batch_end(p);
+        p->batch_bands = (rows + p->factor - 1) / p->factor;
+        p->batch_rows = p->batch_bands * p->factor;
+        p->rows_end = e->height - e->height % p->factor;
+        set_next_batch(p);
     }
 }
 
@@ -149,21 +157,31 @@ void gif_compose_progress_scratch_busy(gif_compose_progress *p) {
 }
 
 void gif_compose_batch(gif_compose_progress *p, int32_t written) {
-    if (!p->as_decoded) return;
+    if (!p->as_decoded || written < p->compose_at) return;
     const int32_t width = p->frame.extent.width;
-    int32_t rows = written / width;
-    rows -= rows % p->factor;
-    if (rows <= p->rows_done) return;
-    if (p->frame.extent.interlaced) {
-        compose_interlaced(p, p->rows_done, rows * width, false);
-    } else if (p->factor >= 2) {
-        compose_reduced_rows(p, p->rows_done / p->factor, rows / p->factor,
-                             width * p->frame.extent.height);
-    } else {
-        compose_band(p, p->rows_done, rows - p->rows_done, (rows - p->rows_done) * width);
+    const int32_t done = p->rows_done;
+    // Every complete row `written` holds (reduced: whole bands of factor rows): the batch's,
+    // and those past it counted by a division only when there are some (ARM11 has none).
+    int32_t rows = p->batch_end;
+    const int32_t beyond = written - rows * width;
+    if (beyond >= width) {
+        int32_t extra = beyond / width;
+        if (p->factor >= 2) extra -= extra % p->factor;
+        rows = min_of(rows + extra, p->rows_end);
     }
     p->rows_done = rows;
-    p->compose_at = next_batch_end(p);
+    set_next_batch(p);
+    if (p->frame.extent.interlaced) {
+        compose_interlaced(p, done, rows, 0);
+    } else if (p->factor >= 2) {
+        // The band goes on from the last one's end (done / factor).
+        const int32_t first = p->band.end_row;
+        const int32_t count =
+            rows - done == p->batch_rows ? p->batch_bands : (rows - done) / p->factor;
+        compose_reduced_rows(p, first, first + count, width * p->frame.extent.height);
+    } else {
+        compose_band(p, done, rows - done, (rows - done) * width);
+    }
 }
 
 void gif_compose_rest(gif_compose_progress *p, const gif_decoded_extent *extent) {
@@ -183,7 +201,7 @@ void gif_compose_rest(gif_compose_progress *p, const gif_decoded_extent *extent)
     const int32_t width = p->frame.extent.width;
     const int32_t done = p->rows_done;
     if (p->frame.extent.interlaced) {
-        compose_interlaced(p, done, extent->pixels, true);
+        compose_interlaced(p, done, extent->pixels / width, extent->pixels % width);
     } else if (p->factor >= 2) {
         compose_reduced_rows(p, done / p->factor, p->target.rect.height, extent->pixels);
     } else {

@@ -38,6 +38,9 @@ struct gif_compose_progress {
     gif_reduce_band band; // reduced: the rows of the last call, the palette room's packing
     int32_t rows_done;    // stream rows composed so far (reduced: a multiple of factor)
     int32_t batch_rows;   // rows composed at once while decoding (a multiple of factor)
+    int32_t batch_bands;  // reduced: output rows of a batch (batch_rows / factor)
+    int32_t rows_end;     // stream rows composed while decoding at most (a multiple of factor)
+    int32_t batch_end;    // stream rows composed once the next batch is complete
     int32_t compose_at;   // pixels decoded that complete the next batch (INT32_MAX: none)
     bool as_decoded;      // rows composed while decoding; false: all at once afterwards
 };
