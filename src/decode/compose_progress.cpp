@@ -8,6 +8,7 @@
 #include "decode/picture_rect.h"
 #include "decode/picture_stride.h"
 #include "pixels/pixel_layout.h"
+#include "target_forms.h"
 
 namespace gif_dec {
 
@@ -107,11 +108,11 @@ void compose_interlaced(const gif_compose_progress *p, int32_t first, int32_t co
 }
 
 // The next batch after `rows_done` stream rows: the rows it ends at and the pixel count that
-// completes it, none once every row composed while decoding is.
-void set_next_batch(gif_compose_progress *p) {
+// completes it, none once every row composed while decoding is. Out of line: a call per batch
+// costs less than its code twice.
+GIF_NOINLINE void set_next_batch(gif_compose_progress *p) {
     const int32_t done = p->rows_done;
     if (done >= p->rows_end) {
-        p->batch_end = p->rows_end;
         p->compose_at = INT32_MAX;
         return;
     }
@@ -138,10 +139,7 @@ void gif_compose_progress_begin(gif_compose_progress *p, const gif_frame_indices
     p->as_decoded = visible && e->width > 0 && e->height > 0 && (!e->interlaced || factor < 2);
     p->compose_at = INT32_MAX;
     p->batch_rows = 0;
-    p->batch_bands = 0;
-    p->rows_end = 0;
-    p->batch_end = 0;
-    if (p->as_decoded) {
+    if (p->as_decoded) { // the batch's other fields are looked at only then
         const int32_t rows = kBatchPixels / e->width + 1; // at least kBatchPixels
         p->batch_bands = (rows + p->factor - 1) / p->factor;
         p->batch_rows = p->batch_bands * p->factor;
@@ -157,7 +155,8 @@ void gif_compose_progress_scratch_busy(gif_compose_progress *p) {
 }
 
 void gif_compose_batch(gif_compose_progress *p, int32_t written) {
-    if (!p->as_decoded || written < p->compose_at) return;
+    // compose_at is INT32_MAX unless the rows are composed as decoded.
+    if (written < p->compose_at) return;
     const int32_t width = p->frame.extent.width;
     const int32_t done = p->rows_done;
     // Every complete row `written` holds (reduced: whole bands of factor rows): the batch's,
@@ -165,9 +164,9 @@ void gif_compose_batch(gif_compose_progress *p, int32_t written) {
     int32_t rows = p->batch_end;
     const int32_t beyond = written - rows * width;
     if (beyond >= width) {
-        int32_t extra = beyond / width;
-        if (p->factor >= 2) extra -= extra % p->factor;
-        rows = min_of(rows + extra, p->rows_end);
+        // At most the rows up to rows_end: a multiple of factor within the frame's height.
+        const int32_t extra = beyond / width;
+        rows += extra - extra % p->factor;
     }
     p->rows_done = rows;
     set_next_batch(p);

@@ -40,7 +40,7 @@ struct gif_compose_progress {
     int32_t batch_rows;   // rows composed at once while decoding (a multiple of factor)
     int32_t batch_bands;  // reduced: output rows of a batch (batch_rows / factor)
     int32_t rows_end;     // stream rows composed while decoding at most (a multiple of factor)
-    int32_t batch_end;    // stream rows composed once the next batch is complete
+    int32_t batch_end;    // stream rows composed once the next batch is complete (if any)
     int32_t compose_at;   // pixels decoded that complete the next batch (INT32_MAX: none)
     bool as_decoded;      // rows composed while decoding; false: all at once afterwards
 };
