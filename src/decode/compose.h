@@ -16,6 +16,13 @@
 
 namespace gif_dec {
 
+// Whether a transparent key names an index: 0..255. The driver turns the host's value into such
+// an index or -1 with this test, and every composition path asks it again before the key picks
+// a palette entry or a store path, so an index byte is compared only with a key it can equal.
+inline constexpr bool gif_key_is_index(int32_t transparent_key) {
+    return transparent_key >= 0 && transparent_key <= 255;
+}
+
 // A decoded frame: its indices, which of them were decoded, and how to colour them.
 struct gif_frame_indices {
     const uint8_t *indices;       // extent.width x extent.height, row-major in display order

@@ -366,8 +366,7 @@ GIF_NOINLINE void draw_keyed_row_3(const uint8_t *indices, size_t count, const u
 template <size_t Bytes>
 void draw_row(const uint8_t *indices, size_t count, const uint8_t *palette, int32_t transparent_key,
               uint8_t *dest) {
-    // The key is compared with index bytes, so one outside 0..255 matches none.
-    if (transparent_key < 0 || transparent_key > 255) {
+    if (!gif_key_is_index(transparent_key)) {
         draw_run<Bytes>(indices, count, palette, dest);
     } else {
 #if GIF_STORE_MULTIPLE

@@ -420,7 +420,7 @@ void pack_palette(const gif_frame_indices *frame, typename P::word *packed, bool
     for (int32_t i = 0; i < 256; ++i, entry += 3) {
         packed[i] = P::pack(entry[first], entry[1], entry[2 - first]);
     }
-    if (frame->transparent_key >= 0 && frame->transparent_key < 256) {
+    if (gif_key_is_index(frame->transparent_key)) {
         packed[frame->transparent_key] = 0;
     }
 }
@@ -710,7 +710,7 @@ void pack_counted_palette(const gif_frame_indices *frame, uint64_t *packed) {
     for (int32_t i = 0; i < 256; ++i, entry += 3) {
         packed[i] = Counted::pack(entry[0], entry[1], entry[2]) | uint64_t{1} << (3 * 16);
     }
-    if (frame->transparent_key >= 0 && frame->transparent_key < 256) {
+    if (gif_key_is_index(frame->transparent_key)) {
         packed[frame->transparent_key] = 0;
     }
 }
@@ -772,7 +772,7 @@ void reduce_over_picture(RowJob &job, const gif_picture_target *target) {
     const int32_t format = target->format;
     const gif_pixel_layout layout = gif_pixel_layouts[format];
     const int32_t key = job.frame->transparent_key;
-    const bool keyed = key >= 0 && key <= 255;
+    const bool keyed = gif_key_is_index(key);
     uint32_t *const packed = static_cast<uint32_t *>(job.packed);
     uint64_t *const counted = static_cast<uint64_t *>(job.packed);
     const bool by_two = job.factor == 2 && has_factor_two_loops(format);
@@ -863,7 +863,7 @@ void gif_compose_reduced_band(const gif_frame_indices *frame, const gif_picture_
     job.divisor = divisor_for(factor);
     job.packed = aligned_room(scratch->palette);
     job.sums = static_cast<uint64_t *>(aligned_room(scratch->sums));
-    const bool keyed = frame->transparent_key >= 0 && frame->transparent_key <= 255;
+    const bool keyed = gif_key_is_index(frame->transparent_key);
     // The reduced frame is blended over the picture; GIF_OPTION_REDUCED_TRANSPARENT_AS_BLACK
     // keeps the older rule (transparent pixels as black, whole squares overwritten) in every
     // format but GIF_OUT_ARGB8888, whose squares are always blended.

@@ -59,7 +59,7 @@ void begin_compose(const GIF_decoder_context *ctx, gif_stream_state *st, int32_t
     frame.palette = gif_load_frame_palette(st, ctx->lct_flag != 0);
     frame.pixel_palette = factor >= 2 ? nullptr : gif_frame_pixel_palette(st, format);
     const int32_t key = ctx->transparent_index;
-    frame.transparent_key = shown->transparent_flag && key >= 0 && key <= 255 ? key : -1;
+    frame.transparent_key = shown->transparent_flag && gif_key_is_index(key) ? key : -1;
     gif_picture_target target;
     target.picture = picture;
     target.row_bytes = row_bytes;
