@@ -401,36 +401,39 @@ void Decoder::fill_unwritten() {
 // Disposal 3, before the frame is drawn: its rectangle on the picture (the frame facts), and
 // the alpha plane's, into the buffers held from open().
 void Decoder::save_rect() {
-    const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
-    const size_t row = static_cast<size_t>(width());
-    const size_t count = static_cast<size_t>(facts_.picture_width);
     saved_left_ = facts_.picture_left;
     saved_top_ = facts_.picture_top;
     saved_width_ = facts_.picture_width;
     saved_height_ = facts_.picture_height;
-    for (int32_t y = 0; y < saved_height_; ++y) {
-        const size_t at =
-            static_cast<size_t>(saved_top_ + y) * row + static_cast<size_t>(saved_left_);
-        const size_t to = static_cast<size_t>(y) * count;
-        memcpy(snapshot_.data + to * bpp, picture_.data + at * bpp, count * bpp);
-        if (options_.keep_alpha) memcpy(alpha_snapshot_.data + to, alpha_.data + at, count);
-    }
+    copy_saved_rows(true);
     have_saved_ = true;
 }
 
 // Puts the saved rectangle back as it was before its frame was drawn.
 void Decoder::put_back_saved() {
+    copy_saved_rows(false);
+    have_saved_ = false;
+}
+
+// The saved rectangle's rows between the picture (and alpha plane) and the snapshot, packed
+// there: into the snapshot when saving, back into the picture otherwise.
+void Decoder::copy_saved_rows(bool into_snapshot) {
     const size_t bpp = static_cast<size_t>(bytes_per_pixel(options_.output_format));
     const size_t row = static_cast<size_t>(width());
     const size_t count = static_cast<size_t>(saved_width_);
     for (int32_t y = 0; y < saved_height_; ++y) {
         const size_t at =
             static_cast<size_t>(saved_top_ + y) * row + static_cast<size_t>(saved_left_);
-        const size_t from = static_cast<size_t>(y) * count;
-        memcpy(picture_.data + at * bpp, snapshot_.data + from * bpp, count * bpp);
-        if (options_.keep_alpha) memcpy(alpha_.data + at, alpha_snapshot_.data + from, count);
+        const size_t kept = static_cast<size_t>(y) * count;
+        uint8_t *shown = picture_.data + at * bpp;
+        uint8_t *saved = snapshot_.data + kept * bpp;
+        memcpy(into_snapshot ? saved : shown, into_snapshot ? shown : saved, count * bpp);
+        if (!options_.keep_alpha) continue;
+        uint8_t *shown_alpha = alpha_.data + at;
+        uint8_t *saved_alpha = alpha_snapshot_.data + kept;
+        memcpy(into_snapshot ? saved_alpha : shown_alpha, into_snapshot ? shown_alpha : saved_alpha,
+               count);
     }
-    have_saved_ = false;
 }
 
 void Decoder::set_alpha(const FrameInfo &frame, uint8_t value) {

@@ -300,6 +300,7 @@ class Decoder {
     void dispose_previous();
     void save_rect();
     void put_back_saved();
+    void copy_saved_rows(bool into_snapshot);
     void set_alpha(const FrameInfo &frame, uint8_t value);
     void draw_alpha(const FrameInfo &frame);
     int32_t fail(Step step, int32_t status);

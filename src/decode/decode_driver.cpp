@@ -21,8 +21,6 @@ namespace gif_dec {
 
 namespace {
 
-enum { DISPOSE_TO_BACKGROUND = 2 };
-
 gif_screen_rect rect_of(const gif_frame_record *f) {
     const gif_screen_rect rect = {f->left, f->top, f->width, f->height};
     return rect;
@@ -110,7 +108,7 @@ int32_t decode_frame(GIF_decoder_context *ctx, gif_stream_state *st, uint8_t *pi
 
     // The context still describes the previous frame here, as GIF_decode left it (or as the
     // host rewrote it): that is what gets restored, bounded by the picture the library knows.
-    if (ctx->disposal_method == DISPOSE_TO_BACKGROUND) {
+    if (ctx->disposal_method == GIF_DISPOSE_TO_BACKGROUND) {
         gif_restore_context_frame(ctx, st, picture);
     }
     latch_frame(ctx, st);

@@ -57,6 +57,10 @@ enum gif_phase : int32_t {
 // Marks a record that GIF_decoder_init set up (its own address, as an integer, mixed with this).
 enum : uintptr_t { GIF_RECORD_MARK = 0x47494644u };
 
+// The disposal method that restores a frame's rectangle to the background when the next frame is
+// decoded; the others leave the picture as the frame drew it.
+enum { GIF_DISPOSE_TO_BACKGROUND = 2 };
+
 // A frame as the library set it up: its rectangle and attributes as they bound the index
 // buffer, the colour lookups and the picture writes.
 struct gif_frame_record {

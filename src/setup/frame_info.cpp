@@ -7,12 +7,11 @@
 #include "gif_dec.h"
 #include "record/call_order.h"
 #include "record/stream_state.h"
+#include "setup/caller_record.h"
 
 namespace gif_dec {
 
 namespace {
-
-enum { kDisposeToBackground = 2 };
 
 gif_picture_rect picture_rect_of(const gif_stream_state *st, const gif_frame_record *f) {
     const gif_screen_rect rect = {f->left, f->top, f->width, f->height};
@@ -40,7 +39,7 @@ void describe_frame(const gif_stream_state *st, GIF_frame_info *facts) {
     facts->picture_width = drawn.width;
     facts->picture_height = drawn.height;
     // GIF_decode restores the frame shown before this one was set up when it had disposal 2.
-    if (st->own.before.disposal_method == kDisposeToBackground) {
+    if (st->own.before.disposal_method == GIF_DISPOSE_TO_BACKGROUND) {
         const gif_picture_rect restored = picture_rect_of(st, &st->own.before);
         facts->restore_pending = 1;
         facts->restore_left = restored.left;
@@ -67,9 +66,6 @@ extern "C" int32_t GIF_get_frame_info(const GIF_decoder_context *ctx, GIF_frame_
     GIF_frame_info facts;
     memset(&facts, 0, sizeof(facts));
     describe_frame(st, &facts);
-    const uint32_t size = info->size < sizeof(facts) ? info->size : sizeof(facts);
-    const uint32_t skip = sizeof(facts.size);
-    memcpy(reinterpret_cast<uint8_t *>(info) + skip,
-           reinterpret_cast<const uint8_t *>(&facts) + skip, size - skip);
+    gif_fill_caller_record(info, info->size, &facts, sizeof(facts));
     return GIFD_OK;
 }

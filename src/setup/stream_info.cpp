@@ -6,6 +6,7 @@
 #include "gif_dec.h"
 #include "record/call_order.h"
 #include "record/stream_state.h"
+#include "setup/caller_record.h"
 
 namespace gif_dec {
 
@@ -17,14 +18,6 @@ bool queried_unbound(const GIF_decoder_context *ctx) {
     return ctx->state == nullptr && ctx->mem_count >= 1 &&
            ctx->mem_blocks[0].size == static_cast<int32_t>(GIF_STREAM_BLOCK_BYTES) &&
            ctx->screen_width > 0 && ctx->screen_height > 0;
-}
-
-// Copies the fields of `facts` that fit into the caller's record of `size` bytes.
-void fill_fitting(GIF_stream_info *info, const GIF_stream_info *facts) {
-    const uint32_t size = info->size < sizeof(*facts) ? info->size : sizeof(*facts);
-    const uint32_t skip = sizeof(facts->size);
-    memcpy(reinterpret_cast<uint8_t *>(info) + skip,
-           reinterpret_cast<const uint8_t *>(facts) + skip, size - skip);
 }
 
 } // namespace
@@ -52,6 +45,6 @@ extern "C" int32_t GIF_get_stream_info(const GIF_decoder_context *ctx, GIF_strea
         facts.loop_count = st->loop.seen ? st->block.loop_count : 0;
         facts.frame_pixels_decoded = st->shown_decoded;
     }
-    fill_fitting(info, &facts);
+    gif_fill_caller_record(info, info->size, &facts, sizeof(facts));
     return GIFD_OK;
 }
