@@ -3,46 +3,26 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gif_dec.h"
 #include "gif_host.h"
+#include "library_statuses.h"
 #include "status_text.h"
 
 namespace {
 
-const int32_t kKnown[] = {GIFD_OK,
-                          GIFD_FRAME_DONE,
-                          GIFD_END_OF_STREAM,
-                          GIFD_ERR_COLOR_COMPONENTS,
-                          GIFD_ERR_NULL_BLOCK,
-                          GIFD_ERR_SIGNATURE,
-                          GIFD_ERR_HEIGHT,
-                          GIFD_ERR_WIDTH,
-                          GIFD_ERR_NO_IMAGE_DATA,
-                          GIFD_ERR_CODE_SIZE,
-                          GIFD_ERR_GCE_SIZE,
-                          GIFD_ERR_TRUNCATED,
-                          GIFD_ERR_TARGET_SIZE,
-                          GIFD_ERR_LZW_CODE,
-                          GIFD_ERR_OUTPUT_FORMAT,
-                          GIFD_ERR_FRAME_SIZE,
-                          GIFD_ERR_ALIGNMENT,
-                          GIFD_ERR_BLOCK_TYPE,
-                          GIFD_ERR_CALL_ORDER,
-                          GIFD_ERR_RECORD_SIZE,
-                          GIFD_ERR_OPTION,
-                          gifhost::kErrOpen,
-                          gifhost::kErrRead,
-                          gifhost::kErrInputTooLarge,
-                          gifhost::kErrNoMemory,
-                          gifhost::kErrFrameLimit,
-                          gifhost::kErrPictureLimit,
-                          gifhost::kErrNotOpen,
-                          gifhost::kErrBadRequest};
+const int32_t kHostStatuses[] = {gifhost::kErrOpen,          gifhost::kErrRead,
+                                 gifhost::kErrInputTooLarge, gifhost::kErrNoMemory,
+                                 gifhost::kErrFrameLimit,    gifhost::kErrPictureLimit,
+                                 gifhost::kErrNotOpen,       gifhost::kErrBadRequest};
 
 TEST(StatusText, EveryKnownCodeHasItsOwnMessage) {
     std::set<std::string> seen;
-    for (int32_t code : kKnown) {
+    std::vector<int32_t> known(std::begin(testhost::kLibraryStatuses),
+                               std::end(testhost::kLibraryStatuses));
+    known.insert(known.end(), std::begin(kHostStatuses), std::end(kHostStatuses));
+    for (int32_t code : known) {
         std::string text = gifhost::status_text(code);
         EXPECT_FALSE(text.empty()) << code;
         EXPECT_EQ(text.find("input callback"), std::string::npos) << code << ": " << text;

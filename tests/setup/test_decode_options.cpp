@@ -11,6 +11,7 @@
 
 #include "../decode/decode_rig.h"
 #include "gif_encoder.h"
+#include "library_statuses.h"
 #include "record/stream_state.h"
 #include "setup_streams.h"
 #include "status_text.h"
@@ -487,27 +488,7 @@ TEST(DecodeOptions, RefusedFromInsideTheCallback) {
 // ---- Status texts -------------------------------------------------------------------------------
 
 TEST(LibraryStatusText, EveryListedStatusHasItsOwnText) {
-    const int32_t listed[] = {GIFD_OK,
-                              GIFD_FRAME_DONE,
-                              GIFD_END_OF_STREAM,
-                              GIFD_ERR_COLOR_COMPONENTS,
-                              GIFD_ERR_NULL_BLOCK,
-                              GIFD_ERR_SIGNATURE,
-                              GIFD_ERR_HEIGHT,
-                              GIFD_ERR_WIDTH,
-                              GIFD_ERR_NO_IMAGE_DATA,
-                              GIFD_ERR_CODE_SIZE,
-                              GIFD_ERR_GCE_SIZE,
-                              GIFD_ERR_TRUNCATED,
-                              GIFD_ERR_TARGET_SIZE,
-                              GIFD_ERR_LZW_CODE,
-                              GIFD_ERR_OUTPUT_FORMAT,
-                              GIFD_ERR_FRAME_SIZE,
-                              GIFD_ERR_ALIGNMENT,
-                              GIFD_ERR_BLOCK_TYPE,
-                              GIFD_ERR_CALL_ORDER,
-                              GIFD_ERR_RECORD_SIZE,
-                              GIFD_ERR_OPTION};
+    const auto &listed = testhost::kLibraryStatuses;
     const std::string unknown = GIF_status_text(-12345);
     std::vector<std::string> texts;
     for (int32_t status : listed) {
